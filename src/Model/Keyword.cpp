@@ -1,0 +1,308 @@
+#include "Model/Keyword.h"
+
+#include "Model/RankSnapshot.h"
+#include "Model/TrackedApp.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace Velmora::Model {
+
+Keyword::Keyword(QObject *parent)
+    : ModelObject(parent)
+{
+    m_data.dateAdded = QDateTime::currentDateTimeUtc();
+}
+
+Keyword::Keyword(const QString &text, const QString &countryCode, const QDateTime &dateAdded, QObject *parent)
+    : ModelObject(parent)
+{
+    m_data.text = text;
+    m_data.countryCode = countryCode;
+    m_data.dateAdded = dateAdded.isValid() ? dateAdded : QDateTime::currentDateTimeUtc();
+}
+
+Keyword::Keyword(const Data &data, QObject *parent)
+    : ModelObject(parent)
+    , m_data(data)
+{
+}
+
+Keyword::~Keyword()
+{
+    for (RankSnapshot *snapshot : std::as_const(m_snapshots))
+        snapshot->m_keyword = nullptr;
+    if (m_app)
+        m_app->detachKeyword(this);
+}
+
+void Keyword::setText(const QString &value)
+{
+    if (assign(m_data.text, value)) {
+        emit textChanged();
+        didChange();
+    }
+}
+
+void Keyword::setNotes(const QString &value)
+{
+    if (assign(m_data.notes, value)) {
+        emit notesChanged();
+        didChange();
+    }
+}
+
+void Keyword::setTags(const QStringList &value)
+{
+    if (assign(m_data.tags, value)) {
+        emit tagsChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCountryCode(const QString &value)
+{
+    if (assign(m_data.countryCode, value)) {
+        emit countryCodeChanged();
+        didChange();
+    }
+}
+
+void Keyword::setDateAdded(const QDateTime &value)
+{
+    if (assign(m_data.dateAdded, value)) {
+        emit dateAddedChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentPosition(int value)
+{
+    if (assign(m_data.currentPosition, value)) {
+        emit currentPositionChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentPopularity(int value)
+{
+    if (assign(m_data.currentPopularity, value)) {
+        emit currentPopularityChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentDemand(int value)
+{
+    if (assign(m_data.currentDemand, value)) {
+        emit currentDemandChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentDifficulty(int value)
+{
+    if (assign(m_data.currentDifficulty, value)) {
+        emit currentDifficultyChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentConfidence(int value)
+{
+    if (assign(m_data.currentConfidence, value)) {
+        emit currentConfidenceChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentDemandSource(const QString &value)
+{
+    if (assign(m_data.currentDemandSource, value)) {
+        emit currentDemandSourceChanged();
+        didChange();
+    }
+}
+
+void Keyword::setCurrentAdsImpressions(int value)
+{
+    if (assign(m_data.currentAdsImpressions, value)) {
+        emit currentAdsImpressionsChanged();
+        didChange();
+    }
+}
+
+void Keyword::setRankedAppsTotal(int value)
+{
+    if (assign(m_data.rankedAppsTotal, value)) {
+        emit rankedAppsTotalChanged();
+        didChange();
+    }
+}
+
+void Keyword::setRankedAppIcons(const QStringList &value)
+{
+    if (assign(m_data.rankedAppIcons, value)) {
+        emit rankedAppIconsChanged();
+        didChange();
+    }
+}
+
+void Keyword::setLastUpdated(const std::optional<QDateTime> &value)
+{
+    if (assign(m_data.lastUpdated, value)) {
+        emit lastUpdatedChanged();
+        didChange();
+    }
+}
+
+void Keyword::setData(const Data &data)
+{
+    const Data old = m_data;
+    if (old == data)
+        return;
+    m_data = data;
+    if (!(old.text == data.text))
+        emit textChanged();
+    if (!(old.notes == data.notes))
+        emit notesChanged();
+    if (!(old.tags == data.tags))
+        emit tagsChanged();
+    if (!(old.countryCode == data.countryCode))
+        emit countryCodeChanged();
+    if (!(old.dateAdded == data.dateAdded))
+        emit dateAddedChanged();
+    if (!(old.currentPosition == data.currentPosition))
+        emit currentPositionChanged();
+    if (!(old.currentPopularity == data.currentPopularity))
+        emit currentPopularityChanged();
+    if (!(old.currentDemand == data.currentDemand))
+        emit currentDemandChanged();
+    if (!(old.currentDifficulty == data.currentDifficulty))
+        emit currentDifficultyChanged();
+    if (!(old.currentConfidence == data.currentConfidence))
+        emit currentConfidenceChanged();
+    if (!(old.currentDemandSource == data.currentDemandSource))
+        emit currentDemandSourceChanged();
+    if (!(old.currentAdsImpressions == data.currentAdsImpressions))
+        emit currentAdsImpressionsChanged();
+    if (!(old.rankedAppsTotal == data.rankedAppsTotal))
+        emit rankedAppsTotalChanged();
+    if (!(old.rankedAppIcons == data.rankedAppIcons))
+        emit rankedAppIconsChanged();
+    if (!(old.lastUpdated == data.lastUpdated))
+        emit lastUpdatedChanged();
+    didChange();
+}
+
+void Keyword::setApp(TrackedApp *app)
+{
+    // Nothing links to a deleted app: its rows are about to go.
+    if (m_app == app || isDeleted() || (app && app->isDeleted()))
+        return;
+    if (m_app)
+        m_app->detachKeyword(this);
+    m_app = app;
+    if (m_app)
+        m_app->attachKeyword(this);
+    emit appChanged();
+    didChange();
+}
+
+void Keyword::attachSnapshot(RankSnapshot *snapshot)
+{
+    if (m_snapshots.contains(snapshot))
+        return;
+    m_snapshots.append(snapshot);
+    sortSnapshots();
+    emit snapshotsChanged();
+}
+
+void Keyword::detachSnapshot(RankSnapshot *snapshot)
+{
+    if (m_snapshots.removeAll(snapshot) > 0)
+        emit snapshotsChanged();
+}
+
+void Keyword::sortSnapshots()
+{
+    std::stable_sort(m_snapshots.begin(), m_snapshots.end(), [](const RankSnapshot *a, const RankSnapshot *b) {
+        const PersistentId left = a->persistentId() > 0 ? a->persistentId() : INT64_MAX;
+        const PersistentId right = b->persistentId() > 0 ? b->persistentId() : INT64_MAX;
+        return left < right;
+    });
+}
+
+int Keyword::opportunity() const
+{
+    const int demand = m_data.currentDemand;
+    const int difficulty = m_data.currentDifficulty;
+    if (demand < 0 || difficulty < 0)
+        return -1;
+    const double room = 100.0 - double(std::min(difficulty, 100));
+    // std::lround rounds halves away from zero.
+    return int(std::lround(std::sqrt(double(demand) * room)));
+}
+
+QList<RankSnapshot *> Keyword::history() const
+{
+    QList<RankSnapshot *> sorted = m_snapshots;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const RankSnapshot *a, const RankSnapshot *b) { return a->date() < b->date(); });
+    return sorted;
+}
+
+std::optional<int> Keyword::weeklyChange() const
+{
+    QList<RankSnapshot *> ranked;
+    for (RankSnapshot *point : history()) {
+        if (point->position() >= 1)
+            ranked.append(point);
+    }
+    if (ranked.size() < 2)
+        return std::nullopt;
+    const RankSnapshot *latest = ranked.last();
+    const QDateTime weekBefore = latest->date().addSecs(-604800);
+    const RankSnapshot *baseline = ranked.first();
+    for (qsizetype i = ranked.size() - 1; i >= 0; --i) {
+        if (ranked[i]->date() <= weekBefore) {
+            baseline = ranked[i];
+            break;
+        }
+    }
+    if (baseline->date() == latest->date())
+        return std::nullopt;
+    return baseline->position() - latest->position();
+}
+
+std::optional<QString> Keyword::confidenceLabel() const
+{
+    switch (m_data.currentConfidence) {
+    case 0:
+        return QStringLiteral("Low");
+    case 1:
+        return QStringLiteral("Medium");
+    case 2:
+        return QStringLiteral("High");
+    default:
+        return std::nullopt;
+    }
+}
+
+DemandSource Keyword::demandSource() const
+{
+    return demandSourceFromRawValue(m_data.currentDemandSource).value_or(DemandSource::competitionProxy);
+}
+
+QString Keyword::demandSourceCaption() const
+{
+    QString caption = QStringLiteral("Demand source: ") + demandSourceLabel(demandSource()) + QLatin1Char('.');
+    if (m_data.currentAdsImpressions >= 1) {
+        caption += QStringLiteral(" Calibrated with ") + QLocale().toString(m_data.currentAdsImpressions)
+            + QStringLiteral(" exact-term Apple Ads impressions from the last 30 days.");
+    }
+    return caption;
+}
+
+} // namespace Velmora::Model

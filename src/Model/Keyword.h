@@ -1,0 +1,147 @@
+#pragma once
+
+#include "Model/DemandSource.h"
+#include "Model/ModelObject.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Velmora::Model {
+
+class RankSnapshot;
+class TrackedApp;
+
+// One tracked phrase of one app in one storefront, with its latest figures.
+// Owns its history: deleting the keyword deletes its snapshots.
+// Figures below 0 mean "not measured"; a position below 1 means "not ranked".
+class Keyword final : public ModelObject
+{
+    Q_OBJECT
+
+public:
+    // Stored fields, as one value so they can be read, written and compared whole.
+    struct Data
+    {
+        QString text;
+        QString notes;
+        QStringList tags;
+        QString countryCode;
+        QDateTime dateAdded;
+        int currentPosition = 0;
+        int currentPopularity = -1;
+        int currentDemand = -1;
+        int currentDifficulty = -1;
+        int currentConfidence = -1;
+        QString currentDemandSource = QStringLiteral("competitionProxy");
+        int currentAdsImpressions = 0;
+        int rankedAppsTotal = 0;
+        QStringList rankedAppIcons;
+        std::optional<QDateTime> lastUpdated;
+
+        bool operator==(const Data &) const = default;
+    };
+
+    explicit Keyword(QObject *parent = nullptr);
+    // A new keyword dated now (or at dateAdded when given), with no figures yet.
+    Keyword(const QString &text, const QString &countryCode, const QDateTime &dateAdded = {},
+            QObject *parent = nullptr);
+    explicit Keyword(const Data &data, QObject *parent = nullptr);
+    ~Keyword() override;
+
+    const Data &data() const { return m_data; }
+    // Replaces every stored field; emits the signal of each field that differs.
+    void setData(const Data &data);
+
+    QString text() const { return m_data.text; }
+    QString notes() const { return m_data.notes; }
+    QStringList tags() const { return m_data.tags; }
+    QString countryCode() const { return m_data.countryCode; }
+    QDateTime dateAdded() const { return m_data.dateAdded; }
+    int currentPosition() const { return m_data.currentPosition; }
+    int currentPopularity() const { return m_data.currentPopularity; }
+    int currentDemand() const { return m_data.currentDemand; }
+    int currentDifficulty() const { return m_data.currentDifficulty; }
+    int currentConfidence() const { return m_data.currentConfidence; }
+    QString currentDemandSource() const { return m_data.currentDemandSource; }
+    int currentAdsImpressions() const { return m_data.currentAdsImpressions; }
+    int rankedAppsTotal() const { return m_data.rankedAppsTotal; }
+    QStringList rankedAppIcons() const { return m_data.rankedAppIcons; }
+    std::optional<QDateTime> lastUpdated() const { return m_data.lastUpdated; }
+
+    void setText(const QString &value);
+    void setNotes(const QString &value);
+    void setTags(const QStringList &value);
+    void setCountryCode(const QString &value);
+    void setDateAdded(const QDateTime &value);
+    void setCurrentPosition(int value);
+    void setCurrentPopularity(int value);
+    void setCurrentDemand(int value);
+    void setCurrentDifficulty(int value);
+    void setCurrentConfidence(int value);
+    void setCurrentDemandSource(const QString &value);
+    void setCurrentAdsImpressions(int value);
+    void setRankedAppsTotal(int value);
+    void setRankedAppIcons(const QStringList &value);
+    void setLastUpdated(const std::optional<QDateTime> &value);
+
+    // The owning app, or none.
+    TrackedApp *app() const { return m_app; }
+    // Moves the keyword to another app (or none); the app's keywords stay in
+    // insertion order. A deleted app is not linked to.
+    void setApp(TrackedApp *app);
+
+    // The snapshots in insertion order.
+    QList<RankSnapshot *> snapshots() const { return m_snapshots; }
+
+    // round(sqrt(demand * (100 - min(difficulty, 100)))), or -1 when either
+    // figure is missing.
+    int opportunity() const;
+    // The snapshots sorted by date, oldest first; equal dates keep insertion order.
+    QList<RankSnapshot *> history() const;
+    // Positions gained over about a week (positive = moved up), from the ranked
+    // history points; none with fewer than two of them or no time between.
+    std::optional<int> weeklyChange() const;
+    // "Low", "Medium" or "High" for confidence 0, 1, 2; none otherwise.
+    std::optional<QString> confidenceLabel() const;
+    // The stored source; an unknown stored value counts as competitionProxy.
+    DemandSource demandSource() const;
+    QString demandSourceCaption() const;
+    bool isMeasured() const { return m_data.lastUpdated.has_value(); }
+
+signals:
+    void textChanged();
+    void notesChanged();
+    void tagsChanged();
+    void countryCodeChanged();
+    void dateAddedChanged();
+    void currentPositionChanged();
+    void currentPopularityChanged();
+    void currentDemandChanged();
+    void currentDifficultyChanged();
+    void currentConfidenceChanged();
+    void currentDemandSourceChanged();
+    void currentAdsImpressionsChanged();
+    void rankedAppsTotalChanged();
+    void rankedAppIconsChanged();
+    void lastUpdatedChanged();
+    void appChanged();
+    void snapshotsChanged();
+
+private:
+    friend class RankSnapshot;
+    friend class TrackedApp;
+    friend class ModelContext;
+
+    void attachSnapshot(RankSnapshot *snapshot);
+    void detachSnapshot(RankSnapshot *snapshot);
+    void sortSnapshots();
+
+    Data m_data;
+    TrackedApp *m_app = nullptr;
+    QList<RankSnapshot *> m_snapshots;
+};
+
+} // namespace Velmora::Model

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Model/ModelObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <type_traits>
+
+struct sqlite3;
+
+namespace Velmora::Model {
+
+class AppRatingSnapshot;
+class Keyword;
+class ModelStorage;
+class RankSnapshot;
+class TrackedApp;
+
+// The main-thread view of the workspace database: one live object per stored
+// row (an identity map), kept in memory, with pending changes written by save().
+//
+// - insert() takes ownership and gives the object its persistent id at once;
+//   the row is written at the next save().
+// - deleteObject() removes the object and, for an app or keyword, everything it
+//   owns from the context at once (fetches and relationships no longer show
+//   them); the rows go at the next save(). Deleted objects stay readable until
+//   that save succeeds and are destroyed with deleteLater() afterwards: hold
+//   model objects in QPointer or drop them on objectDeleted().
+// - save() writes every inserted, changed and deleted object in one transaction.
+//   On failure nothing is written, every object keeps its pending change, and
+//   lastError() says why.
+// Fetches read the in-memory objects, so they include unsaved changes.
+class ModelContext final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ModelContext)
+
+public:
+    ~ModelContext() override;
+
+    template<class T>
+    T *insert(std::unique_ptr<T> object)
+    {
+        static_assert(std::is_base_of_v<ModelObject, T>);
+        T *raw = object.release();
+        insertObject(raw);
+        return raw;
+    }
+
+    // Deleting an object of another context, or one already deleted, does nothing.
+    void deleteObject(ModelObject *object);
+
+    bool save();
+    QString lastError() const { return m_lastError; }
+    bool hasChanges() const;
+
+    // The live object with this id, or none (also for deleted objects).
+    ModelObject *object(PersistentId id) const { return m_objects.value(id); }
+    template<class T>
+    T *object(PersistentId id) const
+    {
+        return qobject_cast<T *>(object(id));
+    }
+
+    // All apps by ascending sortIndex; equal indexes keep insertion order.
+    QList<TrackedApp *> fetchAppsBySortIndex() const;
+    // All apps in insertion order.
+    QList<TrackedApp *> fetchAllApps() const;
+    // The first app (in insertion order) with this App Store id, or none.
+    TrackedApp *fetchApp(qint64 trackId) const;
+    int appCount() const { return int(m_apps.size()); }
+    // All keywords of every app, in insertion order.
+    QList<Keyword *> fetchAllKeywords() const;
+    // The rating snapshots of one app, storefront and scoring model, oldest
+    // first; equal dates keep insertion order. The code is compared exactly.
+    QList<AppRatingSnapshot *> fetchRatingSnapshots(qint64 appId, const QString &countryCode,
+                                                    int modelVersion) const;
+
+signals:
+    void objectInserted(Velmora::Model::ModelObject *object);
+    // Emitted once per deleted object, children (keywords, snapshots) before
+    // their owner; the object is still readable in the handler.
+    void objectDeleted(Velmora::Model::ModelObject *object);
+    void saved();
+    void saveFailed(const QString &error);
+
+private:
+    friend class ModelContainer;
+    friend class ModelObject;
+
+    ModelContext(sqlite3 *db, QObject *parent);
+    // Reads every stored row; false with lastError() set on failure.
+    bool load();
+    void insertObject(ModelObject *object);
+    void adopt(ModelObject *object, PersistentId id, ModelObject::State state);
+    void markDeleted(ModelObject *object);
+    void objectDidChange(ModelObject *object);
+    void forgetObject(ModelObject *object);
+
+    std::unique_ptr<ModelStorage> m_storage;
+    QHash<PersistentId, ModelObject *> m_objects;
+    // Insertion (= id) order lists of the live objects of each type.
+    QList<TrackedApp *> m_apps;
+    QList<Keyword *> m_keywords;
+    QList<AppRatingSnapshot *> m_ratings;
+    QSet<ModelObject *> m_pending; // inserted or dirty
+    QList<ModelObject *> m_deleted; // deleted, rows not yet removed
+    PersistentId m_lastId = 0;
+    QString m_lastError;
+};
+
+} // namespace Velmora::Model

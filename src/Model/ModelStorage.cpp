@@ -1,0 +1,492 @@
+#include "Model/ModelStorage.h"
+
+#include "Model/ModelContainer.h"
+#include "Model/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+namespace Velmora::Model {
+
+namespace {
+
+constexpr const char *trackedAppSelect = "SELECT id, track_id, name, seller_name, bundle_id, genre, icon_url, rating_count, average_rating, formatted_price, app_description, is_test, device_label, country_code, country_override, date_added, sort_index FROM tracked_app ORDER BY id";
+constexpr const char *trackedAppInsert = "INSERT INTO tracked_app (id, track_id, name, seller_name, bundle_id, genre, icon_url, rating_count, average_rating, formatted_price, app_description, is_test, device_label, country_code, country_override, date_added, sort_index) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *trackedAppUpdate = "UPDATE tracked_app SET track_id = ?, name = ?, seller_name = ?, bundle_id = ?, genre = ?, icon_url = ?, rating_count = ?, average_rating = ?, formatted_price = ?, app_description = ?, is_test = ?, device_label = ?, country_code = ?, country_override = ?, date_added = ?, sort_index = ? WHERE id = ?";
+constexpr int trackedAppFieldCount = 16;
+constexpr const char *keywordSelect = "SELECT id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated FROM keyword ORDER BY id";
+constexpr const char *keywordInsert = "INSERT INTO keyword (id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *keywordUpdate = "UPDATE keyword SET app_id = ?, text = ?, notes = ?, tags = ?, country_code = ?, date_added = ?, current_position = ?, current_popularity = ?, current_demand = ?, current_difficulty = ?, current_confidence = ?, current_demand_source = ?, current_ads_impressions = ?, ranked_apps_total = ?, ranked_app_icons = ?, last_updated = ? WHERE id = ?";
+constexpr int keywordFieldCount = 15;
+constexpr const char *rankSnapshotSelect = "SELECT id, keyword_id, date, position, popularity, demand, relevance, confidence, demand_source, difficulty, ranked_apps_total FROM rank_snapshot ORDER BY id";
+constexpr const char *rankSnapshotInsert = "INSERT INTO rank_snapshot (id, keyword_id, date, position, popularity, demand, relevance, confidence, demand_source, difficulty, ranked_apps_total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *rankSnapshotUpdate = "UPDATE rank_snapshot SET keyword_id = ?, date = ?, position = ?, popularity = ?, demand = ?, relevance = ?, confidence = ?, demand_source = ?, difficulty = ?, ranked_apps_total = ? WHERE id = ?";
+constexpr int rankSnapshotFieldCount = 9;
+constexpr const char *appRatingSnapshotSelect = "SELECT id, app_id, country_code, date, score, model_version, audience, standing, momentum, quality, reach, listing, rating_count, best_chart_rank, band, ratings_per_day, checks_passing, checks_assessed FROM app_rating_snapshot ORDER BY id";
+constexpr const char *appRatingSnapshotInsert = "INSERT INTO app_rating_snapshot (id, app_id, country_code, date, score, model_version, audience, standing, momentum, quality, reach, listing, rating_count, best_chart_rank, band, ratings_per_day, checks_passing, checks_assessed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char *appRatingSnapshotUpdate = "UPDATE app_rating_snapshot SET app_id = ?, country_code = ?, date = ?, score = ?, model_version = ?, audience = ?, standing = ?, momentum = ?, quality = ?, reach = ?, listing = ?, rating_count = ?, best_chart_rank = ?, band = ?, ratings_per_day = ?, checks_passing = ?, checks_assessed = ? WHERE id = ?";
+constexpr int appRatingSnapshotFieldCount = 17;
+
+constexpr const char *schemaSql =
+    "CREATE TABLE tracked_app (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    track_id INTEGER NOT NULL,\n"
+    "    name TEXT NOT NULL,\n"
+    "    seller_name TEXT NOT NULL,\n"
+    "    bundle_id TEXT NOT NULL,\n"
+    "    genre TEXT NOT NULL,\n"
+    "    icon_url TEXT NOT NULL,\n"
+    "    rating_count INTEGER NOT NULL,\n"
+    "    average_rating REAL NOT NULL,\n"
+    "    formatted_price TEXT NOT NULL,\n"
+    "    app_description TEXT NOT NULL,\n"
+    "    is_test INTEGER NOT NULL,\n"
+    "    device_label TEXT NOT NULL,\n"
+    "    country_code TEXT NOT NULL,\n"
+    "    country_override TEXT,\n"
+    "    date_added INTEGER,\n"
+    "    sort_index INTEGER NOT NULL,\n"
+    "    UNIQUE (track_id)\n"
+    ");\n"
+    "CREATE TABLE keyword (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    app_id INTEGER REFERENCES tracked_app(id) ON DELETE CASCADE,\n"
+    "    text TEXT NOT NULL,\n"
+    "    notes TEXT NOT NULL,\n"
+    "    tags TEXT NOT NULL,\n"
+    "    country_code TEXT NOT NULL,\n"
+    "    date_added INTEGER,\n"
+    "    current_position INTEGER NOT NULL,\n"
+    "    current_popularity INTEGER NOT NULL,\n"
+    "    current_demand INTEGER NOT NULL,\n"
+    "    current_difficulty INTEGER NOT NULL,\n"
+    "    current_confidence INTEGER NOT NULL,\n"
+    "    current_demand_source TEXT NOT NULL,\n"
+    "    current_ads_impressions INTEGER NOT NULL,\n"
+    "    ranked_apps_total INTEGER NOT NULL,\n"
+    "    ranked_app_icons TEXT NOT NULL,\n"
+    "    last_updated INTEGER\n"
+    ");\n"
+    "CREATE TABLE rank_snapshot (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    keyword_id INTEGER REFERENCES keyword(id) ON DELETE CASCADE,\n"
+    "    date INTEGER,\n"
+    "    position INTEGER NOT NULL,\n"
+    "    popularity INTEGER NOT NULL,\n"
+    "    demand INTEGER NOT NULL,\n"
+    "    relevance INTEGER NOT NULL,\n"
+    "    confidence INTEGER NOT NULL,\n"
+    "    demand_source TEXT NOT NULL,\n"
+    "    difficulty INTEGER NOT NULL,\n"
+    "    ranked_apps_total INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE TABLE app_rating_snapshot (\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    app_id INTEGER NOT NULL,\n"
+    "    country_code TEXT NOT NULL,\n"
+    "    date INTEGER,\n"
+    "    score INTEGER NOT NULL,\n"
+    "    model_version INTEGER NOT NULL,\n"
+    "    audience INTEGER NOT NULL,\n"
+    "    standing INTEGER NOT NULL,\n"
+    "    momentum INTEGER NOT NULL,\n"
+    "    quality INTEGER NOT NULL,\n"
+    "    reach INTEGER NOT NULL,\n"
+    "    listing INTEGER NOT NULL,\n"
+    "    rating_count INTEGER NOT NULL,\n"
+    "    best_chart_rank INTEGER NOT NULL,\n"
+    "    band TEXT NOT NULL,\n"
+    "    ratings_per_day REAL NOT NULL,\n"
+    "    checks_passing INTEGER NOT NULL,\n"
+    "    checks_assessed INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE INDEX keyword_app ON keyword (app_id);\n"
+    "CREATE INDEX rank_snapshot_keyword ON rank_snapshot (keyword_id);\n"
+    "CREATE INDEX app_rating_snapshot_app ON app_rating_snapshot (app_id, country_code, model_version);\n"
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n";
+
+void bindTrackedApp(SqliteStatement &statement, int first, const TrackedApp::Data &data)
+{
+    statement.bindInt64(first + 0, data.trackId);
+    statement.bindText(first + 1, data.name);
+    statement.bindText(first + 2, data.sellerName);
+    statement.bindText(first + 3, data.bundleId);
+    statement.bindText(first + 4, data.genre);
+    statement.bindText(first + 5, data.iconURL);
+    statement.bindInt(first + 6, data.ratingCount);
+    statement.bindDouble(first + 7, data.averageRating);
+    statement.bindText(first + 8, data.formattedPrice);
+    statement.bindText(first + 9, data.appDescription);
+    statement.bindBool(first + 10, data.isTest);
+    statement.bindText(first + 11, data.deviceLabel);
+    statement.bindText(first + 12, data.countryCode);
+    statement.bindOptionalText(first + 13, data.countryOverride);
+    statement.bindDate(first + 14, data.dateAdded);
+    statement.bindInt(first + 15, data.sortIndex);
+}
+
+TrackedApp::Data readTrackedApp(const SqliteStatement &statement, int first)
+{
+    TrackedApp::Data data;
+    data.trackId = statement.readInt64(first + 0);
+    data.name = statement.readText(first + 1);
+    data.sellerName = statement.readText(first + 2);
+    data.bundleId = statement.readText(first + 3);
+    data.genre = statement.readText(first + 4);
+    data.iconURL = statement.readText(first + 5);
+    data.ratingCount = statement.readInt(first + 6);
+    data.averageRating = statement.readDouble(first + 7);
+    data.formattedPrice = statement.readText(first + 8);
+    data.appDescription = statement.readText(first + 9);
+    data.isTest = statement.readBool(first + 10);
+    data.deviceLabel = statement.readText(first + 11);
+    data.countryCode = statement.readText(first + 12);
+    data.countryOverride = statement.readOptionalText(first + 13);
+    data.dateAdded = statement.readDate(first + 14);
+    data.sortIndex = statement.readInt(first + 15);
+    return data;
+}
+
+void bindKeyword(SqliteStatement &statement, int first, const Keyword::Data &data)
+{
+    statement.bindText(first + 0, data.text);
+    statement.bindText(first + 1, data.notes);
+    statement.bindList(first + 2, data.tags);
+    statement.bindText(first + 3, data.countryCode);
+    statement.bindDate(first + 4, data.dateAdded);
+    statement.bindInt(first + 5, data.currentPosition);
+    statement.bindInt(first + 6, data.currentPopularity);
+    statement.bindInt(first + 7, data.currentDemand);
+    statement.bindInt(first + 8, data.currentDifficulty);
+    statement.bindInt(first + 9, data.currentConfidence);
+    statement.bindText(first + 10, data.currentDemandSource);
+    statement.bindInt(first + 11, data.currentAdsImpressions);
+    statement.bindInt(first + 12, data.rankedAppsTotal);
+    statement.bindList(first + 13, data.rankedAppIcons);
+    statement.bindOptionalDate(first + 14, data.lastUpdated);
+}
+
+Keyword::Data readKeyword(const SqliteStatement &statement, int first)
+{
+    Keyword::Data data;
+    data.text = statement.readText(first + 0);
+    data.notes = statement.readText(first + 1);
+    data.tags = statement.readList(first + 2);
+    data.countryCode = statement.readText(first + 3);
+    data.dateAdded = statement.readDate(first + 4);
+    data.currentPosition = statement.readInt(first + 5);
+    data.currentPopularity = statement.readInt(first + 6);
+    data.currentDemand = statement.readInt(first + 7);
+    data.currentDifficulty = statement.readInt(first + 8);
+    data.currentConfidence = statement.readInt(first + 9);
+    data.currentDemandSource = statement.readText(first + 10);
+    data.currentAdsImpressions = statement.readInt(first + 11);
+    data.rankedAppsTotal = statement.readInt(first + 12);
+    data.rankedAppIcons = statement.readList(first + 13);
+    data.lastUpdated = statement.readOptionalDate(first + 14);
+    return data;
+}
+
+void bindRankSnapshot(SqliteStatement &statement, int first, const RankSnapshot::Data &data)
+{
+    statement.bindDate(first + 0, data.date);
+    statement.bindInt(first + 1, data.position);
+    statement.bindInt(first + 2, data.popularity);
+    statement.bindInt(first + 3, data.demand);
+    statement.bindInt(first + 4, data.relevance);
+    statement.bindInt(first + 5, data.confidence);
+    statement.bindText(first + 6, data.demandSource);
+    statement.bindInt(first + 7, data.difficulty);
+    statement.bindInt(first + 8, data.rankedAppsTotal);
+}
+
+RankSnapshot::Data readRankSnapshot(const SqliteStatement &statement, int first)
+{
+    RankSnapshot::Data data;
+    data.date = statement.readDate(first + 0);
+    data.position = statement.readInt(first + 1);
+    data.popularity = statement.readInt(first + 2);
+    data.demand = statement.readInt(first + 3);
+    data.relevance = statement.readInt(first + 4);
+    data.confidence = statement.readInt(first + 5);
+    data.demandSource = statement.readText(first + 6);
+    data.difficulty = statement.readInt(first + 7);
+    data.rankedAppsTotal = statement.readInt(first + 8);
+    return data;
+}
+
+void bindAppRatingSnapshot(SqliteStatement &statement, int first, const AppRatingSnapshot::Data &data)
+{
+    statement.bindInt64(first + 0, data.appId);
+    statement.bindText(first + 1, data.countryCode);
+    statement.bindDate(first + 2, data.date);
+    statement.bindInt(first + 3, data.score);
+    statement.bindInt(first + 4, data.modelVersion);
+    statement.bindInt(first + 5, data.audience);
+    statement.bindInt(first + 6, data.standing);
+    statement.bindInt(first + 7, data.momentum);
+    statement.bindInt(first + 8, data.quality);
+    statement.bindInt(first + 9, data.reach);
+    statement.bindInt(first + 10, data.listing);
+    statement.bindInt(first + 11, data.ratingCount);
+    statement.bindInt(first + 12, data.bestChartRank);
+    statement.bindText(first + 13, data.band);
+    statement.bindDouble(first + 14, data.ratingsPerDay);
+    statement.bindInt(first + 15, data.checksPassing);
+    statement.bindInt(first + 16, data.checksAssessed);
+}
+
+AppRatingSnapshot::Data readAppRatingSnapshot(const SqliteStatement &statement, int first)
+{
+    AppRatingSnapshot::Data data;
+    data.appId = statement.readInt64(first + 0);
+    data.countryCode = statement.readText(first + 1);
+    data.date = statement.readDate(first + 2);
+    data.score = statement.readInt(first + 3);
+    data.modelVersion = statement.readInt(first + 4);
+    data.audience = statement.readInt(first + 5);
+    data.standing = statement.readInt(first + 6);
+    data.momentum = statement.readInt(first + 7);
+    data.quality = statement.readInt(first + 8);
+    data.reach = statement.readInt(first + 9);
+    data.listing = statement.readInt(first + 10);
+    data.ratingCount = statement.readInt(first + 11);
+    data.bestChartRank = statement.readInt(first + 12);
+    data.band = statement.readText(first + 13);
+    data.ratingsPerDay = statement.readDouble(first + 14);
+    data.checksPassing = statement.readInt(first + 15);
+    data.checksAssessed = statement.readInt(first + 16);
+    return data;
+}
+
+} // namespace
+
+namespace {
+
+QString failure(const SqliteStatement &statement, const char *what)
+{
+    return QStringLiteral("Could not %1 the workspace: %2.").arg(QLatin1String(what), statement.errorText());
+}
+
+PersistentId liveId(const ModelObject *owner, const ModelObject *of)
+{
+    if (!owner || owner->isDeleted() || owner->modelContext() != of->modelContext())
+        return 0;
+    return owner->persistentId();
+}
+
+void bindOwner(SqliteStatement &statement, int index, PersistentId owner)
+{
+    if (owner > 0)
+        statement.bindInt64(index, owner);
+    else
+        statement.bindNull(index);
+}
+
+PersistentId readOwner(const SqliteStatement &statement, int column)
+{
+    return statement.isNull(column) ? 0 : statement.readInt64(column);
+}
+
+template<class Row, class Read>
+bool readAll(sqlite3 *db, const char *sql, QList<Row> *rows, Read read, QString *error)
+{
+    SqliteStatement statement(db, sql);
+    while (statement.next())
+        rows->append(read(statement));
+    if (statement.errorCode() != SQLITE_DONE) {
+        *error = failure(statement, "read");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ModelStorage::ModelStorage(sqlite3 *db)
+    : m_db(db)
+{
+}
+
+bool ModelStorage::createSchema(sqlite3 *db, QString *error)
+{
+    if (!sqliteExec(db, "BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = sqliteExec(db, schemaSql, error);
+    if (ok) {
+        SqliteStatement meta(db, "INSERT INTO meta (key, value) VALUES ('schemaVersion', ?)");
+        meta.bindText(1, QString::fromLatin1(ModelContainer::schemaVersion));
+        ok = meta.run();
+        if (!ok)
+            *error = meta.errorText();
+    }
+    if (ok)
+        ok = sqliteExec(db, "COMMIT", error);
+    if (!ok)
+        sqliteExec(db, "ROLLBACK", nullptr);
+    return ok;
+}
+
+bool ModelStorage::load(Contents *contents, QString *error) const
+{
+    const bool ok =
+        readAll(
+            m_db, trackedAppSelect, &contents->apps,
+            [](const SqliteStatement &s) { return AppRow{s.readInt64(0), readTrackedApp(s, 1)}; }, error)
+        && readAll(
+            m_db, keywordSelect, &contents->keywords,
+            [](const SqliteStatement &s) { return KeywordRow{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2)}; },
+            error)
+        && readAll(
+            m_db, rankSnapshotSelect, &contents->snapshots,
+            [](const SqliteStatement &s) {
+                return SnapshotRow{s.readInt64(0), readOwner(s, 1), readRankSnapshot(s, 2)};
+            },
+            error)
+        && readAll(
+            m_db, appRatingSnapshotSelect, &contents->ratings,
+            [](const SqliteStatement &s) { return RatingRow{s.readInt64(0), readAppRatingSnapshot(s, 1)}; }, error);
+    if (!ok)
+        return false;
+
+    // Ids are never reused, even those of rows deleted since.
+    PersistentId last = 0;
+    SqliteStatement stored(m_db, "SELECT value FROM meta WHERE key = 'lastId'");
+    if (stored.next())
+        last = stored.readText(0).toLongLong();
+    for (const auto &row : contents->apps)
+        last = std::max(last, row.id);
+    for (const auto &row : contents->keywords)
+        last = std::max(last, row.id);
+    for (const auto &row : contents->snapshots)
+        last = std::max(last, row.id);
+    for (const auto &row : contents->ratings)
+        last = std::max(last, row.id);
+    contents->lastId = last;
+    return true;
+}
+
+bool ModelStorage::begin(QString *error)
+{
+    // Links are checked at commit, so rows can be written in any order.
+    return sqliteExec(m_db, "BEGIN IMMEDIATE; PRAGMA defer_foreign_keys = ON", error);
+}
+
+bool ModelStorage::commit(QString *error)
+{
+    QString detail;
+    if (sqliteExec(m_db, "COMMIT", &detail))
+        return true;
+    *error = QStringLiteral("Could not save the workspace: %1.").arg(detail);
+    return false;
+}
+
+void ModelStorage::rollback()
+{
+    if (!sqlite3_get_autocommit(m_db))
+        sqliteExec(m_db, "ROLLBACK", nullptr);
+}
+
+bool ModelStorage::write(const ModelObject *object, bool insert, QString *error)
+{
+    const PersistentId id = object->persistentId();
+    auto finish = [&](SqliteStatement &statement) {
+        if (statement.run())
+            return true;
+        *error = failure(statement, "save");
+        return false;
+    };
+
+    if (const auto *app = qobject_cast<const TrackedApp *>(object)) {
+        SqliteStatement statement(m_db, insert ? trackedAppInsert : trackedAppUpdate);
+        if (insert) {
+            statement.bindInt64(1, id);
+            bindTrackedApp(statement, 2, app->data());
+        } else {
+            bindTrackedApp(statement, 1, app->data());
+            statement.bindInt64(trackedAppFieldCount + 1, id);
+        }
+        if (statement.run())
+            return true;
+        if (statement.extendedErrorCode() == SQLITE_CONSTRAINT_UNIQUE) {
+            *error = QStringLiteral("Could not save the workspace: another tracked app already has the App Store id %1.")
+                         .arg(app->trackId());
+        } else {
+            *error = failure(statement, "save");
+        }
+        return false;
+    }
+    if (const auto *keyword = qobject_cast<const Keyword *>(object)) {
+        SqliteStatement statement(m_db, insert ? keywordInsert : keywordUpdate);
+        const PersistentId owner = liveId(keyword->app(), keyword);
+        if (insert) {
+            statement.bindInt64(1, id);
+            bindOwner(statement, 2, owner);
+            bindKeyword(statement, 3, keyword->data());
+        } else {
+            bindOwner(statement, 1, owner);
+            bindKeyword(statement, 2, keyword->data());
+            statement.bindInt64(keywordFieldCount + 2, id);
+        }
+        return finish(statement);
+    }
+    if (const auto *snapshot = qobject_cast<const RankSnapshot *>(object)) {
+        SqliteStatement statement(m_db, insert ? rankSnapshotInsert : rankSnapshotUpdate);
+        const PersistentId owner = liveId(snapshot->keyword(), snapshot);
+        if (insert) {
+            statement.bindInt64(1, id);
+            bindOwner(statement, 2, owner);
+            bindRankSnapshot(statement, 3, snapshot->data());
+        } else {
+            bindOwner(statement, 1, owner);
+            bindRankSnapshot(statement, 2, snapshot->data());
+            statement.bindInt64(rankSnapshotFieldCount + 2, id);
+        }
+        return finish(statement);
+    }
+    if (const auto *rating = qobject_cast<const AppRatingSnapshot *>(object)) {
+        SqliteStatement statement(m_db, insert ? appRatingSnapshotInsert : appRatingSnapshotUpdate);
+        if (insert) {
+            statement.bindInt64(1, id);
+            bindAppRatingSnapshot(statement, 2, rating->data());
+        } else {
+            bindAppRatingSnapshot(statement, 1, rating->data());
+            statement.bindInt64(appRatingSnapshotFieldCount + 1, id);
+        }
+        return finish(statement);
+    }
+    *error = QStringLiteral("Could not save the workspace: unknown model object.");
+    return false;
+}
+
+bool ModelStorage::remove(const ModelObject *object, QString *error)
+{
+    const char *sql = nullptr;
+    if (qobject_cast<const TrackedApp *>(object))
+        sql = "DELETE FROM tracked_app WHERE id = ?";
+    else if (qobject_cast<const Keyword *>(object))
+        sql = "DELETE FROM keyword WHERE id = ?";
+    else if (qobject_cast<const RankSnapshot *>(object))
+        sql = "DELETE FROM rank_snapshot WHERE id = ?";
+    else if (qobject_cast<const AppRatingSnapshot *>(object))
+        sql = "DELETE FROM app_rating_snapshot WHERE id = ?";
+    else
+        return true;
+    SqliteStatement statement(m_db, sql);
+    statement.bindInt64(1, object->persistentId());
+    if (statement.run())
+        return true;
+    *error = failure(statement, "delete from");
+    return false;
+}
+
+bool ModelStorage::storeLastId(PersistentId lastId, QString *error)
+{
+    SqliteStatement statement(m_db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('lastId', ?)");
+    statement.bindText(1, QString::number(lastId));
+    if (statement.run())
+        return true;
+    *error = failure(statement, "save");
+    return false;
+}
+
+} // namespace Velmora::Model
