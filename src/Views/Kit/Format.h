@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace Velmora::Views {
+
+// Number and date texts shared by every screen. None depends on the user's
+// locale except formatGroupedCount, which groups digits the locale's way.
+
+// "$%.1fM" from a million, "$%.1fK" from a thousand, else "$%.0f".
+QString formatMoney(double dollars);
+// The number itself below 1000, "%.1fK" below a million, else "%.1fM".
+QString formatCompactCount(qint64 count);
+// The whole number with the default locale's digit grouping (12,500).
+QString formatGroupedCount(qint64 count);
+// "%.1f".
+QString formatOneDecimal(double value);
+// "1 app", "3 apps": the count and the noun that agrees with it.
+QString inflect(qint64 count, const QString &singular, const QString &plural);
+// A date relative to now in words with whole units: "now", "yesterday",
+// "3 hours ago", "last week", "2 weeks ago", "tomorrow", "in 2 days".
+QString formatRelativeDate(const QDateTime &date, const QDateTime &now);
+
+} // namespace Velmora::Views

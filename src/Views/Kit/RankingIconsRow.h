@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace Velmora::Views {
+
+// The icons of the first apps ranking for a term, then how many more there are.
+class RankingIconsRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RankingIconsRow)
+
+public:
+    RankingIconsRow(const QStringList &icons, int total, qreal iconSize, QWidget *parent = nullptr);
+
+    // "+N" when total exceeds the icons shown, else none.
+    static std::optional<QString> overflowText(qsizetype shown, int total);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal pillWidth() const;
+
+    qsizetype m_count;
+    int m_total;
+    qreal m_iconSize;
+};
+
+} // namespace Velmora::Views

@@ -1,0 +1,105 @@
+#include "Views/Kit/RingGauge.h"
+
+#include "Views/Kit/Motion.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/ScoreBands.h"
+#include "Views/Kit/Typography.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Velmora::Views {
+
+RingGauge::RingGauge(int value, ThemeColor color, qreal size, std::optional<QString> valueText, QWidget *parent)
+    : QWidget(parent), m_value(value), m_color(color), m_size(size), m_valueText(std::move(valueText)),
+      m_fraction(new AnimatedValue(fillFraction(value), this, [this] { update(); }))
+{
+    setFixedSize(sizeHint());
+}
+
+RingGauge *RingGauge::demand(int value, qreal size, QWidget *parent)
+{
+    return new RingGauge(value, ScoreBands::demand(value), size, std::nullopt, parent);
+}
+
+RingGauge *RingGauge::difficulty(int value, qreal size, QWidget *parent)
+{
+    return new RingGauge(value, ScoreBands::difficulty(value), size, std::nullopt, parent);
+}
+
+RingGauge *RingGauge::popularity(int value, qreal size, QWidget *parent)
+{
+    return new RingGauge(value, ScoreBands::popularity(value), size, std::nullopt, parent);
+}
+
+void RingGauge::setValue(int value)
+{
+    m_value = value;
+    m_fraction->animateTo(fillFraction(value), 450);
+    update();
+}
+
+void RingGauge::setColor(ThemeColor color)
+{
+    m_color = color;
+    update();
+}
+
+void RingGauge::setValueText(std::optional<QString> text)
+{
+    m_valueText = std::move(text);
+    update();
+}
+
+qreal RingGauge::lineWidth(qreal size)
+{
+    return std::max(0.11 * size, 2.5);
+}
+
+qreal RingGauge::fillFraction(int value)
+{
+    return value < 0 ? 0.0 : std::min(value / 100.0, 1.0);
+}
+
+QString RingGauge::centreText(int value, const std::optional<QString> &valueText)
+{
+    if (valueText)
+        return *valueText;
+    return value < 0 ? QStringLiteral("—") : QString::number(value);
+}
+
+QSize RingGauge::sizeHint() const
+{
+    return QSize(qCeil(m_size), qCeil(m_size));
+}
+
+void RingGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    const qreal w = lineWidth(m_size);
+    const QRectF frame(0, 0, m_size, m_size);
+    const QRectF ring = frame.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+
+    p.setPen(QPen(Palette::track(pal), w, Qt::SolidLine, Qt::FlatCap));
+    p.drawEllipse(ring);
+
+    const QColor colour = m_color.resolve(pal);
+    const qreal f = m_fraction->value();
+    if (f > 0) {
+        p.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
+        // Qt counts angles counter-clockwise from three o'clock, in sixteenths.
+        p.drawArc(ring, 90 * 16, -qRound(f * 360 * 16));
+    }
+
+    const QString text = centreText(m_value, m_valueText);
+    const qreal inner = m_size - 2 * (w + 1);
+    QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
+    font = Typography::fitted(font, text, inner, 0.6, true);
+    p.setFont(font);
+    p.setPen(m_value < 0 && !m_valueText ? Palette::secondary(pal) : colour);
+    Typography::drawText(p, frame, Qt::AlignCenter, text, true);
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Views/Kit/ThemeColor.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace Velmora::Views {
+
+class AnimatedValue;
+
+// A circular 0–100 gauge with its number (or a caller's text) in the middle.
+class RingGauge final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RingGauge)
+
+public:
+    RingGauge(int value, ThemeColor color, qreal size, std::optional<QString> valueText = std::nullopt,
+              QWidget *parent = nullptr);
+
+    static RingGauge *demand(int value, qreal size, QWidget *parent = nullptr);
+    static RingGauge *difficulty(int value, qreal size, QWidget *parent = nullptr);
+    static RingGauge *popularity(int value, qreal size, QWidget *parent = nullptr);
+
+    void setValue(int value);
+    void setColor(ThemeColor color);
+    void setValueText(std::optional<QString> text);
+    int value() const { return m_value; }
+
+    // The larger of 0.11 × size and 2.5.
+    static qreal lineWidth(qreal size);
+    // 0 for a negative value, else value ÷ 100 capped at 1.
+    static qreal fillFraction(int value);
+    // The caller's text, else "—" when negative, else the number.
+    static QString centreText(int value, const std::optional<QString> &valueText);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_value;
+    ThemeColor m_color;
+    qreal m_size;
+    std::optional<QString> m_valueText;
+    AnimatedValue *m_fraction;
+};
+
+} // namespace Velmora::Views

@@ -1,0 +1,134 @@
+#include "Views/Kit/Symbols.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace Velmora::Views {
+namespace {
+
+const QString iconDir = QStringLiteral("/usr/share/bootstrap-icons/svg/");
+
+// Names whose nearest bootstrap icon is not a plain spelling of the symbol.
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("quote.opening"), QStringLiteral("quote")},
+        {QStringLiteral("star.fill"), QStringLiteral("star-fill")},
+        {QStringLiteral("star"), QStringLiteral("star")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
+        {QStringLiteral("chevron.up"), QStringLiteral("chevron-up")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
+        {QStringLiteral("trophy.fill"), QStringLiteral("trophy-fill")},
+        {QStringLiteral("medal.fill"), QStringLiteral("award-fill")},
+        {QStringLiteral("rosette"), QStringLiteral("award")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle-fill")},
+        {QStringLiteral("checkmark"), QStringLiteral("check-lg")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("xmark"), QStringLiteral("x-lg")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("x-circle-fill")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("plus"), QStringLiteral("plus-lg")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("arrow.down.right"), QStringLiteral("arrow-down-right")},
+        {QStringLiteral("sparkles"), QStringLiteral("stars")},
+        {QStringLiteral("chart.bar.fill"), QStringLiteral("bar-chart-fill")},
+        {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("graph-up-arrow")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("grid")},
+        {QStringLiteral("list.bullet"), QStringLiteral("list-ul")},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("filter-circle")},
+        {QStringLiteral("tag"), QStringLiteral("tag")},
+        {QStringLiteral("tag.fill"), QStringLiteral("tag-fill")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("gearshape"), QStringLiteral("gear")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("exclamation-triangle-fill")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("question-circle")},
+        {QStringLiteral("clock"), QStringLiteral("clock")},
+        {QStringLiteral("calendar"), QStringLiteral("calendar")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("lightning-fill")},
+        {QStringLiteral("flame.fill"), QStringLiteral("fire")},
+        {QStringLiteral("crown.fill"), QStringLiteral("trophy-fill")},
+        {QStringLiteral("link"), QStringLiteral("link-45deg")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("box-arrow-up")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("files")},
+        {QStringLiteral("ellipsis"), QStringLiteral("three-dots")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("three-dots")},
+        {QStringLiteral("dollarsign.circle"), QStringLiteral("currency-dollar")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
+        {QStringLiteral("app.badge"), QStringLiteral("app-indicator")},
+        {QStringLiteral("leaf"), QStringLiteral("tree")},
+    };
+    return map;
+}
+
+QHash<QString, QImage> &imageCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+} // namespace
+
+QString Symbols::iconFile(const QString &symbolName)
+{
+    QString base = table().value(symbolName);
+    if (base.isEmpty()) {
+        // Most symbols read the same with dashes: "bell.fill" → "bell-fill".
+        base = symbolName;
+        base.replace(QLatin1Char('.'), QLatin1Char('-'));
+    }
+    const QString path = iconDir + base + QStringLiteral(".svg");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QImage Symbols::image(const QString &symbolName, qreal side, const QColor &colour, qreal dpr)
+{
+    const int pixels = std::max(1, qRound(side * dpr));
+    const QString key = symbolName + QLatin1Char('|') + QString::number(pixels) + QLatin1Char('|')
+                        + QString::number(colour.rgba(), 16);
+    auto &cache = imageCache();
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) {
+        QImage copy = *it;
+        copy.setDevicePixelRatio(dpr);
+        return copy;
+    }
+    QImage img(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QString file = iconFile(symbolName);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!file.isEmpty()) {
+            QSvgRenderer renderer(file);
+            renderer.render(&p, QRectF(0, 0, pixels, pixels));
+        } else {
+            // An unknown symbol still takes its place: a small hollow circle.
+            p.setPen(QPen(Qt::black, std::max(1.0, pixels / 12.0)));
+            p.drawEllipse(QRectF(pixels * 0.2, pixels * 0.2, pixels * 0.6, pixels * 0.6));
+        }
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), colour);
+    }
+    if (cache.size() > 512)
+        cache.clear();
+    cache.insert(key, img);
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
+void Symbols::draw(QPainter &painter, const QRectF &rect, const QString &symbolName, qreal side,
+                   const QColor &colour)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage img = image(symbolName, side, colour, dpr);
+    const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    painter.drawImage(target, img);
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,12 @@
+#include "Views/Kit/ThemeColor.h"
+
+#include "Views/Kit/Palette.h"
+
+namespace Velmora::Views {
+
+QColor ThemeColor::resolve(const QPalette &palette) const
+{
+    return m_isFixed ? m_fixed : Palette::color(m_role, palette);
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,76 @@
+#include "Views/Kit/AppIconView.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+
+namespace {
+
+// Runs the event loop until the icon leaves the loading phase (or a generous deadline passes).
+void waitForLoad(AppIconView &icon)
+{
+    QDeadlineTimer deadline(10'000);
+    while (icon.phase() == AppIconView::Phase::loading && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+} // namespace
+
+TEST(AppIconViewTest, PlaceholderLetterTable)
+{
+    const std::vector<std::pair<std::optional<QString>, QString>> cases{
+        {QString("Tally"), "T"},
+        {QString("  \t tally"), "T"},
+        {QString("ßeta"), "SS"}, // a character whose capital is two letters
+        {QString("9 Lives"), "9"},
+        {QString("   "), ""},
+        {QString(""), ""},
+        {std::nullopt, ""},
+        {QString("\u00e9clair"), "\u00c9"},
+    };
+    for (const auto &[fallback, letter] : cases)
+        EXPECT_EQ(AppIconView::placeholderText(fallback), letter) << fallback.value_or("<none>").toStdString();
+}
+
+TEST(AppIconViewTest, EmptyOrUnusableAddressShowsThePlaceholderAtOnce)
+{
+    AppIconView empty(QString(), 40, 9, QString("Notes"));
+    EXPECT_EQ(empty.phase(), AppIconView::Phase::empty);
+    EXPECT_EQ(empty.size(), QSize(40, 40));
+    AppIconView invalid("not an address", 40, 9, std::nullopt);
+    EXPECT_EQ(invalid.phase(), AppIconView::Phase::failed);
+}
+
+TEST(AppIconViewTest, LoadsAnImageAndFailsOnAMissingOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("icon.png");
+    QImage image(64, 32, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+
+    AppIconView good(QUrl::fromLocalFile(path).toString(), 40, 9, QString("Red"));
+    waitForLoad(good);
+    EXPECT_EQ(good.phase(), AppIconView::Phase::loaded);
+
+    AppIconView missing(QUrl::fromLocalFile(dir.filePath("none.png")).toString(), 40, 9, QString("Red"));
+    waitForLoad(missing);
+    EXPECT_EQ(missing.phase(), AppIconView::Phase::failed);
+
+    const QString text = dir.filePath("not-an-image.png");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+    AppIconView garbage(QUrl::fromLocalFile(text).toString(), 40, 9, std::nullopt);
+    waitForLoad(garbage);
+    EXPECT_EQ(garbage.phase(), AppIconView::Phase::failed);
+}

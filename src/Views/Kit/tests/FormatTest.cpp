@@ -1,0 +1,72 @@
+#include "Views/Kit/Format.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+
+TEST(FormatTest, MoneyPicksUnitAtThousandAndMillion)
+{
+    const std::vector<std::pair<double, QString>> cases{
+        {0, "$0"},          {999, "$999"},        {999.4, "$999"},      {1000, "$1.0K"},
+        {1500, "$1.5K"},    {12'300, "$12.3K"},   {999'999, "$1000.0K"}, {1'000'000, "$1.0M"},
+        {2'500'000, "$2.5M"}, {123'456'789, "$123.5M"},
+    };
+    for (const auto &[dollars, text] : cases)
+        EXPECT_EQ(formatMoney(dollars), text) << dollars;
+}
+
+TEST(FormatTest, CompactCountKeepsSmallNumbersWhole)
+{
+    const std::vector<std::pair<qint64, QString>> cases{
+        {0, "0"},         {950, "950"},       {999, "999"},         {1000, "1.0K"},
+        {4200, "4.2K"},   {12'345, "12.3K"},  {1'000'000, "1.0M"},  {2'345'678, "2.3M"},
+    };
+    for (const auto &[count, text] : cases)
+        EXPECT_EQ(formatCompactCount(count), text) << count;
+}
+
+TEST(FormatTest, GroupedCountFollowsLocaleButDecimalsDoNot)
+{
+    EXPECT_EQ(formatGroupedCount(12'500), "12,500");
+    EXPECT_EQ(formatGroupedCount(999), "999");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(formatGroupedCount(12'500), "12.500");
+    // "%.1f" texts never take the user's decimal comma.
+    EXPECT_EQ(formatOneDecimal(3.14159), "3.1");
+    EXPECT_EQ(formatMoney(1500), "$1.5K");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(formatOneDecimal(-0.04), "-0.0");
+    EXPECT_EQ(formatOneDecimal(7), "7.0");
+}
+
+TEST(FormatTest, InflectAgreesWithCount)
+{
+    EXPECT_EQ(inflect(1, "app", "apps"), "1 app");
+    EXPECT_EQ(inflect(0, "app", "apps"), "0 apps");
+    EXPECT_EQ(inflect(3, "keyword", "keywords"), "3 keywords");
+}
+
+TEST(FormatTest, RelativeDateUsesWholeNamedUnits)
+{
+    const QDateTime now(QDate(2026, 6, 17), QTime(12, 0), Qt::UTC);
+    const std::vector<std::pair<QDateTime, QString>> cases{
+        {now, "now"},
+        {now.addSecs(-30), "30 seconds ago"},
+        {now.addSecs(-60), "1 minute ago"},
+        {now.addSecs(-3 * 3600), "3 hours ago"},
+        {now.addSecs(-23 * 3600), "23 hours ago"},
+        {now.addDays(-1), "yesterday"},
+        {now.addDays(-2), "2 days ago"},
+        {now.addDays(-7), "last week"},
+        {now.addDays(-14), "2 weeks ago"},
+        {now.addDays(-45), "last month"},
+        {now.addDays(-100), "3 months ago"},
+        {now.addDays(-400), "last year"},
+        {now.addDays(-800), "2 years ago"},
+        {now.addDays(1), "tomorrow"},
+        {now.addSecs(2 * 3600), "in 2 hours"},
+        {now.addDays(3), "in 3 days"},
+    };
+    for (const auto &[date, text] : cases)
+        EXPECT_EQ(formatRelativeDate(date, now), text) << date.toString(Qt::ISODate).toStdString();
+}

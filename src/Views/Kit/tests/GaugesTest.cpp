@@ -1,0 +1,70 @@
+#include "Views/Kit/MetricBar.h"
+#include "Views/Kit/RingGauge.h"
+#include "Views/Kit/ScoreBands.h"
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+using R = PaletteRole;
+
+TEST(GaugesTest, BandsChangeExactlyAtTheirBoundaries)
+{
+    struct Case
+    {
+        int value;
+        R demand;
+        R difficulty;
+        R popularity;
+    };
+    const std::vector<Case> cases{
+        {-1, R::track, R::track, R::track}, {-50, R::track, R::track, R::track},
+        {0, R::poor, R::good, R::poor},     {19, R::poor, R::good, R::poor},
+        {20, R::fair, R::good, R::poor},    {39, R::fair, R::good, R::poor},
+        {40, R::fair, R::good, R::fair},    {44, R::fair, R::good, R::fair},
+        {45, R::fair, R::fair, R::fair},    {49, R::fair, R::fair, R::fair},
+        {50, R::good, R::fair, R::fair},    {69, R::good, R::fair, R::fair},
+        {70, R::good, R::poor, R::good},    {100, R::good, R::poor, R::good},
+        {130, R::good, R::poor, R::good},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ScoreBands::demand(c.value), c.demand) << c.value;
+        EXPECT_EQ(ScoreBands::difficulty(c.value), c.difficulty) << c.value;
+        EXPECT_EQ(ScoreBands::popularity(c.value), c.popularity) << c.value;
+    }
+}
+
+TEST(GaugesTest, RingGeometryAndText)
+{
+    EXPECT_DOUBLE_EQ(RingGauge::lineWidth(20), 2.5);
+    EXPECT_NEAR(RingGauge::lineWidth(60), 6.6, 1e-9);
+    EXPECT_DOUBLE_EQ(RingGauge::fillFraction(-3), 0.0);
+    EXPECT_DOUBLE_EQ(RingGauge::fillFraction(0), 0.0);
+    EXPECT_DOUBLE_EQ(RingGauge::fillFraction(42), 0.42);
+    EXPECT_DOUBLE_EQ(RingGauge::fillFraction(130), 1.0);
+    EXPECT_EQ(RingGauge::centreText(130, std::nullopt), "130");
+    EXPECT_EQ(RingGauge::centreText(-1, std::nullopt), "—");
+    EXPECT_EQ(RingGauge::centreText(-1, QString("n/a")), "n/a");
+    EXPECT_EQ(RingGauge::centreText(55, QString("55%")), "55%");
+}
+
+TEST(GaugesTest, FactoriesColourByBandAndSizeTheFrame)
+{
+    std::unique_ptr<RingGauge> gauge(RingGauge::difficulty(72, 60));
+    EXPECT_EQ(gauge->size(), QSize(60, 60));
+    std::unique_ptr<MetricBar> bar(MetricBar::popularity(10));
+    // The number cell (27) and 8 of spacing sit in front of the 70-point bar.
+    EXPECT_EQ(bar->sizeHint().width(), 27 + 8 + 70);
+    std::unique_ptr<MetricBar> bare(new MetricBar(10, R::good, 70, false));
+    EXPECT_EQ(bare->sizeHint().width(), 70);
+}
+
+TEST(GaugesTest, BarFillKeepsAStubForMeasuredZero)
+{
+    EXPECT_DOUBLE_EQ(MetricBar::fillWidth(0, 70), 6.0);
+    EXPECT_DOUBLE_EQ(MetricBar::fillWidth(5, 70), 6.0);
+    EXPECT_DOUBLE_EQ(MetricBar::fillWidth(50, 70), 35.0);
+    EXPECT_DOUBLE_EQ(MetricBar::fillWidth(130, 70), 70.0);
+    EXPECT_DOUBLE_EQ(MetricBar::fillWidth(-1, 70), 0.0);
+    EXPECT_EQ(MetricBar::valueText(-1), "—");
+    EXPECT_EQ(MetricBar::valueText(130), "130");
+}

@@ -1,0 +1,74 @@
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Theme.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+
+namespace {
+
+bool sameRgb(const QColor &c, double r, double g, double b)
+{
+    return std::abs(c.redF() - r) < 0.003 && std::abs(c.greenF() - g) < 0.003 && std::abs(c.blueF() - b) < 0.003
+           && c.alphaF() == 1.0f;
+}
+
+} // namespace
+
+TEST(PaletteTest, AccentFollowsTheAppearanceOfThePalette)
+{
+    EXPECT_TRUE(sameRgb(Palette::accent(Theme::lightPalette()), 0.086, 0.451, 0.318));
+    EXPECT_TRUE(sameRgb(Palette::accent(Theme::darkPalette()), 0.196, 0.647, 0.463));
+    EXPECT_EQ(Palette::appearanceOf(Theme::darkPalette()), Appearance::dark);
+    EXPECT_EQ(Palette::appearanceOf(Theme::lightPalette()), Appearance::light);
+    EXPECT_EQ(Palette::dynamicColor(Appearance::dark, Qt::white, Qt::black), QColor(Qt::black));
+    EXPECT_EQ(Palette::dynamicColor(Appearance::light, Qt::white, Qt::black), QColor(Qt::white));
+}
+
+TEST(PaletteTest, FixedColoursAreTheSameOnBothAppearances)
+{
+    const QPalette light = Theme::lightPalette(), dark = Theme::darkPalette();
+    for (PaletteRole role : {PaletteRole::good, PaletteRole::fair, PaletteRole::poor, PaletteRole::attention,
+                             PaletteRole::gold, PaletteRole::silver, PaletteRole::bronze})
+        EXPECT_EQ(Palette::color(role, light), Palette::color(role, dark)) << int(role);
+    EXPECT_TRUE(sameRgb(Palette::good(), 0.3, 0.78, 0.4));
+    EXPECT_TRUE(sameRgb(Palette::fair(), 0.96, 0.8, 0.25));
+    EXPECT_TRUE(sameRgb(Palette::poor(), 0.9, 0.36, 0.34));
+    EXPECT_TRUE(sameRgb(Palette::attention(), 0.96, 0.62, 0.16));
+    EXPECT_TRUE(sameRgb(Palette::gold(), 0.95, 0.69, 0.13));
+    EXPECT_TRUE(sameRgb(Palette::silver(), 0.68, 0.71, 0.76));
+    EXPECT_TRUE(sameRgb(Palette::bronze(), 0.8, 0.5, 0.28));
+}
+
+TEST(PaletteTest, DerivedTintsComeFromThePrimaryColour)
+{
+    const QColor lightTrack = Palette::track(Theme::lightPalette());
+    const QColor darkTrack = Palette::track(Theme::darkPalette());
+    EXPECT_NEAR(lightTrack.alphaF(), 0.08, 0.005);
+    EXPECT_LT(lightTrack.lightnessF(), 0.3); // a faint grey over a light window
+    EXPECT_GT(darkTrack.lightnessF(), 0.7);  // a faint white over a dark window
+    EXPECT_NEAR(Palette::subtleFill(Theme::lightPalette()).alphaF(), 0.06, 0.005);
+    // Muted text is the secondary colour (half the primary) at 0.55.
+    EXPECT_NEAR(Palette::mutedText(Theme::darkPalette()).alphaF(), 0.5 * 0.55, 0.005);
+    EXPECT_EQ(ThemeColor(PaletteRole::accent).resolve(Theme::darkPalette()), Palette::accent(Theme::darkPalette()));
+    EXPECT_EQ(ThemeColor(QColor(1, 2, 3)).resolve(Theme::darkPalette()), QColor(1, 2, 3));
+}
+
+TEST(PaletteTest, AppearanceSettingPicksTheApplicationPalette)
+{
+    Theme::applyAppearance("dark");
+    EXPECT_EQ(Palette::appearanceOf(QApplication::palette()), Appearance::dark);
+    QWidget widget;
+    EXPECT_EQ(Palette::accent(widget.palette()), Palette::accent(Theme::darkPalette()));
+    Theme::applyAppearance("light");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Palette::appearanceOf(QApplication::palette()), Appearance::light);
+    // An existing widget resolves the other accent without being rebuilt.
+    EXPECT_EQ(Palette::accent(widget.palette()), Palette::accent(Theme::lightPalette()));
+    Theme::applyAppearance("system");
+    EXPECT_EQ(Palette::appearanceOf(QApplication::palette()),
+              Theme::systemPrefersDark() ? Appearance::dark : Appearance::light);
+}
