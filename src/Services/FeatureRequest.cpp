@@ -1,0 +1,53 @@
+#include "Services/FeatureRequest.h"
+
+#include "Services/LLMJson.h"
+
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace Velmora::Services {
+
+QJsonObject FeatureRequest::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("text"), text);
+    object.insert(QStringLiteral("appName"), appName);
+    object.insert(QStringLiteral("rating"), rating);
+    object.insert(QStringLiteral("date"), double(date.toMSecsSinceEpoch()) / 1000.0);
+    object.insert(QStringLiteral("isComplaint"), isComplaint);
+    return object;
+}
+
+std::optional<FeatureRequest> FeatureRequest::fromJson(const QJsonObject &object, QString *error)
+{
+    auto fail = [error](const char *key) -> std::optional<FeatureRequest> {
+        if (error)
+            *error = QStringLiteral("Feature request: missing or mistyped \"%1\"").arg(QLatin1String(key));
+        return std::nullopt;
+    };
+    const auto text = LLMJson::string(object.value(QStringLiteral("text")));
+    if (!text)
+        return fail("text");
+    const auto appName = LLMJson::string(object.value(QStringLiteral("appName")));
+    if (!appName)
+        return fail("appName");
+    const auto rating = LLMJson::integer(object.value(QStringLiteral("rating")));
+    if (!rating)
+        return fail("rating");
+    const QJsonValue date = object.value(QStringLiteral("date"));
+    if (!date.isDouble() || !std::isfinite(date.toDouble()))
+        return fail("date");
+    const QJsonValue isComplaint = object.value(QStringLiteral("isComplaint"));
+    if (!isComplaint.isBool())
+        return fail("isComplaint");
+    FeatureRequest request;
+    request.text = *text;
+    request.appName = *appName;
+    request.rating = *rating;
+    request.date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.toDouble() * 1000.0)), QTimeZone::utc());
+    request.isComplaint = isComplaint.toBool();
+    return request;
+}
+
+} // namespace Velmora::Services
