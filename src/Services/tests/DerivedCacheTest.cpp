@@ -1,0 +1,339 @@
+#include "Services/DerivedCache.h"
+#include "Services/DerivedCacheCodec.h"
+#include "Support/ManualClock.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace Velmora::Services;
+using Velmora::Support::ManualClock;
+using Section = DerivedCache::Section;
+
+namespace {
+
+const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+class DerivedCacheTest : public ::testing::Test
+{
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("derived-cache.json")); }
+
+    std::unique_ptr<DerivedCache> open()
+    {
+        auto cache = std::make_unique<DerivedCache>(path(), clock);
+        cache->setSaveDelay(std::chrono::milliseconds(10));
+        return cache;
+    }
+
+    void writeFile(const QByteArray &bytes) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray readFile(const QString &name) const
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QJsonObject fileSections() const
+    {
+        return QJsonDocument::fromJson(readFile(path())).object().value(QStringLiteral("sections")).toObject();
+    }
+
+    // A version-16 file with the given sections, entries dated `date` seconds since 1970.
+    static QByteArray fileWith(const QJsonObject &sections)
+    {
+        return QJsonDocument(QJsonObject{{QStringLiteral("version"), 16}, {QStringLiteral("sections"), sections}})
+            .toJson();
+    }
+
+    static QJsonObject dated(double seconds, const QJsonValue &value)
+    {
+        return QJsonObject{{QStringLiteral("date"), seconds}, {QStringLiteral("value"), value}};
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(start);
+};
+
+TEST_F(DerivedCacheTest, SeveralSectionsSurviveASaveAndALoad)
+{
+    {
+        auto cache = open();
+        EXPECT_EQ(cache->loadOutcome(), DerivedCache::LoadOutcome::missing);
+        cache->setEntry(Section::ranked, QStringLiteral("yoga|us"),
+                        QJsonObject{{QStringLiteral("total"), 12}, {QStringLiteral("rankedIDs"), QJsonArray{3, 1}}});
+        cache->setEntry(Section::space, QStringLiteral("space|7|us"), QJsonObject{{QStringLiteral("apps"), 4}});
+        cache->setEntry(Section::iapMiss, QStringLiteral("iap|us|9"), true);
+        cache->setEntry(Section::conceptDemand, QStringLiteral("concept2|yoga|us"), QJsonArray{1, 2});
+        cache->setEntry(Section::reviewVelocity, QStringLiteral("rev|us|9"),
+                        DerivedCache::Entry{start.addSecs(-100).addMSecs(250), 2.5});
+        cache->recordRatingSample(QStringLiteral("rate|us|9"), 40);
+        cache->scheduleSave();
+        cache->flush();
+        cache->waitForWrites();
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(path())).object().value(QStringLiteral("version")).toInt(), 16);
+    EXPECT_TRUE(fileSections().contains(QStringLiteral("concept")));
+
+    clock->advance(std::chrono::seconds(60));
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->loadOutcome(), DerivedCache::LoadOutcome::loaded);
+    EXPECT_EQ(reloaded->freshValue(Section::ranked, QStringLiteral("yoga|us"), 86400),
+              QJsonValue(QJsonObject{{QStringLiteral("total"), 12}, {QStringLiteral("rankedIDs"), QJsonArray{3, 1}}}));
+    EXPECT_EQ(reloaded->space(QStringLiteral("space|7|us")), QJsonValue(QJsonObject{{QStringLiteral("apps"), 4}}));
+    EXPECT_EQ(reloaded->entry(Section::iapMiss, QStringLiteral("iap|us|9"))->value, QJsonValue(true));
+    EXPECT_EQ(reloaded->entry(Section::conceptDemand, QStringLiteral("concept2|yoga|us"))->value, QJsonValue(QJsonArray{1, 2}));
+    EXPECT_EQ(reloaded->entry(Section::reviewVelocity, QStringLiteral("rev|us|9")),
+              (DerivedCache::Entry{start.addSecs(-100).addMSecs(250), 2.5}));
+    EXPECT_EQ(reloaded->ratingSample(QStringLiteral("rate|us|9")), (RatingSample{40, start, 40, start}));
+}
+
+TEST_F(DerivedCacheTest, UnusableFileGivesAnEmptyCacheAndIsKeptAsBackup)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not JSON", "{\"version\":16,\"sections\":{\"ranked\":"},
+        {"empty file", ""},
+        {"older version", R"({"version":15,"sections":{"ranked":{"a|us":{"date":1800000000,"value":1}}}})"},
+        {"newer version", R"({"version":17,"sections":{}})"},
+        {"version as text", R"({"version":"16","sections":{}})"},
+        {"sections not an object", R"({"version":16,"sections":[]})"},
+        {"top level array", "[1,2]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        {
+            auto cache = open();
+            EXPECT_EQ(cache->loadOutcome(), DerivedCache::LoadOutcome::replaced);
+            EXPECT_TRUE(cache->payload().sections.isEmpty());
+            EXPECT_EQ(readFile(path() + QStringLiteral(".bak")), c.bytes);
+
+            cache->setEntry(Section::market, QStringLiteral("market-x"), 1);
+            cache->scheduleSave();
+        } // the waiting save is written on destruction
+        EXPECT_EQ(open()->loadOutcome(), DerivedCache::LoadOutcome::loaded);
+        EXPECT_EQ(readFile(path() + QStringLiteral(".bak")), c.bytes);
+    }
+}
+
+TEST_F(DerivedCacheTest, AnUndecodableEntryDropsOnlyItself)
+{
+    const double now = DerivedCacheCodec::encodeDate(start);
+    writeFile(fileWith(QJsonObject{
+        {QStringLiteral("ranked"),
+         QJsonObject{
+             {QStringLiteral("good|us"), dated(now, 1)},
+             {QStringLiteral("no date|us"), QJsonObject{{QStringLiteral("value"), 1}}},
+             {QStringLiteral("text date|us"), QJsonObject{{QStringLiteral("date"), QStringLiteral("yesterday")}, {QStringLiteral("value"), 1}}},
+             {QStringLiteral("no value|us"), QJsonObject{{QStringLiteral("date"), now}}},
+             {QStringLiteral("not an object|us"), 5},
+         }},
+        {QStringLiteral("space"), QJsonArray{1, 2}},
+        {QStringLiteral("ratingSamples"),
+         QJsonObject{
+             {QStringLiteral("rate|us|1"), QJsonObject{{QStringLiteral("firstCount"), 3}, {QStringLiteral("firstAt"), now},
+                                                       {QStringLiteral("lastCount"), 4}, {QStringLiteral("lastAt"), now}}},
+             {QStringLiteral("rate|us|2"), QJsonObject{{QStringLiteral("firstCount"), -3}, {QStringLiteral("firstAt"), now},
+                                                       {QStringLiteral("lastCount"), 4}, {QStringLiteral("lastAt"), now}}},
+         }},
+    }));
+    auto cache = open();
+    EXPECT_EQ(cache->loadOutcome(), DerivedCache::LoadOutcome::loaded);
+    EXPECT_EQ(cache->keys(Section::ranked), QStringList{QStringLiteral("good|us")});
+    EXPECT_TRUE(cache->keys(Section::space).isEmpty());
+    EXPECT_EQ(cache->ratingSample(QStringLiteral("rate|us|1")), (RatingSample{3, start, 4, start}));
+    EXPECT_FALSE(cache->ratingSample(QStringLiteral("rate|us|2")));
+}
+
+TEST_F(DerivedCacheTest, EntriesOlderThanTwiceTheirReadAgeArePrunedOnLoad)
+{
+    const double now = DerivedCacheCodec::encodeDate(start);
+    const double day = 86400, week = 604800;
+    writeFile(fileWith(QJsonObject{
+        {QStringLiteral("ranked"), QJsonObject{{QStringLiteral("kept"), dated(now - 2 * day + 1, 1)},
+                                               {QStringLiteral("pruned"), dated(now - 2 * day, 1)},
+                                               {QStringLiteral("future"), dated(now + 5 * day, 1)}}},
+        {QStringLiteral("market"), QJsonObject{{QStringLiteral("kept"), dated(now - day + 1, 1)},
+                                               {QStringLiteral("pruned"), dated(now - day, 1)}}},
+        {QStringLiteral("space"), QJsonObject{{QStringLiteral("kept"), dated(now - 2 * week + 1, 1)},
+                                              {QStringLiteral("pruned"), dated(now - 2 * week, 1)}}},
+        {QStringLiteral("someLaterSection"), QJsonObject{{QStringLiteral("kept"), dated(0, 1)}}},
+        {QStringLiteral("ratingSamples"),
+         QJsonObject{{QStringLiteral("rate|us|1"), QJsonObject{{QStringLiteral("firstCount"), 3}, {QStringLiteral("firstAt"), 0},
+                                                               {QStringLiteral("lastCount"), 4}, {QStringLiteral("lastAt"), 0}}}}},
+    }));
+    auto cache = open();
+    auto sorted = [](QStringList keys) { keys.sort(); return keys; };
+    EXPECT_EQ(sorted(cache->keys(Section::ranked)), (QStringList{QStringLiteral("future"), QStringLiteral("kept")}));
+    EXPECT_EQ(cache->keys(Section::market), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(cache->keys(Section::space), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(cache->payload().sections.value(QStringLiteral("someLaterSection")).contains(QStringLiteral("kept")));
+    EXPECT_TRUE(cache->ratingSample(QStringLiteral("rate|us|1")));
+}
+
+TEST_F(DerivedCacheTest, TypedReadersApplyTheirAges)
+{
+    auto cache = open();
+    const struct {
+        Section section;
+        double maxAge;
+        std::function<std::optional<QJsonValue>(const QString &)> read;
+    } readers[] = {
+        {Section::space, 604800, [&](const QString &k) { return cache->space(k); }},
+        {Section::categorySummary, 604800, [&](const QString &k) { return cache->categorySummary(k); }},
+        {Section::market, 43200, [&](const QString &k) { return cache->market(k); }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(DerivedCache::sectionName(reader.section).toStdString());
+        const qint64 maxAgeMs = qint64(reader.maxAge * 1000);
+        cache->setEntry(reader.section, QStringLiteral("young"), DerivedCache::Entry{start.addMSecs(-maxAgeMs + 1000), 1});
+        cache->setEntry(reader.section, QStringLiteral("old"), DerivedCache::Entry{start.addMSecs(-maxAgeMs), 2});
+        EXPECT_EQ(reader.read(QStringLiteral("young")), QJsonValue(1));
+        EXPECT_FALSE(reader.read(QStringLiteral("old")));
+        EXPECT_FALSE(reader.read(QStringLiteral("absent")));
+    }
+}
+
+TEST_F(DerivedCacheTest, ValueThatNoLongerDecodesIsRemoved)
+{
+    auto cache = open();
+    cache->setEntry(Section::subtitles, QStringLiteral("sub|us|1"), 42);
+    cache->setEntry(Section::subtitles, QStringLiteral("sub|us|2"), QStringLiteral("Yoga for everyone"));
+    auto decodeText = [](const QJsonValue &value) {
+        if (!value.isString())
+            throw std::runtime_error("not a text");
+        return value.toString();
+    };
+    EXPECT_FALSE(cache->freshDecoded<QString>(Section::subtitles, QStringLiteral("sub|us|1"), 604800, decodeText));
+    EXPECT_FALSE(cache->entry(Section::subtitles, QStringLiteral("sub|us|1")));
+    EXPECT_EQ(cache->freshDecoded<QString>(Section::subtitles, QStringLiteral("sub|us|2"), 604800, decodeText),
+              QStringLiteral("Yoga for everyone"));
+}
+
+TEST_F(DerivedCacheTest, RemoveNicheTrendingSavesOnlyWhenSomethingWasRemoved)
+{
+    auto cache = open();
+    cache->removeNicheTrending(QStringLiteral("1-us"));
+    EXPECT_FALSE(cache->isSavePending());
+
+    cache->setEntry(Section::nicheTrending, QStringLiteral("1-us"), QJsonArray{});
+    cache->removeNicheTrending(QStringLiteral("1-us"));
+    EXPECT_FALSE(cache->entry(Section::nicheTrending, QStringLiteral("1-us")));
+    EXPECT_TRUE(cache->isSavePending());
+}
+
+TEST_F(DerivedCacheTest, RecordRatingSample)
+{
+    const QString key = QStringLiteral("rate|us|9");
+    auto cache = open();
+
+    cache->recordRatingSample(key, 0);
+    EXPECT_FALSE(cache->ratingSample(key));
+    EXPECT_FALSE(cache->isSavePending());
+
+    const struct {
+        const char *name;
+        std::chrono::seconds after; // since the previous step
+        qint64 count;
+        RatingSample expected;
+        bool saves;
+    } steps[] = {
+        {"first sample", std::chrono::seconds(0), 100, {100, start, 100, start}, true},
+        {"6 h less one second later", std::chrono::seconds(21599), 150, {100, start, 100, start}, false},
+        {"6 h after the last reading", std::chrono::seconds(1), 170, {100, start, 170, start.addSecs(21600)}, true},
+        {"a count below 1 later on", std::chrono::seconds(86400), 0, {100, start, 170, start.addSecs(21600)}, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        cache->flush(); // clears the pending flag of the previous step
+        clock->advance(step.after);
+        cache->recordRatingSample(key, step.count);
+        EXPECT_EQ(cache->ratingSample(key), step.expected);
+        EXPECT_EQ(cache->isSavePending(), step.saves);
+    }
+}
+
+TEST_F(DerivedCacheTest, TwoSavesWithinTheDelayWriteOnceWithTheLaterState)
+{
+    EXPECT_EQ(DerivedCache(dir.filePath(QStringLiteral("other.json")), clock).saveDelay(), std::chrono::milliseconds(2000));
+
+    auto cache = open();
+    int savedSignals = 0;
+    QEventLoop loop;
+    QObject::connect(cache.get(), &DerivedCache::saved, &loop, [&] { ++savedSignals; loop.quit(); });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    cache->setEntry(Section::market, QStringLiteral("market-a"), 1);
+    cache->scheduleSave();
+    cache->setEntry(Section::market, QStringLiteral("market-a"), 2);
+    cache->scheduleSave(); // no event loop ran in between, so both fall inside the delay
+
+    loop.exec();
+    ASSERT_EQ(savedSignals, 1);
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 1);
+    EXPECT_EQ(cache->lastWrittenGeneration(), 2u);
+    EXPECT_FALSE(cache->isSavePending());
+    EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("market-a")][QStringLiteral("value")].toInt(), 2);
+}
+
+TEST_F(DerivedCacheTest, AFailedWriteKeepsTheCacheInMemory)
+{
+    QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DerivedCache cache(dir.filePath(QStringLiteral("not-a-folder/derived-cache.json")), clock);
+    cache.setEntry(Section::market, QStringLiteral("market-a"), 1);
+    cache.scheduleSave();
+    cache.flush();
+    cache.waitForWrites();
+    EXPECT_EQ(cache.writesPerformed(), 1);
+    EXPECT_EQ(cache.lastWrittenGeneration(), 0u);
+    EXPECT_EQ(cache.market(QStringLiteral("market-a")), QJsonValue(1));
+}
+
+TEST_F(DerivedCacheTest, ASlowOlderWriteNeverLandsAfterANewerOne)
+{
+    auto cache = open();
+    std::promise<void> olderStarted;
+    std::promise<void> releaseOlder;
+    auto release = releaseOlder.get_future().share();
+    cache->setBeforeWriteHook([&, release](quint64 generation) {
+        if (generation == 1) {
+            olderStarted.set_value();
+            release.wait();
+        }
+    });
+
+    cache->setEntry(Section::market, QStringLiteral("market-a"), QStringLiteral("older"));
+    cache->scheduleSave();
+    cache->flush();
+    olderStarted.get_future().wait(); // the older snapshot is now being written, slowly
+
+    cache->setEntry(Section::market, QStringLiteral("market-a"), QStringLiteral("newer"));
+    cache->scheduleSave();
+    cache->flush();
+    releaseOlder.set_value();
+    cache->waitForWrites();
+
+    EXPECT_EQ(cache->lastWrittenGeneration(), 2u);
+    EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("market-a")][QStringLiteral("value")].toString(),
+              QStringLiteral("newer"));
+}
+
+} // namespace
