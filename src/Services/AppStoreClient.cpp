@@ -1,0 +1,320 @@
+#include "Services/AppStoreClient.h"
+
+#include "Services/AppStoreReplies.h"
+#include "Services/iTunesError.h"
+
+#include "Support/CancelToken.h"
+#include "Support/HttpClient.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace Velmora::Services {
+
+using Support::FetchContext;
+using Support::HttpError;
+using Support::HttpRequest;
+using Support::HttpResponse;
+
+namespace {
+
+using Query = QList<std::pair<QString, QString>>;
+
+// A storefront code enters URL paths; anything but two ASCII letters could
+// rewrite the request, so it never reaches one.
+bool isStorefrontCode(const QString &code)
+{
+    return code.size() == 2 && std::all_of(code.cbegin(), code.cend(), [](QChar c) {
+               return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+           });
+}
+
+QString encoded(const QString &part)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(part));
+}
+
+// `path` is already percent-encoded; every query key and value is encoded here
+// in full ("+", "&", "=" included).
+QUrl endpoint(const QUrl &base, const QString &path, const Query &query = {})
+{
+    if (!base.isValid() || base.host().isEmpty())
+        throw iTunesError::badURL();
+    QUrl url = base;
+    QString basePath = base.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + path, QUrl::TolerantMode);
+    QStringList items;
+    for (const auto &[key, value] : query)
+        items.append(encoded(key) + QLatin1Char('=') + encoded(value));
+    url.setQuery(items.isEmpty() ? QString() : items.join(QLatin1Char('&')), QUrl::TolerantMode);
+    url.setFragment(QString());
+    if (!url.isValid())
+        throw iTunesError::badURL();
+    return url;
+}
+
+QString storefrontSegment(const QString &storefront)
+{
+    if (!isStorefrontCode(storefront))
+        throw iTunesError::badURL();
+    return QLatin1Char('/') + encoded(storefront);
+}
+
+// The back-off before the n-th retry of a product page (n from 0), or the
+// server's Retry-After in seconds, at most a minute.
+std::chrono::milliseconds productPageBackOff(int retry, const HttpResponse &response)
+{
+    static constexpr std::array<std::chrono::milliseconds, 2> defaults{std::chrono::seconds(5),
+                                                                       std::chrono::seconds(15)};
+    bool ok = false;
+    const qint64 seconds = response.header("Retry-After").trimmed().toLongLong(&ok);
+    if (ok && seconds >= 0)
+        return std::chrono::seconds(std::min<qint64>(seconds, 60));
+    return defaults[std::min<std::size_t>(retry, defaults.size() - 1)];
+}
+
+constexpr int maxProductPageRetries = 2;
+
+} // namespace
+
+AppStoreClient::AppStoreClient(Support::HttpClient &http, std::shared_ptr<Support::Clock> clock,
+                               AppStoreEndpoints endpoints, std::shared_ptr<HintsCache> hintsCache)
+    : m_http(http),
+      m_clock(std::move(clock)),
+      m_endpoints(std::move(endpoints)),
+      m_hintsCache(hintsCache ? std::move(hintsCache) : std::make_shared<HintsCache>()),
+      m_searchPacer(searchSpacing, m_clock),
+      m_hintsPacer(hintsSpacing, m_clock),
+      m_reviewsPacer(reviewsSpacing, m_clock),
+      m_chartsPacer(chartsSpacing, m_clock),
+      m_productPagePacer(productPageSpacing, m_clock)
+{
+}
+
+AppStoreClient::~AppStoreClient() = default;
+
+AppStoreClient &AppStoreClient::shared()
+{
+    static AppStoreClient client(Support::HttpClient::shared(), Support::Clock::system(),
+                                 AppStoreEndpoints::fromEnvironment(), HintsCache::shared());
+    return client;
+}
+
+QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest request, FetchContext context)
+{
+    co_await pacer.acquire(context);
+    try {
+        co_return co_await m_http.send(std::move(request), context.cancel);
+    } catch (const HttpError &error) {
+        switch (error.kind) {
+        case HttpError::Kind::cancelled:
+            throw Support::CancelledError();
+        case HttpError::Kind::badUrl:
+            throw iTunesError::badURL();
+        case HttpError::Kind::tooLarge:
+            throw iTunesError::decoding(); // refused unread: too large to be a reply of the service
+        case HttpError::Kind::timeout:
+            throw iTunesError::transport(QStringLiteral("the request timed out"));
+        case HttpError::Kind::transport:
+            throw iTunesError::transport(error.detail);
+        }
+        throw iTunesError::transport(error.detail);
+    }
+}
+
+QCoro::Task<QByteArray> AppStoreClient::fetchBody(RateLimiter &pacer, HttpRequest request, FetchContext context)
+{
+    const HttpResponse response = co_await send(pacer, std::move(request), context);
+    if (response.status < 200 || response.status > 299)
+        throw iTunesError::http(response.status);
+    co_return response.body;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::search(QString term, QString storefront, int limit,
+                                                              QString entity, FetchContext context)
+{
+    if (!isStorefrontCode(storefront))
+        throw iTunesError::badURL();
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.itunes, QStringLiteral("/search"),
+                           {{QStringLiteral("term"), term},
+                            {QStringLiteral("country"), storefront},
+                            {QStringLiteral("media"), QStringLiteral("software")},
+                            {QStringLiteral("entity"), entity},
+                            {QStringLiteral("limit"), QString::number(std::clamp(limit, 1, maxSearchLimit))}});
+    const QByteArray body = co_await fetchBody(m_searchPacer, std::move(request), context);
+    co_return AppStoreReplies::parseSearchReply(body);
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::searchApps(QString term, QString storefront, int limit,
+                                                                  FetchContext context)
+{
+    co_return co_await search(std::move(term), std::move(storefront), limit, QStringLiteral("software"), context);
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::searchAppsMerged(QString term, QString storefront, int limit,
+                                                                        FetchContext context)
+{
+    limit = std::min(limit, maxSearchLimit);
+    QList<Model::AppStoreApp> apps = co_await search(term, storefront, limit, QStringLiteral("software"), context);
+    QList<Model::AppStoreApp> ipadApps;
+    try {
+        ipadApps = co_await search(term, storefront, limit, QStringLiteral("iPadSoftware"), context);
+    } catch (const iTunesError &error) {
+        qInfo() << "iPad search left out:" << error.description();
+    }
+    QSet<qint64> seen;
+    for (const Model::AppStoreApp &app : apps)
+        seen.insert(app.trackId);
+    for (Model::AppStoreApp &app : ipadApps) {
+        if (!seen.contains(app.trackId)) {
+            seen.insert(app.trackId);
+            apps.append(std::move(app));
+        }
+    }
+    co_return apps;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::lookupApps(QList<qint64> ids, QString storefront,
+                                                                  FetchContext context)
+{
+    QStringList wanted;
+    for (qint64 id : ids) {
+        if (id >= 1) // test apps exist only here
+            wanted.append(QString::number(id));
+    }
+    if (wanted.isEmpty())
+        co_return QList<Model::AppStoreApp>{};
+    if (!isStorefrontCode(storefront))
+        throw iTunesError::badURL();
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.itunes, QStringLiteral("/lookup"),
+                           {{QStringLiteral("id"), wanted.join(QLatin1Char(','))},
+                            {QStringLiteral("country"), storefront},
+                            {QStringLiteral("entity"), QStringLiteral("software")}});
+    const QByteArray body = co_await fetchBody(m_searchPacer, std::move(request), context);
+    co_return AppStoreReplies::parseSearchReply(body);
+}
+
+QCoro::Task<std::optional<QStringList>> AppStoreClient::searchHints(QString text, qint64 storefrontId,
+                                                                    FetchContext context)
+{
+    const QString normalised = text.trimmed().toLower();
+    if (normalised.size() < 2)
+        co_return std::nullopt;
+    if (std::optional<QStringList> known = m_hintsCache->value(storefrontId, normalised))
+        co_return known;
+    try {
+        HttpRequest request;
+        request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
+                               {{QStringLiteral("clientApplication"), QStringLiteral("Software")},
+                                {QStringLiteral("term"), normalised}});
+        request.headers.append({"X-Apple-Store-Front", QByteArray::number(storefrontId) + ",29"});
+        const QByteArray body = co_await fetchBody(m_hintsPacer, std::move(request), context);
+        const QStringList hints = AppStoreReplies::parseHintsReply(body);
+        m_hintsCache->insert(storefrontId, normalised, hints);
+        co_return hints;
+    } catch (const std::exception &error) {
+        qInfo() << "Search hints unavailable:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<AppReview>> AppStoreClient::fetchCustomerReviews(qint64 trackId, QString storefront, int page,
+                                                                   FetchContext context)
+{
+    if (trackId < 1 || page < 1)
+        co_return QList<AppReview>{};
+    try {
+        HttpRequest request;
+        request.url = endpoint(m_endpoints.itunes,
+                               storefrontSegment(storefront)
+                                   + QStringLiteral("/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
+                                         .arg(page)
+                                         .arg(trackId));
+        const QByteArray body = co_await fetchBody(m_reviewsPacer, std::move(request), context);
+        co_return AppStoreReplies::parseReviewFeed(body);
+    } catch (const std::exception &error) {
+        qInfo() << "Review feed unavailable:" << error.what();
+        co_return QList<AppReview>{};
+    }
+}
+
+QCoro::Task<QList<AppReview>> AppStoreClient::fetchRecentReviews(qint64 trackId, QString storefront, int pages,
+                                                                 FetchContext context)
+{
+    QList<AppReview> reviews;
+    const int last = std::clamp(pages, 1, 5);
+    for (int page = 1; page <= last; ++page) {
+        const QList<AppReview> more = co_await fetchCustomerReviews(trackId, storefront, page, context);
+        if (more.isEmpty())
+            break;
+        reviews.append(more);
+    }
+    co_return reviews;
+}
+
+QCoro::Task<QList<qint64>> AppStoreClient::fetchTopChart(QString storefront, QString feedRaw,
+                                                         std::optional<int> genre, int limit, FetchContext context)
+{
+    try {
+        if (feedRaw.isEmpty())
+            throw iTunesError::badURL();
+        QString path = storefrontSegment(storefront) + QStringLiteral("/rss/") + encoded(feedRaw)
+                       + QStringLiteral("/limit=") + QString::number(std::clamp(limit, 1, maxSearchLimit));
+        if (genre && *genre > 0)
+            path += QStringLiteral("/genre=") + QString::number(*genre);
+        path += QStringLiteral("/json");
+        HttpRequest request;
+        request.url = endpoint(m_endpoints.itunes, path);
+        const QByteArray body = co_await fetchBody(m_chartsPacer, std::move(request), context);
+        co_return AppStoreReplies::parseChartFeed(body);
+    } catch (const std::exception &error) {
+        qInfo() << "Top chart unavailable:" << error.what();
+        co_return QList<qint64>{};
+    }
+}
+
+QCoro::Task<std::optional<QString>> AppStoreClient::fetchProductPage(qint64 trackId, QString storefront,
+                                                                     FetchContext context)
+{
+    if (trackId < 1)
+        co_return std::nullopt;
+    try {
+        HttpRequest request;
+        request.url = endpoint(m_endpoints.apps, storefrontSegment(storefront) + QStringLiteral("/app/id")
+                                                      + QString::number(trackId));
+        request.timeout = std::chrono::seconds(30);
+        request.headers = {
+            {"User-Agent",
+             "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36"},
+            {"Accept", "text/html,application/xhtml+xml"},
+            {"Accept-Language", "en-US,en;q=0.9"},
+        };
+        for (int retry = 0;; ++retry) {
+            const HttpResponse response = co_await send(m_productPagePacer, request, context);
+            if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
+                co_await m_clock->sleep(productPageBackOff(retry, response), context.cancel);
+                continue;
+            }
+            if (response.status < 200 || response.status > 299)
+                co_return std::nullopt;
+            co_return QString::fromUtf8(response.body);
+        }
+    } catch (const std::exception &error) {
+        qInfo() << "Product page unavailable:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+std::optional<QString> AppStoreClient::fetchSubtitle(const QString &html)
+{
+    return AppStoreReplies::subtitleFromPage(html);
+}
+
+} // namespace Velmora::Services

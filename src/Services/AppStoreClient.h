@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Model/AppStoreApp.h"
+#include "Services/AppReview.h"
+#include "Services/AppStoreEndpoints.h"
+#include "Services/HintsCache.h"
+#include "Services/RateLimiter.h"
+
+#include "Support/Clock.h"
+#include "Support/FetchContext.h"
+#include "Support/HttpTypes.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace Velmora::Support {
+class HttpClient;
+}
+
+namespace Velmora::Services {
+
+// The App Store web client: search, lookup, autocomplete hints, review and
+// chart feeds and product pages. Every request waits at the pacer of its
+// service first. Storefront codes must be two ASCII letters; test apps (ids
+// below 1) never reach the App Store. Throwing calls throw iTunesError, and
+// Support::CancelledError when their context is cancelled; the others never
+// throw. Main thread only.
+class AppStoreClient final
+{
+public:
+    // Minimum spacing between requests to each service.
+    static constexpr std::chrono::milliseconds searchSpacing{3334}; // 10/3 s, search and lookup together
+    static constexpr std::chrono::milliseconds hintsSpacing{1200};
+    static constexpr std::chrono::milliseconds reviewsSpacing{1200};
+    static constexpr std::chrono::milliseconds chartsSpacing{1200};
+    static constexpr std::chrono::milliseconds productPageSpacing{5000};
+    static constexpr int maxSearchLimit = 200;
+
+    AppStoreClient(Support::HttpClient &http, std::shared_ptr<Support::Clock> clock,
+                   AppStoreEndpoints endpoints, std::shared_ptr<HintsCache> hintsCache);
+    AppStoreClient(const AppStoreClient &) = delete;
+    AppStoreClient &operator=(const AppStoreClient &) = delete;
+    ~AppStoreClient();
+
+    // The process-wide client: shared HTTP client, system clock, endpoints from
+    // the environment, shared hint memo.
+    static AppStoreClient &shared();
+
+    // "/search" for iPhone software: the records in the service's order.
+    QCoro::Task<QList<Model::AppStoreApp>> searchApps(QString term, QString storefront, int limit,
+                                                      Support::FetchContext context = {});
+    // The iPhone search, then the iPad one; the second list's records whose
+    // trackId is not yet present follow the first list. A failure of the iPad
+    // search counts as an empty list.
+    QCoro::Task<QList<Model::AppStoreApp>> searchAppsMerged(QString term, QString storefront, int limit,
+                                                            Support::FetchContext context = {});
+    // "/lookup": the records of the ids found, in reply order. No request for
+    // an empty list (or a list of test apps only).
+    QCoro::Task<QList<Model::AppStoreApp>> lookupApps(QList<qint64> ids, QString storefront,
+                                                      Support::FetchContext context = {});
+    // Autocomplete hints for the trimmed, lower-cased text, best first; none for
+    // a text under 2 characters or when the request fails. Memoised.
+    QCoro::Task<std::optional<QStringList>> searchHints(QString text, qint64 storefrontId,
+                                                        Support::FetchContext context = {});
+    // One page (from 1) of the most-recent-first review feed; empty on any failure.
+    QCoro::Task<QList<AppReview>> fetchCustomerReviews(qint64 trackId, QString storefront, int page,
+                                                       Support::FetchContext context = {});
+    // Pages 1…n (n clamped to 1…5) of the review feed, newest first; stops at
+    // the first page that brings nothing.
+    QCoro::Task<QList<AppReview>> fetchRecentReviews(qint64 trackId, QString storefront, int pages,
+                                                     Support::FetchContext context = {});
+    // The app ids of a public top chart in chart order; empty on any failure.
+    QCoro::Task<QList<qint64>> fetchTopChart(QString storefront, QString feedRaw, std::optional<int> genre,
+                                             int limit, Support::FetchContext context = {});
+    // The product page's HTML fetched like a browser; a 403 or 429 is retried
+    // twice after a back-off. None when it cannot be read.
+    QCoro::Task<std::optional<QString>> fetchProductPage(qint64 trackId, QString storefront,
+                                                         Support::FetchContext context = {});
+    // The subtitle of a product page already fetched; makes no request.
+    static std::optional<QString> fetchSubtitle(const QString &html);
+
+    RateLimiter &searchPacer() { return m_searchPacer; }
+    RateLimiter &hintsPacer() { return m_hintsPacer; }
+    RateLimiter &reviewsPacer() { return m_reviewsPacer; }
+    RateLimiter &chartsPacer() { return m_chartsPacer; }
+    RateLimiter &productPagePacer() { return m_productPagePacer; }
+
+private:
+    QCoro::Task<QList<Model::AppStoreApp>> search(QString term, QString storefront, int limit, QString entity,
+                                                  Support::FetchContext context);
+    // Waits at the pacer, sends, and turns transport failures into iTunesError.
+    QCoro::Task<Support::HttpResponse> send(RateLimiter &pacer, Support::HttpRequest request,
+                                            Support::FetchContext context);
+    // As send(), and a status outside 200…299 is an iTunesError too.
+    QCoro::Task<QByteArray> fetchBody(RateLimiter &pacer, Support::HttpRequest request,
+                                      Support::FetchContext context);
+
+    Support::HttpClient &m_http;
+    std::shared_ptr<Support::Clock> m_clock;
+    AppStoreEndpoints m_endpoints;
+    std::shared_ptr<HintsCache> m_hintsCache;
+    RateLimiter m_searchPacer;
+    RateLimiter m_hintsPacer;
+    RateLimiter m_reviewsPacer;
+    RateLimiter m_chartsPacer;
+    RateLimiter m_productPagePacer;
+};
+
+} // namespace Velmora::Services

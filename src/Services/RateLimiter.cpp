@@ -1,0 +1,121 @@
+#include "Services/RateLimiter.h"
+
+#include "Support/CancelToken.h"
+
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+
+namespace Velmora::Services {
+
+using Support::FetchPriority;
+
+// A flag one coroutine waits on; fire() resumes it inline, or makes the next
+// wait return at once when nobody waits yet.
+struct RateLimiter::Waiter {
+    FetchPriority priority = FetchPriority::user;
+    std::coroutine_handle<> suspended;
+    bool fired = false;
+
+    // Fired when this waiter becomes the next in line, or on cancellation.
+    void fire()
+    {
+        fired = true;
+        if (auto handle = std::exchange(suspended, {}))
+            handle.resume();
+    }
+
+    struct Awaiter {
+        Waiter *waiter;
+        bool await_ready() const noexcept { return waiter->fired; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { waiter->suspended = handle; }
+        void await_resume() const noexcept { waiter->fired = false; }
+    };
+    Awaiter signal() { return Awaiter{this}; }
+};
+
+RateLimiter::RateLimiter(std::chrono::milliseconds spacing, std::shared_ptr<Support::Clock> clock)
+    : m_spacing(std::max(spacing, std::chrono::milliseconds(0))), m_clock(std::move(clock))
+{
+}
+
+RateLimiter::~RateLimiter() = default;
+
+int RateLimiter::waiting(FetchPriority priority) const
+{
+    return static_cast<int>(priority == FetchPriority::user ? m_user.size() : m_background.size());
+}
+
+RateLimiter::Waiter *RateLimiter::next() const
+{
+    if (!m_user.empty())
+        return m_user.front();
+    return m_background.empty() ? nullptr : m_background.front();
+}
+
+void RateLimiter::wakeNext()
+{
+    if (Waiter *waiter = next())
+        waiter->fire();
+}
+
+void RateLimiter::remove(Waiter *waiter)
+{
+    const bool wasNext = next() == waiter;
+    auto &queue = waiter->priority == FetchPriority::user ? m_user : m_background;
+    queue.erase(std::remove(queue.begin(), queue.end(), waiter), queue.end());
+    if (wasNext)
+        wakeNext();
+}
+
+QCoro::Task<> RateLimiter::acquire(Support::FetchContext context)
+{
+    context.cancel.checkCancelled();
+
+    Waiter self;
+    self.priority = context.priority;
+    (self.priority == FetchPriority::user ? m_user : m_background).push_back(&self);
+
+    // Leaves the queue on every exit that is not a grant (cancellation, a destroyed coroutine).
+    struct Leave {
+        RateLimiter *limiter;
+        Waiter *waiter;
+        bool granted = false;
+        ~Leave()
+        {
+            if (!granted)
+                limiter->remove(waiter);
+        }
+    } leave{this, &self};
+
+    const Support::CancelRegistration onCancel = context.cancel.onCancel([&self] { self.fire(); });
+
+    for (;;) {
+        context.cancel.checkCancelled();
+        if (next() != &self) {
+            co_await self.signal();
+            continue;
+        }
+        const QDateTime now = m_clock->now();
+        if (m_lastGrant) {
+            // A wall clock set back would otherwise hold requests until it catches up.
+            if (now < *m_lastGrant)
+                m_lastGrant = now;
+            const QDateTime due = m_lastGrant->addMSecs(m_spacing.count());
+            if (now < due) {
+                // A user request that arrives meanwhile becomes next and sleeps to the
+                // same time; whoever wakes checks again who is next.
+                co_await m_clock->sleep(std::chrono::milliseconds(now.msecsTo(due)), context.cancel);
+                continue;
+            }
+        }
+        m_lastGrant = now;
+        leave.granted = true;
+        auto &queue = self.priority == FetchPriority::user ? m_user : m_background;
+        queue.erase(std::remove(queue.begin(), queue.end(), &self), queue.end());
+        wakeNext();
+        co_return;
+    }
+}
+
+} // namespace Velmora::Services

@@ -1,0 +1,360 @@
+#include "Services/AppStoreClient.h"
+#include "Services/iTunesError.h"
+
+#include "SteppingClock.h"
+
+#include "Support/HttpClient.h"
+#include "Support/ManualClock.h"
+#include "Support/testing/FakeHttpServer.h"
+#include "Support/testing/SyncWait.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Services;
+using namespace std::chrono_literals;
+using Velmora::Model::AppStoreApp;
+using Velmora::Services::Testing::SteppingClock;
+using Velmora::Support::FakeHttpServer;
+using Velmora::Support::FakeReply;
+using Velmora::Support::syncWait;
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+QByteArray searchReply(std::initializer_list<qint64> ids)
+{
+    QByteArray results;
+    for (qint64 id : ids) {
+        if (!results.isEmpty())
+            results += ',';
+        results += "{\"trackId\":" + QByteArray::number(id) + ",\"trackName\":\"App " + QByteArray::number(id) + "\"}";
+    }
+    return "{\"resultCount\":" + QByteArray::number(qsizetype(ids.size())) + ",\"results\":[" + results + "]}";
+}
+
+QList<qint64> idsOf(const QList<AppStoreApp> &apps)
+{
+    QList<qint64> ids;
+    for (const AppStoreApp &app : apps)
+        ids.append(app.trackId);
+    return ids;
+}
+
+class AppStoreClientTest : public ::testing::Test
+{
+protected:
+    FakeHttpServer server;
+    Velmora::Support::HttpClient http;
+    std::shared_ptr<SteppingClock> clock = std::make_shared<SteppingClock>();
+    std::shared_ptr<HintsCache> hints = std::make_shared<HintsCache>();
+    AppStoreClient client{http, clock, AppStoreEndpoints::allAt(server.baseUrl()), hints};
+
+    template<class F>
+    iTunesError::Kind failure(F &&call)
+    {
+        try {
+            syncWait(call());
+        } catch (const iTunesError &error) {
+            return error.kind;
+        }
+        ADD_FAILURE() << "no iTunesError thrown";
+        return iTunesError::Kind::badURL;
+    }
+};
+
+} // namespace
+
+TEST_F(AppStoreClientTest, SearchSendsAnEncodedQueryAndReadsTheReply)
+{
+    server.route("GET", "/search", FakeReply::json(fixture("search-reply.json")));
+    const QString term = QStringLiteral("tai chi+yoga & more=é/?");
+    const QList<AppStoreApp> apps = syncWait(client.searchApps(term, QStringLiteral("us"), 25));
+
+    EXPECT_EQ(idsOf(apps), (QList<qint64>{1111111111, 2222222222, 3333333333}));
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto request = server.requests().first();
+    EXPECT_EQ(request.path(), QStringLiteral("/search"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded), term);
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("country")), QStringLiteral("us"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("entity")), QStringLiteral("software"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("media")), QStringLiteral("software"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("limit")), QStringLiteral("25"));
+    EXPECT_TRUE(request.pathAndQuery.contains(QLatin1String("%2B"))) << request.pathAndQuery.toStdString();
+    EXPECT_TRUE(request.pathAndQuery.contains(QLatin1String("%26")));
+}
+
+TEST_F(AppStoreClientTest, FailedSearchesThrowTheMatchingError)
+{
+    struct Case {
+        const char *name;
+        FakeReply reply;
+        iTunesError::Kind expected;
+    } cases[] = {
+        {"status", FakeReply::json("{}", 503), iTunesError::Kind::http},
+        {"not json", FakeReply::text("<html>busy</html>"), iTunesError::Kind::decoding},
+        {"no results", FakeReply::json(R"({"errorMessage":"Invalid value"})"), iTunesError::Kind::decoding},
+        {"over the size cap", FakeReply::json(QByteArray(8 * 1024 * 1024 + 1, ' ')), iTunesError::Kind::decoding},
+        {"hang-up", [] { FakeReply r; r.hangUp = true; return r; }(), iTunesError::Kind::transport},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/search", c.reply);
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10); }),
+                  c.expected);
+    }
+
+    server.clearRequests();
+    for (const char *code : {"u/s", "usa", "", "../x"}) {
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QLatin1String(code), 10); }),
+                  iTunesError::Kind::badURL)
+            << code;
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    const iTunesError status = iTunesError::http(503);
+    EXPECT_EQ(status.description(), QStringLiteral("The App Store answered with status 503."));
+    EXPECT_STREQ(iTunesError::transport(QStringLiteral("connection refused")).what(),
+                 "Could not reach the App Store: connection refused.");
+}
+
+TEST_F(AppStoreClientTest, MergedSearchAppendsNewIpadRecordsAndToleratesTheirFailure)
+{
+    server.route("GET", "/search", FakeReply::json(searchReply({1, 2, 3})));
+    server.enqueue("GET", "/search", FakeReply::json(searchReply({3, 4, 1, 5})));
+    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 500))),
+              (QList<qint64>{1, 2, 3, 4, 5}));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].query().queryItemValue(QStringLiteral("entity")), QStringLiteral("software"));
+    EXPECT_EQ(requests[1].query().queryItemValue(QStringLiteral("entity")), QStringLiteral("iPadSoftware"));
+    EXPECT_EQ(requests[1].query().queryItemValue(QStringLiteral("media")), QStringLiteral("software"));
+    EXPECT_EQ(requests[0].query().queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
+
+    server.route("GET", "/search", FakeReply::json(searchReply({7, 8}))); // replaces the script above
+    server.enqueue("GET", "/search", FakeReply::json("{}", 500));
+    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50))),
+              (QList<qint64>{7, 8}));
+
+    server.route("GET", "/search", FakeReply::json("{}", 500));
+    EXPECT_EQ(failure([&] { return client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50); }),
+              iTunesError::Kind::http);
+}
+
+TEST_F(AppStoreClientTest, LookupSendsNothingForNoRealIdsAndSharesTheSearchPacer)
+{
+    EXPECT_TRUE(syncWait(client.lookupApps({}, QStringLiteral("us"))).isEmpty());
+    EXPECT_TRUE(syncWait(client.lookupApps({-1, 0}, QStringLiteral("us"))).isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+
+    server.route("GET", "/lookup", FakeReply::json(fixture("lookup-reply.json")));
+    server.route("GET", "/search", FakeReply::json(searchReply({1})));
+    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5));
+    const QList<AppStoreApp> apps = syncWait(client.lookupApps({4444444444, -3, 555555}, QStringLiteral("us")));
+    EXPECT_EQ(idsOf(apps), QList<qint64>{4444444444});
+
+    const auto request = server.requests().last();
+    EXPECT_EQ(request.path(), QStringLiteral("/lookup"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
+              QStringLiteral("4444444444,555555"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("entity")), QStringLiteral("software"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("country")), QStringLiteral("us"));
+    // The look-up waited out the search's spacing: one pacer for both.
+    EXPECT_EQ(clock->sleeps, QList<std::chrono::milliseconds>{AppStoreClient::searchSpacing});
+
+    server.route("GET", "/lookup", FakeReply::json("not json"));
+    EXPECT_EQ(failure([&] { return client.lookupApps({1}, QStringLiteral("us")); }), iTunesError::Kind::decoding);
+}
+
+TEST_F(AppStoreClientTest, HintMemoAsksOncePerTextAndStorefront)
+{
+    const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+    server.route("GET", path, FakeReply::text(fixture("hints.plist")));
+
+    const auto first = syncWait(client.searchHints(QStringLiteral("  Yoga\n"), 143441));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->first(), QStringLiteral("yoga"));
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("yoga"), 143441)), first);
+    EXPECT_EQ(server.requestCount("GET", path), 1);
+
+    const auto request = server.requests().first();
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("term")), QStringLiteral("yoga"));
+    EXPECT_EQ(request.query().queryItemValue(QStringLiteral("clientApplication")), QStringLiteral("Software"));
+    EXPECT_EQ(request.header("X-Apple-Store-Front"), QByteArray("143441,29"));
+
+    syncWait(client.searchHints(QStringLiteral("yoga"), 143444)); // another storefront asks again
+    EXPECT_EQ(server.requestCount("GET", path), 2);
+
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral(" y "), 143441)), std::nullopt);
+    EXPECT_EQ(server.requestCount("GET", path), 2);
+
+    // Failures are not remembered; an empty answer is.
+    server.route("GET", path, FakeReply::text("<html>busy</html>", 503));
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), std::nullopt);
+    server.route("GET", path, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
+    EXPECT_EQ(server.requestCount("GET", path), 4);
+}
+
+TEST(HintsCache, ForgetsTheLeastRecentlyUsedBeyondItsCapacity)
+{
+    HintsCache cache(2);
+    cache.insert(1, QStringLiteral("a"), {QStringLiteral("a1")});
+    cache.insert(1, QStringLiteral("b"), {});
+    EXPECT_TRUE(cache.value(1, QStringLiteral("a")).has_value()); // "a" is now the most recent
+    cache.insert(2, QStringLiteral("a"), {QStringLiteral("a2")});
+    EXPECT_EQ(cache.size(), 2);
+    EXPECT_EQ(cache.value(1, QStringLiteral("b")), std::nullopt);
+    EXPECT_EQ(cache.value(1, QStringLiteral("a")), QStringList{QStringLiteral("a1")});
+    EXPECT_EQ(cache.value(2, QStringLiteral("a")), QStringList{QStringLiteral("a2")});
+}
+
+TEST_F(AppStoreClientTest, ReviewFeedsNeverThrowAndStopAtAnEmptyPage)
+{
+    const QString page1 = QStringLiteral("/us/rss/customerreviews/page=1/id=123/sortby=mostrecent/json");
+    const QString page2 = QStringLiteral("/us/rss/customerreviews/page=2/id=123/sortby=mostrecent/json");
+    const QString page3 = QStringLiteral("/us/rss/customerreviews/page=3/id=123/sortby=mostrecent/json");
+    server.route("GET", page1, FakeReply::json(fixture("reviews-several.json")));
+    server.route("GET", page2, FakeReply::json(fixture("reviews-one.json")));
+    server.route("GET", page3, FakeReply::json(R"({"feed":{}})"));
+
+    EXPECT_EQ(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 2)).size(), 1);
+    const QList<AppReview> recent = syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 9));
+    ASSERT_EQ(recent.size(), 4);
+    EXPECT_EQ(recent.first().title, QStringLiteral("Love it"));
+    EXPECT_EQ(recent.last().rating, 4);
+    EXPECT_EQ(server.requestCount("GET", page3), 1);
+    EXPECT_EQ(server.requests().size(), 4);
+
+    server.route("GET", page1, FakeReply::json("{}", 500));
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1)).isEmpty());
+    server.route("GET", page1, FakeReply::json("garbage"));
+    EXPECT_TRUE(syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 1)).isEmpty());
+
+    server.clearRequests();
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(-4, QStringLiteral("us"), 1)).isEmpty());
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us/../x"), 1)).isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(AppStoreClientTest, TopChartPathAndFailures)
+{
+    server.route("GET", "/gb/rss/toppaidapplications/limit=100/genre=6014/json",
+                 FakeReply::json(fixture("chart-several.json")));
+    server.route("GET", "/gb/rss/topfreeapplications/limit=100/json", FakeReply::json(fixture("chart-single.json")));
+    EXPECT_EQ(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("toppaidapplications"), 6014, 100)),
+              (QList<qint64>{30, 10, 20}));
+    EXPECT_EQ(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("topfreeapplications"),
+                                            std::nullopt, 100)),
+              QList<qint64>{4444444444});
+    EXPECT_TRUE(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("topgrossingapplications"),
+                                              std::nullopt, 100))
+                    .isEmpty()); // 404 from the fake server
+    // A feed name cannot add path segments.
+    server.clearRequests();
+    syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("x/../../lookup"), std::nullopt, 10));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().path(), QStringLiteral("/gb/rss/x%2F..%2F..%2Flookup/limit=10/json"));
+}
+
+TEST_F(AppStoreClientTest, ProductPageRetriesA429AfterTheBackOff)
+{
+    const QString path = QStringLiteral("/us/app/id123");
+    server.enqueue("GET", path, FakeReply::text("slow down", 429));
+    server.enqueue("GET", path, FakeReply::text("<html>\"subtitle\":\"Calm\"</html>"));
+    const std::optional<QString> page = syncWait(client.fetchProductPage(123, QStringLiteral("us")));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(AppStoreClient::fetchSubtitle(*page), QStringLiteral("Calm"));
+    EXPECT_EQ(server.requestCount("GET", path), 2);
+    EXPECT_EQ(clock->sleeps, QList<std::chrono::milliseconds>{5s}); // the back-off also covers the pacer's 5 s
+
+    const auto request = server.requests().first();
+    EXPECT_TRUE(request.header("User-Agent").startsWith("Mozilla/5.0"));
+    EXPECT_EQ(request.header("Accept"), QByteArray("text/html,application/xhtml+xml"));
+    EXPECT_EQ(request.header("Accept-Language"), QByteArray("en-US,en;q=0.9"));
+}
+
+TEST_F(AppStoreClientTest, ProductPageGivesUpAfterTwoRetriesAndHonoursRetryAfter)
+{
+    const QString path = QStringLiteral("/us/app/id123");
+    FakeReply busy = FakeReply::text("no", 403);
+    busy.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "2"));
+    server.route("GET", path, busy);
+    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(server.requestCount("GET", path), 3);
+    // Retry-After 2 s, then the rest of the pacer's 5 s, twice.
+    EXPECT_EQ(clock->sleeps, (QList<std::chrono::milliseconds>{2s, 3s, 2s, 3s}));
+
+    server.clearRequests();
+    server.route("GET", path, FakeReply::text("gone", 404));
+    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(syncWait(client.fetchProductPage(-1, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(AppStoreClientTest, CancelledWorkStopsBeforeTheRequest)
+{
+    server.route("GET", "/search", FakeReply::json(searchReply({1})));
+    Velmora::Support::CancelSource source;
+    source.cancel();
+    const Velmora::Support::FetchContext cancelled{Velmora::Support::FetchPriority::user, source.token()};
+    EXPECT_THROW(syncWait(client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5, cancelled)),
+                 Velmora::Support::CancelledError);
+    EXPECT_EQ(syncWait(client.fetchProductPage(5, QStringLiteral("us"), cancelled)), std::nullopt);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(AppStoreClientTest, TheContextsPriorityReachesThePacer)
+{
+    auto manual = std::make_shared<Velmora::Support::ManualClock>();
+    AppStoreClient paced{http, manual, AppStoreEndpoints::allAt(server.baseUrl()), hints};
+    server.route("GET", "/search", FakeReply::json(searchReply({1})));
+    const Velmora::Support::FetchContext user;
+    const Velmora::Support::FetchContext background = user.background();
+
+    auto first = paced.searchApps(QStringLiteral("first"), QStringLiteral("us"), 5, background);
+    auto later = paced.searchApps(QStringLiteral("later"), QStringLiteral("us"), 5, background);
+    auto urgent = paced.searchApps(QStringLiteral("urgent"), QStringLiteral("us"), 5, user);
+    syncWait(std::move(first));
+    manual->advance(AppStoreClient::searchSpacing);
+    syncWait(std::move(urgent));
+    manual->advance(AppStoreClient::searchSpacing);
+    syncWait(std::move(later));
+
+    QStringList terms;
+    for (const auto &request : server.requests())
+        terms.append(request.query().queryItemValue(QStringLiteral("term")));
+    EXPECT_EQ(terms, (QStringList{"first", "urgent", "later"}));
+}
+
+TEST_F(AppStoreClientTest, BasePathPrefixesAreKept)
+{
+    AppStoreClient prefixed{http, clock, AppStoreEndpoints::allAt(server.url(QStringLiteral("/mirror/"))), hints};
+    server.route("GET", "/mirror/fr/app/id77", FakeReply::text("<html></html>"));
+    EXPECT_EQ(syncWait(prefixed.fetchProductPage(77, QStringLiteral("fr"))), QStringLiteral("<html></html>"));
+}
+
+TEST(AppStoreEndpoints, PublicHostsUnlessTheEnvironmentSaysOtherwise)
+{
+    qunsetenv("VELMORA_ITUNES_URL");
+    qunsetenv("VELMORA_HINTS_URL");
+    qunsetenv("VELMORA_APPS_URL");
+    const AppStoreEndpoints defaults = AppStoreEndpoints::fromEnvironment();
+    EXPECT_EQ(defaults.itunes, QUrl(QStringLiteral("https://itunes.apple.com")));
+    EXPECT_EQ(defaults.hints, QUrl(QStringLiteral("https://search.itunes.apple.com")));
+    EXPECT_EQ(defaults.apps, QUrl(QStringLiteral("https://apps.apple.com")));
+
+    qputenv("VELMORA_APPS_URL", "http://127.0.0.1:9/pages");
+    EXPECT_EQ(AppStoreEndpoints::fromEnvironment().apps, QUrl(QStringLiteral("http://127.0.0.1:9/pages")));
+    qunsetenv("VELMORA_APPS_URL");
+}

@@ -1,0 +1,286 @@
+#include "Services/AppStoreAppJson.h"
+#include "Services/AppStoreReplies.h"
+#include "Services/RankedPage.h"
+#include "Services/iTunesError.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Services;
+using Velmora::Model::AppStoreApp;
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+QDateTime utc(const char *iso) { return QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toUTC(); }
+
+template<class F>
+iTunesError::Kind failureKind(F &&f)
+{
+    try {
+        f();
+    } catch (const iTunesError &error) {
+        return error.kind;
+    }
+    ADD_FAILURE() << "no iTunesError thrown";
+    return iTunesError::Kind::badURL;
+}
+
+} // namespace
+
+TEST(SearchReply, ReadsFullAndSparseRecordsInOrder)
+{
+    const QList<AppStoreApp> apps = AppStoreReplies::parseSearchReply(fixture("search-reply.json"));
+    ASSERT_EQ(apps.size(), 3);
+
+    const AppStoreApp &full = apps[0];
+    EXPECT_EQ(full.trackId, 1111111111);
+    EXPECT_EQ(full.trackName, QStringLiteral("Calm Breath: Yoga Timer"));
+    EXPECT_EQ(full.sellerName, QStringLiteral("Pine Hollow Labs"));
+    EXPECT_EQ(full.bundleId, QStringLiteral("com.pinehollow.breath"));
+    EXPECT_EQ(full.primaryGenreName, QStringLiteral("Health & Fitness"));
+    EXPECT_EQ(full.genres, (QStringList{QStringLiteral("Health & Fitness"), QStringLiteral("Lifestyle")}));
+    EXPECT_EQ(full.description, QStringLiteral("Breathe with a \"gentle\" yoga timer.\nNo ads."));
+    EXPECT_DOUBLE_EQ(full.price, 0.0);
+    EXPECT_EQ(full.formattedPrice, QStringLiteral("Free"));
+    EXPECT_EQ(full.userRatingCount, 1520);
+    EXPECT_DOUBLE_EQ(full.averageUserRating, 4.61);
+    EXPECT_EQ(full.artworkUrl100, QStringLiteral("https://is1-ssl.mzstatic.com/image/thumb/a/100x100bb.jpg"));
+    EXPECT_EQ(full.artworkUrl512, QStringLiteral("https://is1-ssl.mzstatic.com/image/thumb/a/512x512bb.jpg"));
+    EXPECT_EQ(full.releaseDate, utc("2019-03-04T08:00:00Z"));
+    EXPECT_EQ(full.currentVersionReleaseDate, utc("2024-11-20T17:45:12Z"));
+    EXPECT_EQ(full.releaseNotes, QStringLiteral("Bug fixes."));
+    EXPECT_EQ(full.screenshotCount, 3);
+    EXPECT_EQ(full.ipadScreenshotCount, 1);
+    EXPECT_EQ(full.languageCount, 4);
+
+    // Missing optional keys take their empty values; a negative count reads as 0.
+    AppStoreApp sparse;
+    sparse.trackId = 2222222222;
+    sparse.trackName = QStringLiteral("Pose Flow");
+    sparse.sellerName = QStringLiteral("Ana Ruiz");
+    EXPECT_EQ(apps[1], sparse);
+
+    // Null large artwork and an unreadable date count as absent.
+    EXPECT_EQ(apps[2].trackId, 3333333333);
+    EXPECT_DOUBLE_EQ(apps[2].price, 2.99);
+    EXPECT_EQ(apps[2].formattedPrice, QStringLiteral("$2.99"));
+    EXPECT_FALSE(apps[2].artworkUrl512.has_value());
+    EXPECT_FALSE(apps[2].releaseDate.has_value());
+}
+
+TEST(SearchReply, LookupKeepsReplyOrderAndPassesOverOtherKinds)
+{
+    const QList<AppStoreApp> apps = AppStoreReplies::parseSearchReply(fixture("lookup-reply.json"));
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps[0].trackId, 4444444444);
+    EXPECT_EQ(apps[0].formattedPrice, QStringLiteral("$4.99"));
+    EXPECT_EQ(apps[0].screenshotCount, 0);
+    EXPECT_EQ(apps[0].languageCount, 1);
+    EXPECT_TRUE(AppStoreReplies::parseSearchReply(R"({"resultCount":0,"results":[]})").isEmpty());
+}
+
+TEST(SearchReply, UndecodableRepliesAreErrorsNotEmptyResults)
+{
+    const char *bodies[] = {
+        "",
+        "<html>Service Unavailable</html>",
+        "[]",
+        R"({"resultCount":0})",
+        R"({"results":{}})",
+        R"({"results":[42]})",
+        R"({"results":[{"trackName":"no id"}]})",
+        R"({"results":[{"trackId":"12"}]})",
+        R"({"results":[{"trackId":1,"trackName":7}]})",
+        R"({"results":[{"trackId":1,"genres":"Games"}]})",
+        R"({"results":[{"trackId":1,"screenshotUrls":3}]})",
+        R"({"results":[{"trackId":1,"price":"free"}]})",
+        R"({"results":[{"trackId":1e300}]})",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(failureKind([&] { AppStoreReplies::parseSearchReply(body); }), iTunesError::Kind::decoding);
+    }
+}
+
+TEST(AppStoreAppJson, RoundTripsAndPrefersStoredCounts)
+{
+    const QList<AppStoreApp> apps = AppStoreReplies::parseSearchReply(fixture("search-reply.json"));
+    for (const AppStoreApp &app : apps)
+        EXPECT_EQ(decodeAppStoreApp(encodeAppStoreApp(app)), app) << app.trackId;
+
+    const QJsonObject encoded = encodeAppStoreApp(apps[0]);
+    EXPECT_EQ(encoded.value(QStringLiteral("screenshotCount")).toInt(), 3);
+    EXPECT_EQ(encoded.value(QStringLiteral("languageCount")).toInt(), 4);
+    EXPECT_FALSE(encodeAppStoreApp(apps[1]).contains(QStringLiteral("artworkUrl512")));
+
+    // A cached record carries the counts under their own names, without the lists.
+    const QJsonObject cached{{QStringLiteral("trackId"), 9},
+                             {QStringLiteral("screenshotCount"), 6},
+                             {QStringLiteral("screenshotUrls"), QJsonArray{QStringLiteral("a")}}};
+    EXPECT_EQ(decodeAppStoreApp(cached).screenshotCount, 6);
+}
+
+TEST(AppStoreAppJson, RatingsPerDay)
+{
+    const QDateTime now = utc("2024-01-11T00:00:00Z");
+    struct Case {
+        qint64 count;
+        std::optional<QDateTime> release;
+        std::optional<double> expected;
+    } cases[] = {
+        {100, utc("2024-01-01T00:00:00Z"), 10.0},   // ten days
+        {100, utc("2024-01-10T12:00:00Z"), 100.0},  // half a day counts as one
+        {100, utc("2024-02-01T00:00:00Z"), 100.0},  // a future release counts as one day
+        {0, utc("2024-01-01T00:00:00Z"), std::nullopt},
+        {-3, utc("2024-01-01T00:00:00Z"), std::nullopt},
+        {100, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        AppStoreApp app;
+        app.userRatingCount = c.count;
+        app.releaseDate = c.release;
+        const std::optional<double> got = ratingsPerDay(app, now);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.count;
+        if (got)
+            EXPECT_DOUBLE_EQ(*got, *c.expected);
+    }
+}
+
+TEST(RankedPage, PositionUsesRankedIdsThenApps)
+{
+    auto app = [](qint64 id) {
+        AppStoreApp a;
+        a.trackId = id;
+        return a;
+    };
+    const RankedPage searchPage{100, {app(7), app(8)}, {7, 8, 9, 10}};
+    const RankedPage chartPage{3, {app(30), app(10), app(20)}, {}};
+    struct Case {
+        const RankedPage *page;
+        qint64 id;
+        qint64 expected;
+    } cases[] = {
+        {&searchPage, 7, 1}, {&searchPage, 10, 4}, {&searchPage, 11, 0},
+        {&chartPage, 30, 1}, {&chartPage, 20, 3}, {&chartPage, 99, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.page->position(c.id), c.expected) << c.id;
+
+    EXPECT_EQ(decodeRankedPage(encodeRankedPage(searchPage)), searchPage);
+    EXPECT_EQ(failureKind([] { decodeRankedPage(QJsonObject{{QStringLiteral("apps"), QJsonArray{}}}); }),
+              iTunesError::Kind::decoding);
+}
+
+TEST(ReviewFeed, SingleEntryObject)
+{
+    const QList<AppReview> reviews = AppStoreReplies::parseReviewFeed(fixture("reviews-one.json"));
+    ASSERT_EQ(reviews.size(), 1);
+    EXPECT_EQ(reviews[0].rating, 4);
+    EXPECT_EQ(reviews[0].title, QStringLiteral("Nice \"daily\" habit"));
+    EXPECT_EQ(reviews[0].content, QStringLiteral("Helps me unwind."));
+    EXPECT_EQ(reviews[0].date, utc("2024-05-02T17:15:00Z"));
+}
+
+TEST(ReviewFeed, SeveralEntriesSkipAppEntryAndUnreadableRatings)
+{
+    const QList<AppReview> reviews = AppStoreReplies::parseReviewFeed(fixture("reviews-several.json"));
+    ASSERT_EQ(reviews.size(), 3);
+    EXPECT_EQ(reviews[0].rating, 5);
+    EXPECT_EQ(reviews[0].date, utc("2024-05-04T16:00:00Z"));
+    EXPECT_EQ(reviews[1].title, QStringLiteral("Crashes"));
+    EXPECT_EQ(reviews[2].rating, 3);
+    EXPECT_FALSE(reviews[2].date.has_value());
+
+    EXPECT_TRUE(AppStoreReplies::parseReviewFeed(R"({"feed":{"title":{"label":"x"}}})").isEmpty());
+    for (const char *body : {"", "{}", R"({"feed":[]})", R"({"feed":{"entry":"x"}})"}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(failureKind([&] { AppStoreReplies::parseReviewFeed(body); }), iTunesError::Kind::decoding);
+    }
+}
+
+TEST(ChartFeed, SingleObjectEntryAndOrder)
+{
+    EXPECT_EQ(AppStoreReplies::parseChartFeed(fixture("chart-single.json")), QList<qint64>{4444444444});
+    EXPECT_EQ(AppStoreReplies::parseChartFeed(fixture("chart-several.json")), (QList<qint64>{30, 10, 20}));
+    EXPECT_EQ(failureKind([] { AppStoreReplies::parseChartFeed("<rss/>"); }), iTunesError::Kind::decoding);
+}
+
+TEST(HintsReply, PropertyListAndJson)
+{
+    EXPECT_EQ(AppStoreReplies::parseHintsReply(fixture("hints.plist")),
+              (QStringList{QStringLiteral("yoga"), QStringLiteral("yoga for beginners"),
+                           QStringLiteral("yoga & meditation")}));
+    EXPECT_EQ(AppStoreReplies::parseHintsReply(R"( {"hints":[{"term":"chess"},{"priority":1},{"term":"chess clock"}]})"),
+              (QStringList{QStringLiteral("chess"), QStringLiteral("chess clock")}));
+    EXPECT_TRUE(AppStoreReplies::parseHintsReply(
+                    "<plist version=\"1.0\"><dict><key>hints</key><array/></dict></plist>")
+                    .isEmpty());
+}
+
+TEST(HintsReply, UnreadableRepliesAreErrors)
+{
+    const char *bodies[] = {
+        "",
+        "<html><body>busy</body></html>",
+        "<plist version=\"1.0\"><dict><key>other</key><string>x</string></dict></plist>",
+        "<plist version=\"1.0\"><dict><key>hints</key><array><dict><key>term</key><string>yo",
+        "<plist version=\"1.0\"><dict><key>hints</key><string>yoga</string></dict></plist>",
+        R"({"hints":"yoga"})",
+        R"({"hints":[1,2]})",
+    };
+    for (const char *body : bodies) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(failureKind([&] { AppStoreReplies::parseHintsReply(body); }), iTunesError::Kind::decoding);
+    }
+    // Nesting far beyond any real reply is refused rather than recursed into.
+    QByteArray deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<array>";
+    EXPECT_EQ(failureKind([&] { AppStoreReplies::parseHintsReply(deep); }), iTunesError::Kind::decoding);
+}
+
+TEST(Subtitle, ReadsFirstMemberWithEscapesResolved)
+{
+    EXPECT_EQ(AppStoreReplies::subtitleFromPage(QString::fromUtf8(fixture("product-page.html"))),
+              QStringLiteral("Breathe \"slowly\" \\ calm \u00e9"));
+
+    struct Case {
+        const char *page;
+        std::optional<QString> expected;
+    } cases[] = {
+        {R"(<p>"subtitle":"Plain"</p>)", QStringLiteral("Plain")},
+        {"\"subtitle\"\n\t:\n \"\"", QString()},
+        {R"({"subtitle":null,"x":"subtitle"})", std::nullopt},
+        {R"({"name":"subtitle"})", std::nullopt},
+        {R"("subtitle":"unterminated \" still open)", std::nullopt},
+        {"<html>no subtitle here</html>", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppStoreReplies::subtitleFromPage(QString::fromUtf8(c.page)), c.expected) << c.page;
+}
+
+TEST(Subtitle, FiveMegabytePagesWithoutSubtitleEndCleanly)
+{
+    // A long page of near-misses, and an unterminated member followed by megabytes of escapes:
+    // a backtracking matcher would recurse per character here.
+    QString nearMisses;
+    nearMisses.reserve(5 * 1024 * 1024 + 64);
+    while (nearMisses.size() < 5 * 1024 * 1024)
+        nearMisses += QStringLiteral("<div data-x=\"subtitle\" title='\"subtitle\" : x'>\\\"</div>\n");
+    EXPECT_EQ(AppStoreReplies::subtitleFromPage(nearMisses), std::nullopt);
+
+    QString unterminated = QStringLiteral("\"subtitle\":\"");
+    unterminated += QString(5 * 1024 * 1024 / 2, QLatin1Char('a')).replace(QLatin1String("aa"), QLatin1String("\\\"a"));
+    unterminated += QString(5 * 1024 * 1024 / 2, QLatin1Char('b'));
+    EXPECT_EQ(AppStoreReplies::subtitleFromPage(unterminated), std::nullopt);
+}
