@@ -1,0 +1,168 @@
+#include "Research/KeywordMeasurement.h"
+
+#include "MeasurementFixtures.h"
+
+#include "Services/AppStoreClient.h"
+#include "Services/CompetitionFormulas.h"
+#include "Services/iTunesError.h"
+#include "Support/HttpClient.h"
+#include "Support/testing/FakeHttpServer.h"
+#include "Support/testing/SyncWait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using Model::DemandSource;
+using Research::TrackedRanking;
+using Research::Testing::resultList;
+using Services::KeywordMetrics;
+using Support::FakeReply;
+using Support::syncWait;
+
+namespace {
+
+const QString searchPath = QStringLiteral("/search");
+const QString hintsPath = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+
+QByteArray searchReply(const QList<Model::AppStoreApp> &apps)
+{
+    QJsonArray results;
+    for (const Model::AppStoreApp &app : apps) {
+        QJsonObject record{{"trackId", app.trackId},
+                           {"trackName", app.trackName},
+                           {"sellerName", app.sellerName},
+                           {"userRatingCount", app.userRatingCount},
+                           {"artworkUrl100", app.artworkUrl100}};
+        if (app.artworkUrl512)
+            record.insert("artworkUrl512", *app.artworkUrl512);
+        results.append(record);
+    }
+    return QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson();
+}
+
+QByteArray hintsReply(const QStringList &terms)
+{
+    QJsonArray hints;
+    for (const QString &term : terms)
+        hints.append(QJsonObject{{"term", term}});
+    return QJsonDocument(QJsonObject{{"hints", hints}}).toJson();
+}
+
+class MeasureTermTest : public ::testing::Test
+{
+protected:
+    TrackedRanking measure(const QString &term, qint64 appId,
+                           std::optional<Services::AppleAdsKeywordSignal> ads = std::nullopt,
+                           std::optional<int> applePopularity = std::nullopt, Support::FetchContext context = {})
+    {
+        return syncWait(Research::measureTerm(term, Model::Country::lookup(QStringLiteral("gb")), appId, ads,
+                                              applePopularity, context, client));
+    }
+
+    QStringList hintTermsAsked() const
+    {
+        QStringList terms;
+        for (const auto &request : server.requests()) {
+            if (request.path() == hintsPath)
+                terms.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+        }
+        return terms;
+    }
+
+    Support::FakeHttpServer server;
+    Support::HttpClient http;
+    Services::AppStoreClient client{http, std::make_shared<Research::Testing::InstantClock>(),
+                                    Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                    std::make_shared<Services::HintsCache>()};
+};
+
+} // namespace
+
+TEST_F(MeasureTermTest, MeasuresSearchResultsAndHintsOfTheStorefront)
+{
+    const QList<Model::AppStoreApp> apps = resultList(3);
+    server.route("GET", searchPath, FakeReply::json(searchReply(apps)));
+    // The probe of "yoga" (the whole short term), then the demand probe at 2 characters, which settles it.
+    server.enqueue("GET", hintsPath, FakeReply::json(hintsReply({"yoga", "yoga mat"})));
+    server.enqueue("GET", hintsPath, FakeReply::json(hintsReply({"youtube", "yoga"})));
+
+    const TrackedRanking ranking = measure(QStringLiteral("yoga"), 1002);
+
+    KeywordMetrics expected;
+    expected.position = 2;
+    expected.difficulty = Services::keywordDifficulty(QStringLiteral("yoga"), apps);
+    // c = 0.3 × 3/200 + 0.2 = 0.2045 and x = 1: round(100 × (0.0818 + 0.6)).
+    expected.popularity = 68;
+    // Index 1 of 2 after 2 characters: round((0.5 × 0.4 + 0.6) × 100); few results, so confidence 1.
+    expected.demand = 80;
+    expected.confidence = 1;
+    expected.demandSource = DemandSource::autocomplete;
+    expected.adsImpressions = 0;
+    expected.rankedAppsTotal = 3;
+    expected.topIcons = {QStringLiteral("https://img.example.com/1001/512.png"),
+                         QStringLiteral("https://img.example.com/1002/100.png"),
+                         QStringLiteral("https://img.example.com/1003/512.png")};
+    EXPECT_EQ(ranking.metrics, expected);
+    EXPECT_EQ(ranking.results.size(), 3);
+    EXPECT_EQ(ranking.results[1].trackId, 1002);
+
+    ASSERT_EQ(server.requestCount("GET", searchPath), 1);
+    const QUrlQuery search = server.requests().first().query();
+    EXPECT_EQ(search.queryItemValue(QStringLiteral("term")), QStringLiteral("yoga"));
+    EXPECT_EQ(search.queryItemValue(QStringLiteral("country")), QStringLiteral("gb"));
+    EXPECT_EQ(search.queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
+    EXPECT_EQ(hintTermsAsked(), (QStringList{"yoga", "yo"}));
+    for (const auto &request : server.requests()) {
+        if (request.path() == hintsPath) {
+            EXPECT_EQ(request.header("X-Apple-Store-Front"), QByteArray("143444,29"));
+        }
+    }
+}
+
+TEST_F(MeasureTermTest, WithoutHintsPopularityStopsAt69AndDemandFallsBackToCompetition)
+{
+    server.route("GET", searchPath, FakeReply::json(searchReply(resultList(200, 9'999'999))));
+    server.route("GET", hintsPath, FakeReply::json(R"({"error":"busy"})", 503));
+    const Services::AppleAdsKeywordSignal ads{900, 40, 10, 80};
+
+    const TrackedRanking ranking = measure(QStringLiteral("yoga"), 1200, ads);
+
+    EXPECT_EQ(ranking.metrics.position, 200);
+    EXPECT_EQ(ranking.metrics.popularity, 69);
+    // Proxy demand of 200 results is 14; blended with exposure 80: round(9.8 + 24) = 34.
+    EXPECT_EQ(ranking.metrics.demand, 34);
+    EXPECT_EQ(ranking.metrics.demandSource, DemandSource::appleAdsObserved);
+    EXPECT_EQ(ranking.metrics.confidence, 2);
+    EXPECT_EQ(ranking.metrics.adsImpressions, 900);
+    EXPECT_EQ(ranking.metrics.rankedAppsTotal, 200);
+    EXPECT_EQ(ranking.results.size(), 200);
+    // Failed replies are not remembered, so each probe asks once.
+    EXPECT_EQ(hintTermsAsked(), (QStringList{"yoga", "yo", "yog", "yoga"}));
+}
+
+TEST_F(MeasureTermTest, AFailedSearchEndsTheMeasurement)
+{
+    server.route("GET", searchPath, FakeReply::json(R"({"errorMessage":"down"})", 503));
+    try {
+        measure(QStringLiteral("yoga"), 1001);
+        ADD_FAILURE() << "the failed search was not reported";
+    } catch (const Services::iTunesError &error) {
+        EXPECT_EQ(error.kind, Services::iTunesError::Kind::http);
+        EXPECT_EQ(error.status, 503);
+    }
+    EXPECT_TRUE(hintTermsAsked().isEmpty());
+}
+
+TEST_F(MeasureTermTest, ACancelledMeasurementAsksNothing)
+{
+    Support::CancelSource cancel;
+    cancel.cancel();
+    Support::FetchContext context;
+    context.cancel = cancel.token();
+    EXPECT_THROW(measure(QStringLiteral("yoga"), 1001, {}, {}, context), Support::CancelledError);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
