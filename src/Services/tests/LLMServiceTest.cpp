@@ -238,27 +238,8 @@ TEST_F(HostedJSONTest, AnthropicRequestCarriesKeyVersionModelAndExtendedSystemPr
 }
 
 // True when the HTTP layer hands a 400 back as a response (the retry depends on seeing it).
-bool httpLayerReturns400(Velmora::Support::FakeHttpServer &server)
-{
-    server.route("GET", QStringLiteral("/probe-400"), FakeReply::json("{}", 400));
-    Velmora::Support::HttpRequest request;
-    request.url = server.url(QStringLiteral("/probe-400"));
-    auto probe = [](Velmora::Support::HttpRequest request) -> QCoro::Task<int> {
-        try {
-            co_return (co_await Velmora::Support::HttpClient::shared().send(std::move(request))).status;
-        } catch (...) {
-            co_return 0;
-        }
-    };
-    const bool answered = QCoro::waitFor(probe(request)) == 400;
-    server.clearRequests();
-    return answered;
-}
-
 TEST_F(HostedJSONTest, Anthropic400IsRetriedExactlyOnceWithoutOutputConfig)
 {
-    if (!httpLayerReturns400(server))
-        GTEST_SKIP() << "Support::HttpClient throws a transport error for HTTP 400 instead of returning the response";
     enableHosted();
     server.enqueue("POST", QStringLiteral("/v1/messages"), FakeReply::json("{\"error\":{}}", 400));
     answerAnthropic(QStringLiteral("{\"ok\":true}"));

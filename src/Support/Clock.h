@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Support/CancelToken.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+
+namespace Velmora::Support {
+
+// The time source of everything that waits or dates things, injected so tests control time.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    virtual QDateTime now() const = 0;
+    // Resumes after `duration` of this clock's time; throws CancelledError when `cancel` fires first
+    // (or already has). A zero or negative duration returns at once.
+    virtual QCoro::Task<> sleep(std::chrono::milliseconds duration, CancelToken cancel = {}) = 0;
+
+    // The process-wide wall clock (a SystemClock).
+    static std::shared_ptr<Clock> system();
+};
+
+} // namespace Velmora::Support

@@ -1,0 +1,173 @@
+#include "Support/HttpClient.h"
+
+#include "Support/DeleteLater.h"
+#include "Support/HttpInternals.h"
+#include "Support/Wakeup.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+namespace Velmora::Support {
+
+namespace {
+
+// Owns a reply for the length of one exchange: disconnects it and aborts it when left early.
+struct ReplyOwner
+{
+    QPointer<QNetworkReply> reply;
+    ~ReplyOwner()
+    {
+        if (!reply)
+            return;
+        reply->disconnect();
+        if (!reply->isFinished())
+            QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        reply->deleteLater();
+    }
+};
+
+HttpError cancelledError()
+{
+    return HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled."));
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient &HttpClient::shared()
+{
+    // Parented to the application so it goes away with it, on the main thread.
+    static QPointer<HttpClient> client;
+    if (!client) {
+        Q_ASSERT(QCoreApplication::instance());
+        client = new HttpClient(QCoreApplication::instance());
+    }
+    return *client;
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request, CancelToken cancel)
+{
+    if (auto error = detail::checkUrl(request.url))
+        throw *error;
+    const QByteArray method = request.method.toUpper();
+    const bool idempotent = method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE"
+                            || method == "OPTIONS";
+    const QDeadlineTimer deadline(request.timeout);
+    for (int attempt = 1;; ++attempt) {
+        bool staleConnection = false;
+        try {
+            const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline.remainingTimeAsDuration());
+            HttpResponse response = co_await sendOnce(request, remaining, cancel, &staleConnection);
+            co_return response;
+        } catch (const HttpError &) {
+            if (!(staleConnection && idempotent && attempt == 1 && !deadline.hasExpired()))
+                throw;
+        }
+    }
+}
+
+QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::chrono::milliseconds timeout,
+                                               const CancelToken &cancel, bool *staleConnection)
+{
+    if (cancel.isCancelled())
+        throw cancelledError();
+
+    ReplyOwner owner{detail::startRequest(*m_manager, request)};
+    QNetworkReply *reply = owner.reply;
+
+    Wakeup done;
+    QByteArray body;
+    bool tooLarge = false;
+    bool timedOut = false;
+    bool cancelled = false;
+    auto abortWith = [guard = owner.reply](bool &flag) {
+        flag = true;
+        if (guard)
+            guard->abort();
+    };
+    // From inside the reply's own signals the abort waits for the event loop: Qt does not expect
+    // a reply to be aborted while it is still emitting.
+    auto abortSoon = [reply](bool &flag) {
+        flag = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    // Refuse before reading when the declared size is already over the cap; otherwise count.
+    auto pull = [&] {
+        if (tooLarge)
+            return;
+        if (detail::declaresMoreThan(*reply, request.maxBodyBytes)) {
+            abortSoon(tooLarge);
+            return;
+        }
+        const QByteArray chunk = reply->readAll();
+        if (body.size() + chunk.size() > request.maxBodyBytes) {
+            abortSoon(tooLarge);
+            return;
+        }
+        body.append(chunk);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        if (detail::declaresMoreThan(*reply, request.maxBodyBytes))
+            abortSoon(tooLarge);
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, pull);
+    connect(reply, &QNetworkReply::finished, reply, [&done] { done.fire(); });
+    // A reply deleted with its client never finishes; wake up rather than wait forever.
+    connect(reply, &QObject::destroyed, [&done] { done.fire(); });
+
+    LaterPtr<QTimer> timer(new QTimer);
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, reply, [&] { abortWith(timedOut); });
+    timer->start(timeout);
+    auto registration = cancel.onCancel([&] { abortWith(cancelled); });
+
+    if (!reply->isFinished())
+        co_await done.wait();
+    timer->stop();
+    timer->disconnect();
+    registration.reset();
+    if (!owner.reply)
+        throw HttpError(HttpError::Kind::transport, QStringLiteral("The HTTP client was closed."));
+
+    if (cancelled)
+        throw cancelledError();
+    if (timedOut)
+        throw HttpError(HttpError::Kind::timeout,
+                        QStringLiteral("No complete answer within %1 ms.").arg(request.timeout.count()));
+    if (!tooLarge)
+        pull();
+    if (tooLarge)
+        throw HttpError(HttpError::Kind::tooLarge,
+                        QStringLiteral("The answer is larger than %1 bytes.").arg(request.maxBodyBytes));
+    const int status = detail::responseStatus(*reply);
+    if (status == 0 || detail::isTransportFailure(reply->error())) {
+        *staleConnection = status == 0 && body.isEmpty() && reply->error() == QNetworkReply::RemoteHostClosedError;
+        throw HttpError(HttpError::Kind::transport, detail::describe(*reply));
+    }
+
+    HttpResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.headers = detail::responseHeaders(*reply);
+    co_return response;
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::openStream(HttpRequest request, CancelToken cancel)
+{
+    if (auto error = detail::checkUrl(request.url))
+        throw *error;
+    if (cancel.isCancelled())
+        throw cancelledError();
+    std::unique_ptr<HttpStream> stream(new HttpStream(detail::startRequest(*m_manager, request), request, cancel));
+    co_await stream->waitForHeaders();
+    co_return stream;
+}
+
+} // namespace Velmora::Support

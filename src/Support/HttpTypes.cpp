@@ -1,0 +1,21 @@
+#include "Support/HttpTypes.h"
+
+namespace Velmora::Support {
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+const char *HttpError::what() const noexcept
+{
+    static const char *const names[] = {"transport", "timeout", "tooLarge", "cancelled", "badUrl"};
+    m_what = std::string("HTTP ") + names[int(kind)] + ": " + detail.toStdString();
+    return m_what.c_str();
+}
+
+} // namespace Velmora::Support

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace Velmora::Support {
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds timeout{20000};
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+
+    bool operator==(const HttpRequest &) const = default;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    // The first header of that name (case-insensitive), or empty.
+    QByteArray header(const QByteArray &name) const;
+
+    bool operator==(const HttpResponse &) const = default;
+};
+
+struct HttpError : std::exception
+{
+    enum class Kind { transport, timeout, tooLarge, cancelled, badUrl };
+
+    HttpError() = default;
+    HttpError(Kind kind, QString detail) : kind(kind), detail(std::move(detail)) {}
+
+    Kind kind = Kind::transport;
+    QString detail;
+
+    const char *what() const noexcept override;
+
+private:
+    mutable std::string m_what;
+};
+
+} // namespace Velmora::Support
