@@ -1,0 +1,290 @@
+#pragma once
+
+#include "Model/AppKeywordRank.h"
+#include "Model/AppStoreApp.h"
+#include "Model/Country.h"
+#include "Model/Keyword.h"
+#include "Model/ModelObject.h"
+#include "Model/TrackedApp.h"
+#include "Model/WorkspaceSource.h"
+#include "Services/AppleAdsKeywordSignal.h"
+#include "Services/KeywordMetrics.h"
+#include "Services/RankedPage.h"
+#include "Store/AppStoreEnvironment.h"
+#include "Support/SharedTask.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace Velmora::Model {
+class AppSettings;
+class ModelContext;
+}
+namespace Velmora::Services {
+class DerivedCache;
+}
+
+namespace Velmora::Store {
+
+class AppleAdsSignals;
+
+// The workspace store: what the workspace window shows (selected app, storefront, view, filters,
+// selection), the keyword list, adding and removing apps and keywords, and the measurement of
+// keywords with their history. Main thread only. Each observed member has its own change signal,
+// emitted only when the value really changed; side effects of a setter run on every write.
+class AppStore final : public QObject, public Model::WorkspaceSource
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppStore)
+
+public:
+    enum class KeywordSort { recent, momentum, opportunity, demand, popularity, difficulty, downloads, mrr, position, alphabetical };
+    Q_ENUM(KeywordSort)
+    enum class ViewMode { keywords, ranking, aggregate, competitors, trending, rating };
+    Q_ENUM(ViewMode)
+    enum class GlobalPage { trending, categories, searchAds };
+    Q_ENUM(GlobalPage)
+
+    static inline const QString viewModeKey = QStringLiteral("session.viewMode");
+    static inline const QString globalPageKey = QStringLiteral("session.globalPage");
+    static inline const QString keywordSortKey = QStringLiteral("session.keywordSort");
+    static inline const QString selectedAppKey = QStringLiteral("session.selectedAppTrackId");
+    // Age in seconds below which a cached search page is reused.
+    static constexpr double rankedPageMaxAge = 86400;
+    // Leading results a cached search page keeps.
+    static constexpr int rankedPageApps = 40;
+    static constexpr int searchLimit = 200;
+
+    static const QList<KeywordSort> &allKeywordSorts();
+    static const QList<ViewMode> &allViewModes();
+    static QString rawValue(KeywordSort sort);
+    static QString rawValue(ViewMode mode);
+    static QString rawValue(GlobalPage page);
+    static std::optional<KeywordSort> keywordSortFromRawValue(const QString &raw);
+    // A stored "Aggregate" (an older name) reads as the aggregate view.
+    static std::optional<ViewMode> viewModeFromRawValue(const QString &raw);
+    static std::optional<GlobalPage> globalPageFromRawValue(const QString &raw);
+
+    // One keyword of a refresh batch: its identifier and text, and the app and storefront its
+    // figures are measured for.
+    struct RefreshItem
+    {
+        Model::PersistentId id = 0;
+        QString text;
+        qint64 appId = 0;
+        QString countryCode;
+        bool operator==(const RefreshItem &) const = default;
+    };
+    // A storefront's Apple Ads figures by lower-cased term.
+    struct AppleAdsTables
+    {
+        QHash<QString, Services::AppleAdsKeywordSignal> keywordSignals;
+        QHash<QString, int> searchPopularity;
+    };
+
+    // Creation: loads the derived cache, selects the settings' default storefront, restores the
+    // session and selects the first app when none was restored. `asa` may be null (no Apple Ads).
+    AppStore(Model::ModelContext &modelContext, Model::AppSettings &settings, std::shared_ptr<AppleAdsSignals> asa,
+             AppStoreEnvironment environment = {}, QObject *parent = nullptr);
+    ~AppStore() override;
+
+    // WorkspaceSource
+    Model::ModelContext &context() override { return m_modelContext; }
+    Model::TrackedApp *selectedApp() const override { return m_selectedApp.data(); }
+
+    Model::ModelContext &modelContext() const { return m_modelContext; }
+    Model::AppSettings &settings() const { return m_settings; }
+    AppleAdsSignals &asa() const { return *m_asa; }
+    Services::DerivedCache &derivedCache() const { return *m_derivedCache; }
+
+    // --- State and session -------------------------------------------------------------------
+    void setSelectedApp(Model::TrackedApp *app);
+    Model::Country selectedCountry() const { return m_selectedCountry; }
+    void setSelectedCountry(const Model::Country &country);
+    ViewMode viewMode() const { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+    std::optional<GlobalPage> globalPage() const { return m_globalPage; }
+    void setGlobalPage(std::optional<GlobalPage> page);
+    KeywordSort keywordSort() const { return m_keywordSort; }
+    void setKeywordSort(KeywordSort sort);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    std::optional<QString> activeTagFilter() const { return m_activeTagFilter; }
+    void setActiveTagFilter(const std::optional<QString> &tag);
+    std::optional<QString> statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const std::optional<QString> &message);
+    int keywordsRevision() const { return m_keywordsRevision; }
+
+    void restoreSession();
+    void selectDefaultApp();
+    // Selects the storefront and, while an app's workspace is shown, stores it as that app's
+    // storefront. A code that is not two letters is refused (false, nothing changes).
+    bool selectCountry(const Model::Country &country);
+
+    // The app's storefront: its override looked up, else the selected storefront.
+    Model::Country country(const Model::TrackedApp &app) const;
+    QString appKey(const Model::TrackedApp &app) const;
+    QString spaceKey(const Model::TrackedApp &app) const;
+    Model::TrackedApp *trackedApp(qint64 trackId) const;
+    // Saves the model context. On failure sets the status message to "Save failed: " + the reason
+    // and returns false; on success raises keywordsRevision.
+    bool save();
+
+    // --- Keyword list and selection ----------------------------------------------------------
+    // The selected app's keywords of the selected storefront, filtered and sorted; cached.
+    QList<Model::Keyword *> visibleKeywords();
+    QList<Model::Keyword *> selectedKeywords();
+    QStringList availableTags() const;
+    QSet<Model::PersistentId> selectedKeywordIDs() const { return m_selectedKeywordIDs; }
+    void setSelectedKeywordIDs(const QSet<Model::PersistentId> &ids);
+    std::optional<Model::PersistentId> selectionAnchorID() const { return m_selectionAnchorID; }
+    void setSelectionAnchorID(std::optional<Model::PersistentId> id);
+    void toggleKeywordSelection(Model::Keyword *keyword);
+    void extendKeywordSelection(Model::Keyword *keyword);
+    void clearKeywordSelection();
+    void selectAllVisibleKeywords();
+    void selectAllKeywords() { selectAllVisibleKeywords(); }
+    // Call when the download or revenue estimates behind those two orders changed.
+    void noteMonetizationChanged();
+
+    // --- Adding, tagging, deleting ------------------------------------------------------------
+    // Adds the phrases of `text` the app does not track in its storefront; returns how many were
+    // added (0 also when the save failed: nothing is then reported as added).
+    int addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
+                    const QList<Model::AppKeywordRank> &knownRanks = {});
+    bool deleteKeywords(const QList<Model::Keyword *> &keywords);
+    bool addTag(const QString &tag, const QList<Model::Keyword *> &keywords);
+    bool removeTag(const QString &tag, const QList<Model::Keyword *> &keywords);
+    // The tracked app of the record (existing or new, then selected). Null when a new app could
+    // not be saved.
+    Model::TrackedApp *insertApp(const Model::AppStoreApp &record,
+                                 const std::optional<Model::Country> &storefront = std::nullopt);
+    bool deleteApp(Model::TrackedApp *app);
+    // Null when the new app could not be saved.
+    Model::TrackedApp *createTestApp(const QString &name, const QString &category, const QString &description);
+
+    // --- Refresh and measurement --------------------------------------------------------------
+    QSet<Model::PersistentId> refreshingKeywordIDs() const { return m_refreshingKeywordIDs; }
+    int refreshBatchSize() const { return m_refreshBatchSize; }
+    bool isRefreshingApp() const { return m_isRefreshingApp; }
+    void beginRefresh(const QList<Model::PersistentId> &ids);
+    void endRefresh(const QList<Model::PersistentId> &ids);
+    // Share of the running batch already measured, 0…1; none without a batch.
+    std::optional<double> refreshProgress() const;
+
+    // The refresh entry: measures the keywords, each for its own app and storefront, records their
+    // figures and history, and returns when all are done. Never throws.
+    QCoro::Task<> loadAppleAdsSignals(QList<Model::Keyword *> keywords);
+    QCoro::Task<> refreshKeywords(QList<Model::Keyword *> keywords) { return loadAppleAdsSignals(std::move(keywords)); }
+    QCoro::Task<> measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry);
+    void recordMeasurement(const Services::KeywordMetrics &metrics, Model::Keyword &keyword);
+    QCoro::Task<> refreshApp();
+    QCoro::Task<> refreshStaleKeywords(Model::TrackedApp *app);
+    void finishRefreshItems(const QList<RefreshItem> &items);
+
+    // The term's search page in the storefront (none: the selected one), from the cache while it
+    // is younger than a day. A failed search gives an empty page and is not cached. Never throws.
+    QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt);
+    // The figures of a term from results the caller holds. Never throws.
+    QCoro::Task<Services::KeywordMetrics> measureKeyword(qint64 appId, QString term, qint64 total,
+                                                         QList<Model::AppStoreApp> results,
+                                                         std::optional<QString> countryCode = std::nullopt);
+    QCoro::Task<Services::KeywordMetrics> measureFromPage(qint64 trackId, QString term, Services::RankedPage page,
+                                                          std::optional<QString> countryCode = std::nullopt);
+    QCoro::Task<Services::KeywordMetrics> measureTerm(QString phrase, QList<Model::AppStoreApp> results, qint64 trackId,
+                                                      std::optional<QString> countryCode = std::nullopt);
+
+    // --- Keyed loads ---------------------------------------------------------------------------
+    // Runs `work` once per key at a time: a caller that finds a run of the key in flight awaits it
+    // instead; a later call runs anew. Never throws; a caller that goes away does not stop the work.
+    QCoro::Task<> sharedLoad(QString key, std::function<QCoro::Task<>()> work);
+    bool isLoadInFlight(const QString &key) const { return m_inFlightLoads.contains(key); }
+
+    // --- Space ---------------------------------------------------------------------------------
+    // The app's last space analysis: the store's own, else the cache's while younger than 7 days.
+    std::optional<QJsonValue> space(const Model::TrackedApp &app) const;
+    QHash<QString, QJsonValue> spaceByKey() const { return m_spaceByKey; }
+    void setSpaceAnalysis(const QString &key, const QJsonValue &analysis);
+
+signals:
+    void selectedAppChanged();
+    void selectedCountryChanged();
+    void viewModeChanged();
+    void globalPageChanged();
+    void keywordSortChanged();
+    void searchTextChanged();
+    void activeTagFilterChanged();
+    void statusMessageChanged();
+    void keywordsRevisionChanged();
+    // The visible keyword list may differ: an input of it changed.
+    void visibleKeywordsChanged();
+    // selectedKeywordIDs or selectionAnchorID changed.
+    void selectionChanged();
+    // refreshingKeywordIDs, refreshBatchSize (and so refreshProgress) or isRefreshingApp changed.
+    void refreshingChanged();
+    // An entry of a per-key table changed; `kind` names the table ("space").
+    void keyedChanged(const QString &kind, const QString &key);
+
+private:
+    void publishVisibleInputs();
+    QString visibleSignature() const;
+    QList<Model::Keyword *> computeVisibleKeywords() const;
+    void setRefreshingApp(bool value);
+    void capture(const QString &event, const Model::AnalyticsProperties &properties) const;
+    Services::HintLookup hintLookup() const;
+    // One measured (or, with no ranking, unmeasured) item of a batch.
+    struct BatchResult
+    {
+        RefreshItem item;
+        std::optional<StoreRanking> ranking;
+    };
+    static QCoro::Task<BatchResult> measureItem(KeywordMeasurement measurement, RefreshItem item, AppleAdsTables tables);
+    static Services::RankedPage pageOf(const QList<Model::AppStoreApp> &results);
+    static QStringList leadingIcons(const QList<Model::AppStoreApp> &results);
+    void cacheAndContribute(const RefreshItem &item, const StoreRanking &ranking);
+
+    Model::ModelContext &m_modelContext;
+    Model::AppSettings &m_settings;
+    std::shared_ptr<AppleAdsSignals> m_asa;
+    AppStoreEnvironment m_environment;
+    std::unique_ptr<Services::DerivedCache> m_derivedCache;
+
+    QPointer<Model::TrackedApp> m_selectedApp;
+    Model::Country m_selectedCountry;
+    ViewMode m_viewMode = ViewMode::keywords;
+    QString m_searchText;
+    std::optional<QString> m_activeTagFilter;
+    std::optional<GlobalPage> m_globalPage;
+    QSet<Model::PersistentId> m_selectedKeywordIDs;
+    std::optional<Model::PersistentId> m_selectionAnchorID;
+    QSet<Model::PersistentId> m_refreshingKeywordIDs;
+    int m_refreshBatchSize = 0;
+    bool m_isRefreshingApp = false;
+    std::optional<QString> m_statusMessage;
+    QHash<QString, QJsonValue> m_spaceByKey;
+    QHash<QString, Support::SharedTask<void>> m_inFlightLoads;
+    KeywordSort m_keywordSort = KeywordSort::recent;
+    int m_keywordsRevision = 0;
+
+    // Raised whenever an object enters or leaves the model context, so a cached visible list
+    // never holds a keyword deleted since (also when its deletion was not saved).
+    quint64 m_structureRevision = 0;
+    quint64 m_monetizationRevision = 0;
+    struct VisibleCache
+    {
+        QString signature;
+        QList<QPointer<Model::Keyword>> keywords;
+    };
+    std::optional<VisibleCache> m_visibleCache;
+};
+
+} // namespace Velmora::Store

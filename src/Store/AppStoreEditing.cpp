@@ -1,0 +1,240 @@
+#include "Store/AppStore.h"
+
+#include "Model/Keyword.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Store/KeywordListText.h"
+#include "Store/ListOrders.h"
+#include "Support/Clock.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <limits>
+
+namespace Velmora::Store {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace {
+
+QString trimmedOfSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto horizontal = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && horizontal(text.at(begin)))
+        ++begin;
+    while (end > begin && horizontal(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// Takes objects inserted by an operation whose save failed out of the context again, so the
+// operation leaves nothing half-done behind its reported failure.
+template<class T>
+void rollBackInserted(Model::ModelContext &context, const QList<T *> &objects)
+{
+    for (T *object : objects)
+        context.deleteObject(object);
+}
+
+} // namespace
+
+int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
+                          const QList<Model::AppKeywordRank> &knownRanks)
+{
+    if (!app || app->isDeleted())
+        return 0;
+    const QStringList phrases = parseKeywordList(text);
+    if (phrases.isEmpty())
+        return 0;
+
+    const QString code = country(*app).code;
+    QSet<QString> tracked;
+    const QList<Model::Keyword *> existing = app->keywords();
+    for (const Model::Keyword *keyword : existing) {
+        if (keyword->countryCode() == code)
+            tracked.insert(keyword->text());
+    }
+    const QHash<QString, Model::AppKeywordRank> known = termTable(knownRanks);
+    const QDateTime now = m_environment.clock->now();
+
+    QList<Model::Keyword *> inserted;
+    for (const QString &phrase : phrases) {
+        if (tracked.contains(phrase))
+            continue;
+        auto *keyword = m_modelContext.insert(std::make_unique<Model::Keyword>(phrase, code, now));
+        keyword->setApp(app);
+        if (const auto it = known.constFind(phrase); it != known.constEnd()) {
+            // A known rank gives the term's figures; the position is the other app's, not ours.
+            keyword->setCurrentPopularity(it->popularity);
+            keyword->setCurrentDifficulty(it->difficulty);
+            if (it->total)
+                keyword->setRankedAppsTotal(*it->total);
+            keyword->setRankedAppIcons(it->topIcons);
+        }
+        inserted.append(keyword);
+    }
+    if (inserted.isEmpty())
+        return 0;
+    if (!save()) {
+        rollBackInserted(m_modelContext, inserted);
+        return 0;
+    }
+    capture(QStringLiteral("keywords_added"), {{QStringLiteral("count"), qint64(inserted.size())}});
+    if (measure) {
+        QList<Model::PersistentId> ids;
+        for (const Model::Keyword *keyword : std::as_const(inserted))
+            ids.append(keyword->persistentId());
+        beginRefresh(ids);
+        // Runs on its own; the batch bookkeeping takes the keywords out of the progress.
+        auto measuring = loadAppleAdsSignals(inserted);
+    }
+    return int(inserted.size());
+}
+
+bool AppStore::deleteKeywords(const QList<Model::Keyword *> &keywords)
+{
+    QSet<Model::PersistentId> selection = m_selectedKeywordIDs;
+    for (Model::Keyword *keyword : keywords) {
+        if (!keyword)
+            continue;
+        selection.remove(keyword->persistentId());
+        m_modelContext.deleteObject(keyword);
+    }
+    setSelectedKeywordIDs(selection);
+    return save();
+}
+
+bool AppStore::addTag(const QString &tag, const QList<Model::Keyword *> &keywords)
+{
+    const QString trimmed = tag.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    for (Model::Keyword *keyword : keywords) {
+        if (!keyword || keyword->isDeleted())
+            continue;
+        QStringList tags = keyword->tags();
+        if (!tags.contains(trimmed)) {
+            tags.append(trimmed);
+            keyword->setTags(tags);
+        }
+    }
+    const bool saved = save();
+    publishVisibleInputs();
+    return saved;
+}
+
+bool AppStore::removeTag(const QString &tag, const QList<Model::Keyword *> &keywords)
+{
+    for (Model::Keyword *keyword : keywords) {
+        if (!keyword || keyword->isDeleted())
+            continue;
+        QStringList tags = keyword->tags();
+        if (tags.removeAll(tag) > 0)
+            keyword->setTags(tags);
+    }
+    if (m_activeTagFilter == tag) {
+        bool stillCarried = false;
+        if (m_selectedApp) {
+            const QList<Model::Keyword *> own = m_selectedApp->keywords();
+            stillCarried = std::any_of(own.begin(), own.end(), [&](const Model::Keyword *keyword) {
+                return keyword->countryCode() == m_selectedCountry.code && keyword->tags().contains(tag);
+            });
+        }
+        if (!stillCarried)
+            setActiveTagFilter(std::nullopt);
+    }
+    const bool saved = save();
+    publishVisibleInputs();
+    return saved;
+}
+
+Model::TrackedApp *AppStore::insertApp(const Model::AppStoreApp &record, const std::optional<Model::Country> &storefront)
+{
+    if (Model::TrackedApp *existing = trackedApp(record.trackId)) {
+        setSelectedApp(existing);
+        return existing;
+    }
+    if (storefront && !Model::Country::isWellFormedCode(storefront->code)) {
+        qCWarning(lcStore) << "Refused to add an app with a storefront code that is not two letters";
+        return nullptr;
+    }
+
+    Model::TrackedApp::Data data;
+    data.trackId = record.trackId;
+    data.name = record.trackName;
+    data.sellerName = record.sellerName;
+    data.bundleId = record.bundleId;
+    data.genre = record.primaryGenreName;
+    data.iconURL = record.artworkUrl512 && !record.artworkUrl512->isEmpty() ? *record.artworkUrl512 : record.artworkUrl100;
+    data.ratingCount = int(std::clamp<qint64>(record.userRatingCount, 0, std::numeric_limits<int>::max()));
+    data.averageRating = record.averageUserRating;
+    data.formattedPrice = record.formattedPrice;
+    data.appDescription = record.description;
+    data.isTest = false;
+    data.deviceLabel = QStringLiteral("iPhone");
+    if (storefront) {
+        data.countryCode = storefront->code;
+        data.countryOverride = storefront->code;
+    } else {
+        data.countryCode = m_selectedCountry.code;
+    }
+    data.dateAdded = m_environment.clock->now();
+    data.sortIndex = m_modelContext.appCount();
+
+    auto *app = m_modelContext.insert(std::make_unique<Model::TrackedApp>(data));
+    if (!save()) {
+        rollBackInserted(m_modelContext, QList<Model::TrackedApp *>{app});
+        return nullptr;
+    }
+    setSelectedApp(app);
+    capture(QStringLiteral("app_added"), {{QStringLiteral("genre"), record.primaryGenreName}});
+    // The new app's keyword suggestions load here once the research loads exist.
+    return app;
+}
+
+bool AppStore::deleteApp(Model::TrackedApp *app)
+{
+    if (!app || app->isDeleted())
+        return true;
+    if (m_selectedApp.data() == app)
+        setSelectedApp(nullptr);
+    m_modelContext.deleteObject(app);
+    const bool saved = save();
+    if (!m_selectedApp)
+        selectDefaultApp();
+    return saved;
+}
+
+Model::TrackedApp *AppStore::createTestApp(const QString &name, const QString &category, const QString &description)
+{
+    const QList<Model::TrackedApp *> apps = m_modelContext.fetchAllApps();
+    qint64 lowest = 0;
+    for (const Model::TrackedApp *app : apps)
+        lowest = std::min(lowest, app->trackId());
+    const qint64 trackId = lowest < 0 ? lowest - 1 : -1;
+
+    Model::TrackedApp::Data data;
+    data.trackId = trackId;
+    data.name = trimmedOfSpacesAndTabs(name);
+    data.sellerName = QStringLiteral("Test App");
+    data.genre = category;
+    data.appDescription = description;
+    data.isTest = true;
+    data.deviceLabel = QStringLiteral("iPhone");
+    data.countryCode = m_selectedCountry.code;
+    data.dateAdded = m_environment.clock->now();
+    data.sortIndex = int(apps.size());
+
+    auto *app = m_modelContext.insert(std::make_unique<Model::TrackedApp>(data));
+    if (!save()) {
+        rollBackInserted(m_modelContext, QList<Model::TrackedApp *>{app});
+        return nullptr;
+    }
+    setSelectedApp(app);
+    // Mining the test app's suggestions from its description starts here once the research loads exist.
+    return app;
+}
+
+} // namespace Velmora::Store

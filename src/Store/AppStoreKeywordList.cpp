@@ -1,0 +1,296 @@
+#include "Store/AppStore.h"
+
+#include "Model/Keyword.h"
+#include "Model/TrackedApp.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <vector>
+
+namespace Velmora::Store {
+
+namespace {
+
+using Model::Keyword;
+
+// A keyword with the figure it is ordered by, read once before sorting.
+struct SortEntry
+{
+    Keyword *keyword = nullptr;
+    std::optional<double> figure; // none: goes last
+};
+
+std::optional<double> scoreFigure(int value)
+{
+    return value >= 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+} // namespace
+
+void AppStore::publishVisibleInputs()
+{
+    emit visibleKeywordsChanged();
+}
+
+void AppStore::noteMonetizationChanged()
+{
+    ++m_monetizationRevision;
+    publishVisibleInputs();
+}
+
+QString AppStore::visibleSignature() const
+{
+    const QChar separator(0x1f);
+    return QStringList{
+               QString::number(m_selectedApp ? m_selectedApp->persistentId() : 0),
+               m_selectedCountry.code,
+               m_searchText,
+               m_activeTagFilter ? QStringLiteral("#") + *m_activeTagFilter : QString(),
+               QString::number(int(m_keywordSort)),
+               QString::number(m_keywordsRevision),
+               QString::number(m_structureRevision),
+               QString::number(m_monetizationRevision),
+           }
+        .join(separator);
+}
+
+QList<Keyword *> AppStore::visibleKeywords()
+{
+    const QString signature = visibleSignature();
+    if (!m_visibleCache || m_visibleCache->signature != signature) {
+        VisibleCache cache{signature, {}};
+        const QList<Keyword *> computed = computeVisibleKeywords();
+        cache.keywords.reserve(computed.size());
+        for (Keyword *keyword : computed)
+            cache.keywords.append(keyword);
+        m_visibleCache = std::move(cache);
+    }
+    QList<Keyword *> result;
+    result.reserve(m_visibleCache->keywords.size());
+    for (const QPointer<Keyword> &keyword : std::as_const(m_visibleCache->keywords)) {
+        if (keyword && !keyword->isDeleted())
+            result.append(keyword.data());
+    }
+    return result;
+}
+
+QList<Keyword *> AppStore::computeVisibleKeywords() const
+{
+    if (!m_selectedApp)
+        return {};
+    const QString code = m_selectedCountry.code;
+    const QString needle = m_searchText.trimmed();
+
+    QList<SortEntry> entries;
+    const QList<Keyword *> all = m_selectedApp->keywords();
+    entries.reserve(all.size());
+    for (Keyword *keyword : all) {
+        if (keyword->countryCode() != code)
+            continue;
+        if (!needle.isEmpty() && !keyword->text().contains(needle, Qt::CaseInsensitive))
+            continue;
+        if (m_activeTagFilter && !keyword->tags().contains(*m_activeTagFilter))
+            continue;
+        entries.append(SortEntry{keyword, std::nullopt});
+    }
+
+    bool ascending = false;
+    switch (m_keywordSort) {
+    case KeywordSort::recent:
+        for (SortEntry &entry : entries) {
+            const QDateTime added = entry.keyword->dateAdded();
+            if (added.isValid())
+                entry.figure = double(added.toMSecsSinceEpoch());
+        }
+        break;
+    case KeywordSort::momentum:
+        for (SortEntry &entry : entries) {
+            if (const auto change = entry.keyword->weeklyChange())
+                entry.figure = *change;
+        }
+        break;
+    case KeywordSort::opportunity:
+        for (SortEntry &entry : entries)
+            entry.figure = scoreFigure(entry.keyword->opportunity());
+        break;
+    case KeywordSort::demand:
+        for (SortEntry &entry : entries)
+            entry.figure = scoreFigure(entry.keyword->currentDemand());
+        break;
+    case KeywordSort::popularity:
+        for (SortEntry &entry : entries)
+            entry.figure = scoreFigure(entry.keyword->currentPopularity());
+        break;
+    case KeywordSort::difficulty:
+        ascending = true;
+        for (SortEntry &entry : entries)
+            entry.figure = scoreFigure(entry.keyword->currentDifficulty());
+        break;
+    case KeywordSort::downloads:
+    case KeywordSort::mrr: {
+        const auto &estimate = m_keywordSort == KeywordSort::downloads ? m_environment.estimatedDownloads
+                                                                       : m_environment.estimatedRevenue;
+        if (estimate) {
+            for (SortEntry &entry : entries)
+                entry.figure = estimate(entry.keyword->text(), entry.keyword->countryCode());
+        }
+        break;
+    }
+    case KeywordSort::position:
+        ascending = true;
+        for (SortEntry &entry : entries) {
+            const int position = entry.keyword->currentPosition();
+            if (position >= 1)
+                entry.figure = position;
+        }
+        break;
+    case KeywordSort::alphabetical: {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // Collation keys made once per keyword are far cheaper to compare than the texts.
+        std::vector<std::pair<QCollatorSortKey, Keyword *>> keyed;
+        keyed.reserve(entries.size());
+        for (const SortEntry &entry : std::as_const(entries))
+            keyed.emplace_back(collator.sortKey(entry.keyword->text()), entry.keyword);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        QList<Keyword *> sorted;
+        sorted.reserve(entries.size());
+        for (const auto &[key, keyword] : keyed)
+            sorted.append(keyword);
+        return sorted;
+    }
+    }
+
+    std::stable_sort(entries.begin(), entries.end(), [ascending](const SortEntry &a, const SortEntry &b) {
+        if (!a.figure || !b.figure)
+            return a.figure.has_value() && !b.figure.has_value();
+        return ascending ? *a.figure < *b.figure : *a.figure > *b.figure;
+    });
+    QList<Keyword *> sorted;
+    sorted.reserve(entries.size());
+    for (const SortEntry &entry : std::as_const(entries))
+        sorted.append(entry.keyword);
+    return sorted;
+}
+
+QList<Keyword *> AppStore::selectedKeywords()
+{
+    QList<Keyword *> selected;
+    const QList<Keyword *> visible = visibleKeywords();
+    for (Keyword *keyword : visible) {
+        if (m_selectedKeywordIDs.contains(keyword->persistentId()))
+            selected.append(keyword);
+    }
+    return selected;
+}
+
+QStringList AppStore::availableTags() const
+{
+    if (!m_selectedApp)
+        return {};
+    QSet<QString> seen;
+    QStringList tags;
+    const QList<Keyword *> keywords = m_selectedApp->keywords();
+    for (Keyword *keyword : keywords) {
+        if (keyword->countryCode() != m_selectedCountry.code)
+            continue;
+        const QStringList own = keyword->tags();
+        for (const QString &tag : own) {
+            if (!seen.contains(tag)) {
+                seen.insert(tag);
+                tags.append(tag);
+            }
+        }
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
+void AppStore::setSelectedKeywordIDs(const QSet<Model::PersistentId> &ids)
+{
+    if (m_selectedKeywordIDs == ids)
+        return;
+    m_selectedKeywordIDs = ids;
+    emit selectionChanged();
+}
+
+void AppStore::setSelectionAnchorID(std::optional<Model::PersistentId> id)
+{
+    if (m_selectionAnchorID == id)
+        return;
+    m_selectionAnchorID = id;
+    emit selectionChanged();
+}
+
+void AppStore::toggleKeywordSelection(Keyword *keyword)
+{
+    if (!keyword)
+        return;
+    const Model::PersistentId id = keyword->persistentId();
+    QSet<Model::PersistentId> ids = m_selectedKeywordIDs;
+    if (ids.remove(id)) {
+        setSelectedKeywordIDs(ids);
+        return;
+    }
+    ids.insert(id);
+    const bool changed = ids != m_selectedKeywordIDs || m_selectionAnchorID != id;
+    m_selectedKeywordIDs = ids;
+    m_selectionAnchorID = id;
+    if (changed)
+        emit selectionChanged();
+}
+
+void AppStore::extendKeywordSelection(Keyword *keyword)
+{
+    if (!keyword)
+        return;
+    const Model::PersistentId id = keyword->persistentId();
+    const QList<Keyword *> visible = visibleKeywords();
+    qsizetype anchorIndex = -1;
+    qsizetype keywordIndex = -1;
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        const Model::PersistentId current = visible[i]->persistentId();
+        if (m_selectionAnchorID && current == *m_selectionAnchorID)
+            anchorIndex = i;
+        if (current == id)
+            keywordIndex = i;
+    }
+    QSet<Model::PersistentId> ids;
+    std::optional<Model::PersistentId> anchor = m_selectionAnchorID;
+    if (anchorIndex >= 0 && keywordIndex >= 0) {
+        const qsizetype from = std::min(anchorIndex, keywordIndex);
+        const qsizetype to = std::max(anchorIndex, keywordIndex);
+        for (qsizetype i = from; i <= to; ++i)
+            ids.insert(visible[i]->persistentId());
+    } else {
+        ids.insert(id);
+        anchor = id;
+    }
+    const bool changed = ids != m_selectedKeywordIDs || anchor != m_selectionAnchorID;
+    m_selectedKeywordIDs = ids;
+    m_selectionAnchorID = anchor;
+    if (changed)
+        emit selectionChanged();
+}
+
+void AppStore::clearKeywordSelection()
+{
+    const bool changed = !m_selectedKeywordIDs.isEmpty() || m_selectionAnchorID.has_value();
+    m_selectedKeywordIDs.clear();
+    m_selectionAnchorID.reset();
+    if (changed)
+        emit selectionChanged();
+}
+
+void AppStore::selectAllVisibleKeywords()
+{
+    QSet<Model::PersistentId> ids;
+    const QList<Keyword *> visible = visibleKeywords();
+    for (Keyword *keyword : visible)
+        ids.insert(keyword->persistentId());
+    setSelectedKeywordIDs(ids);
+}
+
+} // namespace Velmora::Store

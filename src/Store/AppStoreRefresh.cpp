@@ -1,0 +1,301 @@
+#include "Store/AppStore.h"
+
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContext.h"
+#include "Model/RankSnapshot.h"
+#include "Model/TrackedApp.h"
+#include "Services/CacheClient.h"
+#include "Services/DerivedCache.h"
+#include "Store/AppleAdsSignals.h"
+#include "Support/Clock.h"
+#include "Support/TaskGroup.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+namespace Velmora::Store {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace {
+
+QString artworkOf(const Model::AppStoreApp &app)
+{
+    return app.artworkUrl512 && !app.artworkUrl512->isEmpty() ? *app.artworkUrl512 : app.artworkUrl100;
+}
+
+} // namespace
+
+// Ranked page of a search: the total, the leading apps and the ids of every result (so positions
+// beyond the leading apps can still be read from it).
+Services::RankedPage AppStore::pageOf(const QList<Model::AppStoreApp> &results)
+{
+    Services::RankedPage page;
+    page.total = results.size();
+    page.apps = results.mid(0, rankedPageApps);
+    page.rankedIDs.reserve(results.size());
+    for (const Model::AppStoreApp &app : results)
+        page.rankedIDs.append(app.trackId);
+    return page;
+}
+
+QStringList AppStore::leadingIcons(const QList<Model::AppStoreApp> &results)
+{
+    QStringList icons;
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, results.size()); ++i)
+        icons.append(artworkOf(results[i]));
+    return icons;
+}
+
+void AppStore::beginRefresh(const QList<Model::PersistentId> &ids)
+{
+    const qsizetype before = m_refreshingKeywordIDs.size();
+    const int batchBefore = m_refreshBatchSize;
+    for (Model::PersistentId id : ids)
+        m_refreshingKeywordIDs.insert(id);
+    m_refreshBatchSize = std::max(m_refreshBatchSize, int(m_refreshingKeywordIDs.size()));
+    if (m_refreshingKeywordIDs.size() != before || m_refreshBatchSize != batchBefore)
+        emit refreshingChanged();
+}
+
+void AppStore::endRefresh(const QList<Model::PersistentId> &ids)
+{
+    const qsizetype before = m_refreshingKeywordIDs.size();
+    const int batchBefore = m_refreshBatchSize;
+    for (Model::PersistentId id : ids)
+        m_refreshingKeywordIDs.remove(id);
+    if (m_refreshingKeywordIDs.isEmpty() && m_refreshBatchSize != 0)
+        m_refreshBatchSize = 0;
+    if (m_refreshingKeywordIDs.size() != before || m_refreshBatchSize != batchBefore)
+        emit refreshingChanged();
+}
+
+std::optional<double> AppStore::refreshProgress() const
+{
+    if (m_refreshBatchSize < 1)
+        return std::nullopt;
+    const double done = double(m_refreshBatchSize - m_refreshingKeywordIDs.size()) / double(m_refreshBatchSize);
+    return std::clamp(done, 0.0, 1.0);
+}
+
+void AppStore::setRefreshingApp(bool value)
+{
+    if (m_isRefreshingApp == value)
+        return;
+    m_isRefreshingApp = value;
+    emit refreshingChanged();
+}
+
+QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
+{
+    QPointer<AppStore> self(this);
+    // Each keyword is measured for its own app and in its own storefront, whichever app is selected.
+    QList<RefreshItem> items;
+    QStringList codes;
+    for (Model::Keyword *keyword : std::as_const(keywords)) {
+        if (!keyword || keyword->isDeleted() || !keyword->app() || keyword->app()->isDeleted())
+            continue;
+        items.append(RefreshItem{keyword->persistentId(), keyword->text(), keyword->app()->trackId(),
+                                 keyword->countryCode()});
+        if (!codes.contains(keyword->countryCode()))
+            codes.append(keyword->countryCode());
+    }
+    if (items.isEmpty())
+        co_return;
+    QList<Model::PersistentId> ids;
+    for (const RefreshItem &item : std::as_const(items))
+        ids.append(item.id);
+    beginRefresh(ids);
+
+    std::shared_ptr<AppleAdsSignals> asa = m_asa;
+    QHash<QString, AppleAdsTables> tables;
+    for (const QString &code : std::as_const(codes)) {
+        AppleAdsTables storefront;
+        try {
+            storefront.keywordSignals = co_await asa->keywordSignals(code, false);
+            storefront.searchPopularity = co_await asa->searchPopularity(code);
+        } catch (const std::exception &error) {
+            // Without Apple Ads figures the keywords are still measured.
+            qCWarning(lcStore) << "Apple Ads figures unavailable:" << error.what();
+            storefront = {};
+        }
+        tables.insert(code, storefront);
+    }
+    if (!self)
+        co_return;
+    co_await measureKeywordBatch(items, tables);
+    if (!self)
+        co_return;
+    finishRefreshItems(items);
+}
+
+QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurement measurement, RefreshItem item,
+                                                         AppleAdsTables tables)
+{
+    BatchResult result{item, std::nullopt};
+    const QString term = item.text.toLower();
+    const auto signal = tables.keywordSignals.constFind(term);
+    const auto popularity = tables.searchPopularity.constFind(term);
+    const bool hasAppleAdsData = signal != tables.keywordSignals.constEnd()
+                                 || popularity != tables.searchPopularity.constEnd();
+    try {
+        if (!hasAppleAdsData && measurement.pooled) {
+            result.ranking = co_await measurement.pooled(item.text, item.appId, item.countryCode);
+            if (result.ranking)
+                co_return result;
+        }
+        if (measurement.live) {
+            std::optional<Services::AppleAdsKeywordSignal> adsSignal;
+            std::optional<int> applePopularity;
+            if (signal != tables.keywordSignals.constEnd())
+                adsSignal = *signal;
+            if (popularity != tables.searchPopularity.constEnd())
+                applePopularity = *popularity;
+            result.ranking = co_await measurement.live(item.text, item.appId, item.countryCode, adsSignal,
+                                                       applePopularity);
+        }
+    } catch (const std::exception &error) {
+        // A failed search leaves the keyword as it was; the batch goes on.
+        qCInfo(lcStore) << "A keyword could not be measured:" << error.what();
+        result.ranking.reset();
+    } catch (...) {
+        result.ranking.reset();
+    }
+    co_return result;
+}
+
+QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry)
+{
+    QPointer<AppStore> self(this);
+    Support::TaskGroup<BatchResult> group;
+    for (const RefreshItem &item : std::as_const(items))
+        group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));
+
+    while (auto result = co_await group.next()) {
+        if (!self)
+            co_return;
+        const RefreshItem &item = result->item;
+        if (result->ranking) {
+            const StoreRanking &ranking = *result->ranking;
+            if (!ranking.results.isEmpty())
+                cacheAndContribute(item, ranking);
+            // The keyword (or its app) may have been deleted while it was measured: then nothing is
+            // written and no history point is left without its keyword.
+            auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
+            if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
+                recordMeasurement(ranking.metrics, *keyword);
+                save();
+            }
+        }
+        endRefresh({item.id});
+    }
+}
+
+void AppStore::cacheAndContribute(const RefreshItem &item, const StoreRanking &ranking)
+{
+    const QString key = item.text + QLatin1Char('|') + item.countryCode;
+    m_derivedCache->setEntry(Services::DerivedCache::Section::ranked, key,
+                             Services::encodeRankedPage(pageOf(ranking.results)));
+    m_derivedCache->scheduleSave();
+
+    Services::CacheClient::Ranks positions;
+    positions.reserve(ranking.results.size());
+    for (qsizetype i = 0; i < ranking.results.size(); ++i)
+        positions.append({ranking.results[i].trackId, int(i + 1)});
+    const Services::KeywordMetrics &metrics = ranking.metrics;
+    // Figures that come from the user's own Apple Ads impressions stay private.
+    const bool ownAdsData = metrics.demandSource == Model::DemandSource::appleAdsObserved;
+    std::optional<int> demand;
+    std::optional<int> confidence;
+    if (!ownAdsData) {
+        if (metrics.demand >= 0)
+            demand = metrics.demand;
+        confidence = metrics.confidence;
+    }
+    // Runs on its own; its outcome does not matter to the workspace.
+    auto contribution = m_environment.cacheClient->contributeRanking(item.text, item.countryCode, int(ranking.results.size()), positions,
+                                                 demand, metrics.difficulty, metrics.popularity, confidence,
+                                                 metrics.topIcons, ranking.results);
+}
+
+void AppStore::recordMeasurement(const Services::KeywordMetrics &metrics, Model::Keyword &keyword)
+{
+    const QDateTime now = m_environment.clock->now();
+    const QString source = Model::demandSourceRawValue(metrics.demandSource);
+    keyword.setCurrentPosition(metrics.position);
+    keyword.setCurrentPopularity(metrics.popularity);
+    keyword.setCurrentDemand(metrics.demand);
+    keyword.setCurrentConfidence(metrics.confidence);
+    keyword.setCurrentDemandSource(source);
+    keyword.setCurrentAdsImpressions(metrics.adsImpressions);
+    keyword.setCurrentDifficulty(metrics.difficulty);
+    keyword.setRankedAppsTotal(metrics.rankedAppsTotal);
+    keyword.setRankedAppIcons(metrics.topIcons);
+    keyword.setLastUpdated(now);
+
+    Model::RankSnapshot::Data point;
+    point.date = now;
+    point.position = metrics.position;
+    point.popularity = metrics.popularity;
+    point.demand = metrics.demand;
+    point.relevance = -1;
+    point.confidence = metrics.confidence;
+    point.demandSource = source;
+    point.difficulty = metrics.difficulty;
+    point.rankedAppsTotal = metrics.rankedAppsTotal;
+    auto *snapshot = m_modelContext.insert(std::make_unique<Model::RankSnapshot>(point));
+    snapshot->setKeyword(&keyword);
+}
+
+QCoro::Task<> AppStore::refreshApp()
+{
+    if (!m_selectedApp)
+        co_return;
+    QPointer<AppStore> self(this);
+    Model::TrackedApp *app = m_selectedApp.data();
+    setRefreshingApp(true);
+    const QString code = country(*app).code;
+    QList<Model::Keyword *> keywords;
+    const QList<Model::Keyword *> all = app->keywords();
+    for (Model::Keyword *keyword : all) {
+        if (keyword->countryCode() == code)
+            keywords.append(keyword);
+    }
+    co_await loadAppleAdsSignals(keywords);
+    if (!self)
+        co_return;
+    setRefreshingApp(false);
+}
+
+QCoro::Task<> AppStore::refreshStaleKeywords(Model::TrackedApp *app)
+{
+    if (!app || app->isDeleted() || !m_settings.autoRefreshEnabled())
+        co_return;
+    const double threshold = double(m_settings.autoRefreshHours()) * 3600.0;
+    const QDateTime now = m_environment.clock->now();
+    // The app's own storefront: the pass runs for apps that are not selected too.
+    const QString code = country(*app).code;
+    QList<Model::Keyword *> due;
+    const QList<Model::Keyword *> all = app->keywords();
+    for (Model::Keyword *keyword : all) {
+        if (keyword->countryCode() != code)
+            continue;
+        const auto updated = keyword->lastUpdated();
+        if (!updated || double(updated->msecsTo(now)) / 1000.0 >= threshold)
+            due.append(keyword);
+    }
+    if (!due.isEmpty())
+        co_await loadAppleAdsSignals(due);
+}
+
+void AppStore::finishRefreshItems(const QList<RefreshItem> &items)
+{
+    QList<Model::PersistentId> ids;
+    ids.reserve(items.size());
+    for (const RefreshItem &item : items)
+        ids.append(item.id);
+    endRefresh(ids);
+}
+
+} // namespace Velmora::Store

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Velmora::Model {
+class Keyword;
+}
+
+namespace Velmora::Store {
+
+class ExportFileChooser;
+class KeywordClipboard;
+
+// The distinct phrases of a pasted list, in input order: split at commas and line feeds,
+// trimmed, lower-cased, empty pieces and repeats dropped.
+QStringList parseKeywordList(const QString &text);
+
+// Characters (user-perceived) of the keywords' texts joined by ",", as the App Store keyword
+// field counts them.
+int joinedKeywordTexts(const QList<Model::Keyword *> &keywords);
+inline int joinedKeywordTextsLength(const QList<Model::Keyword *> &keywords) { return joinedKeywordTexts(keywords); }
+inline int keywordFieldLength(const QList<Model::Keyword *> &keywords) { return joinedKeywordTexts(keywords); }
+
+// Puts the keywords' texts, one per line, on the clipboard.
+void keywordTermsText(const QList<Model::Keyword *> &keywords, KeywordClipboard &clipboard);
+inline void copyKeywordTerms(const QList<Model::Keyword *> &keywords, KeywordClipboard &clipboard)
+{
+    keywordTermsText(keywords, clipboard);
+}
+// Puts keywordsCSV of the keywords on the clipboard.
+void copyKeywordsCSV(const QList<Model::Keyword *> &keywords, KeywordClipboard &clipboard);
+
+// The value quoted when it holds a comma, a double quote or a line feed (inner quotes doubled).
+QString csvField(const QString &value);
+// The header line and one line per keyword, joined by "\n" with no final line break.
+QString keywordsCSV(const QList<Model::Keyword *> &keywords);
+
+struct CsvExportResult
+{
+    QString location;
+    // False when the file could not be written; `error` then says why.
+    bool written = false;
+    QString error;
+    bool operator==(const CsvExportResult &) const = default;
+};
+
+// Asks for a location ("Export Keywords", CSV only, the suggested name preset) and writes the
+// CSV there atomically as UTF-8. None when the user cancels.
+std::optional<CsvExportResult> exportKeywordsCSV(const QList<Model::Keyword *> &keywords, const QString &suggestedName,
+                                                 ExportFileChooser &chooser);
+
+} // namespace Velmora::Store

@@ -1,0 +1,138 @@
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/RankSnapshot.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Services/CacheClient.h"
+#include "Services/HintsCache.h"
+#include "Store/AppStore.h"
+#include "Support/Clock.h"
+#include "Support/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace Velmora;
+
+namespace {
+
+// A workspace on disk with one app; no request leaves the process (nothing is measured).
+struct Workspace
+{
+    Workspace()
+    {
+        QString error;
+        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
+        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        settings = std::make_unique<Model::AppSettings>(defaults);
+        Model::ModelContext &context = *container->mainContext();
+        app = context.insert(std::make_unique<Model::TrackedApp>(1, QStringLiteral("Bench")));
+        context.save();
+
+        Store::AppStoreEnvironment environment;
+        environment.clock = clock;
+        environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        environment.appStoreClient = &appStoreClient;
+        environment.cacheClient = &cacheClient;
+        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        store = std::make_unique<Store::AppStore>(context, *settings, nullptr, environment);
+    }
+
+    // Keywords with spread figures and two history points each.
+    void fill(int count)
+    {
+        Model::ModelContext &context = *container->mainContext();
+        const QDateTime start = clock->now().addDays(-30);
+        for (int i = 0; i < count; ++i) {
+            Model::Keyword::Data data;
+            data.text = QStringLiteral("term %1 %2").arg((i * 7919) % count).arg(i);
+            data.countryCode = QStringLiteral("us");
+            data.dateAdded = start.addSecs(i);
+            data.currentPopularity = (i * 37) % 101 - 1;
+            data.currentDemand = (i * 53) % 101 - 1;
+            data.currentDifficulty = (i * 29) % 101 - 1;
+            data.currentPosition = (i * 13) % 60;
+            auto *keyword = context.insert(std::make_unique<Model::Keyword>(data));
+            keyword->setApp(app);
+            for (int day : {10, 0}) {
+                Model::RankSnapshot::Data point;
+                point.date = clock->now().addDays(-day);
+                point.position = (i * (day + 3)) % 50;
+                context.insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+            }
+        }
+        store->save();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Support::Clock> clock = Support::Clock::system();
+    std::unique_ptr<Model::ModelContainer> container;
+    std::shared_ptr<Model::UserDefaults> defaults;
+    std::unique_ptr<Model::AppSettings> settings;
+    Support::HttpClient http;
+    Services::AppStoreClient appStoreClient{http, clock,
+                                            Services::AppStoreEndpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))),
+                                            std::make_shared<Services::HintsCache>()};
+    Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
+    Model::TrackedApp *app = nullptr;
+    std::unique_ptr<Store::AppStore> store;
+};
+
+// The 10,000-keyword workspace, built on first use and dropped before the application object.
+std::unique_ptr<Workspace> bigWorkspace;
+
+void visibleKeywords(benchmark::State &state)
+{
+    if (!bigWorkspace) {
+        bigWorkspace = std::make_unique<Workspace>();
+        bigWorkspace->fill(10000);
+    }
+    Workspace *workspace = bigWorkspace.get();
+    const auto sort = Store::AppStore::allKeywordSorts().at(int(state.range(0)));
+    workspace->store->setKeywordSort(sort);
+    state.SetLabel(Store::AppStore::rawValue(sort).toStdString());
+    for (auto _ : state) {
+        // A new revision of the inputs, so the list is computed afresh every time.
+        workspace->store->noteMonetizationChanged();
+        benchmark::DoNotOptimize(workspace->store->visibleKeywords());
+    }
+}
+BENCHMARK(visibleKeywords)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+void addThousandKeywords(benchmark::State &state)
+{
+    QStringList phrases;
+    for (int i = 0; i < 1000; ++i)
+        phrases.append(QStringLiteral("phrase number %1").arg(i));
+    const QString text = phrases.join(QLatin1Char('\n'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto workspace = std::make_unique<Workspace>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(workspace->store->addKeywords(text, workspace->app, false));
+        state.PauseTiming();
+        workspace.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(addThousandKeywords)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraBenchmarks"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bigWorkspace.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}

@@ -1,0 +1,271 @@
+#include "StoreFixture.h"
+
+#include "Services/DerivedCache.h"
+#include "Support/testing/SyncWait.h"
+
+#include <QJsonObject>
+
+using namespace Velmora;
+using Model::Keyword;
+using Model::TrackedApp;
+using Services::DerivedCache;
+using Store::AppStore;
+using Store::StoreRanking;
+using Store::Testing::metricsOf;
+using Store::Testing::SignalCount;
+using Store::Testing::StoreFixture;
+using Support::FakeReply;
+using Support::syncWait;
+
+namespace {
+
+class AppStoreRefreshTest : public StoreFixture
+{
+protected:
+    std::optional<Services::RankedPage> cachedPage(const QString &key)
+    {
+        const auto entry = store->derivedCache().entry(DerivedCache::Section::ranked, key);
+        if (!entry)
+            return std::nullopt;
+        return Services::decodeRankedPage(entry->value.toObject());
+    }
+
+    static QByteArray searchReply(qint64 firstId, int count)
+    {
+        QByteArray results;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                results += ',';
+            results += "{\"trackId\":" + QByteArray::number(firstId + i) + ",\"trackName\":\"App "
+                       + QByteArray::number(firstId + i) + "\",\"artworkUrl100\":\"https://is1.mzstatic.com/"
+                       + QByteArray::number(firstId + i) + ".png\"}";
+        }
+        return "{\"resultCount\":" + QByteArray::number(count) + ",\"results\":[" + results + "]}";
+    }
+};
+
+} // namespace
+
+TEST_F(AppStoreRefreshTest, RefreshProgressFollowsTheBatch)
+{
+    AppStore &store = makeStore();
+    SignalCount changed(&store, &AppStore::refreshingChanged);
+    EXPECT_EQ(store.refreshProgress(), std::nullopt);
+
+    store.beginRefresh({1, 2, 3, 4});
+    EXPECT_EQ(store.refreshBatchSize(), 4);
+    EXPECT_EQ(store.refreshProgress(), 0.0);
+    store.endRefresh({1});
+    EXPECT_EQ(store.refreshProgress(), 0.25);
+    // A second batch joining the running one raises the size only when the set outgrows it.
+    store.beginRefresh({5, 6});
+    EXPECT_EQ(store.refreshBatchSize(), 5);
+    EXPECT_EQ(store.refreshProgress(), 0.0);
+    store.endRefresh({2, 3, 99});
+    EXPECT_EQ(store.refreshProgress(), 0.4);
+    store.endRefresh({4, 5, 6});
+    EXPECT_EQ(store.refreshBatchSize(), 0);
+    EXPECT_EQ(store.refreshProgress(), std::nullopt);
+    store.endRefresh({7});
+    EXPECT_EQ(changed.count(), 5);
+}
+
+TEST_F(AppStoreRefreshTest, ABatchWritesFiguresAndOneHistoryPointPerMeasuredKeyword)
+{
+    TrackedApp *app = addApp(10);
+    Keyword *live = addKeyword(app, QStringLiteral("sleep sounds"));
+    Keyword *pooled = addKeyword(app, QStringLiteral("white noise"));
+    Keyword *failing = addKeyword(app, QStringLiteral("rain"));
+    failing->setCurrentPopularity(12);
+    ASSERT_TRUE(context().save());
+    AppStore &store = makeStore();
+
+    Services::KeywordMetrics liveMetrics = metricsOf(3, 55, 40, 30);
+    liveMetrics.rankedAppsTotal = 45;
+    measurement.live.insert(QStringLiteral("sleep sounds"), {liveMetrics, Store::Testing::storeApps(1, 45)});
+    measurement.pooled.insert(QStringLiteral("white noise"), {metricsOf(0, 20, 18, 60), {}});
+
+    syncWait(store.refreshKeywords({live, pooled, failing}));
+
+    EXPECT_EQ(live->currentPosition(), 3);
+    EXPECT_EQ(live->currentPopularity(), 55);
+    EXPECT_EQ(live->currentDemand(), 40);
+    EXPECT_EQ(live->currentDifficulty(), 30);
+    EXPECT_EQ(live->currentDemandSource(), QStringLiteral("autocomplete"));
+    EXPECT_EQ(live->rankedAppsTotal(), 45);
+    EXPECT_EQ(live->lastUpdated(), clock->now());
+    ASSERT_EQ(live->snapshots().size(), 1);
+    const Model::RankSnapshot *point = live->snapshots().first();
+    EXPECT_EQ(point->position(), 3);
+    EXPECT_EQ(point->demand(), 40);
+    EXPECT_EQ(point->relevance(), -1);
+    EXPECT_EQ(point->rankedAppsTotal(), 45);
+    EXPECT_EQ(point->date(), clock->now());
+
+    EXPECT_EQ(pooled->currentDemand(), 18);
+    EXPECT_EQ(pooled->snapshots().size(), 1);
+
+    // The failed measurement leaves the keyword and its history as they were.
+    EXPECT_EQ(failing->currentPopularity(), 12);
+    EXPECT_FALSE(failing->lastUpdated());
+    EXPECT_TRUE(failing->snapshots().isEmpty());
+
+    EXPECT_TRUE(store.refreshingKeywordIDs().isEmpty());
+    EXPECT_EQ(store.refreshBatchSize(), 0);
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(store.keywordsRevision(), 2);
+
+    // The live search page is cached with 40 apps and every result's id; the pooled reading has no page.
+    const auto page = cachedPage(QStringLiteral("sleep sounds|us"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->total, 45);
+    EXPECT_EQ(page->apps.size(), 40);
+    EXPECT_EQ(page->rankedIDs.size(), 45);
+    EXPECT_FALSE(cachedPage(QStringLiteral("white noise|us")));
+    // Pooled first for the keyword without Apple Ads data, live only when the pool had nothing.
+    EXPECT_EQ(measurement.pooledCalls.size(), 3);
+    EXPECT_EQ(measurement.liveCalls.size(), 2);
+}
+
+TEST_F(AppStoreRefreshTest, AppleAdsDataSendsTheKeywordStraightToTheLiveMeasurement)
+{
+    TrackedApp *app = addApp(10);
+    Keyword *signalled = addKeyword(app, QStringLiteral("Meditation"));
+    Keyword *popular = addKeyword(app, QStringLiteral("yoga"));
+    AppStore &store = makeStore();
+    appleAds->signalTables[QStringLiteral("us")].insert(QStringLiteral("meditation"), {500, 20, 5, 80});
+    appleAds->popularityTables[QStringLiteral("us")].insert(QStringLiteral("yoga"), 64);
+    measurement.pooled.insert(QStringLiteral("Meditation"), {metricsOf(1, 1, 1, 1), {}});
+    measurement.live.insert(QStringLiteral("Meditation"), {metricsOf(2, 50, 50, 50), {}});
+    measurement.live.insert(QStringLiteral("yoga"), {metricsOf(5, 50, 64, 50), {}});
+
+    syncWait(store.refreshKeywords({signalled, popular}));
+
+    EXPECT_TRUE(measurement.pooledCalls.isEmpty());
+    ASSERT_EQ(measurement.liveCalls.size(), 2);
+    EXPECT_EQ(measurement.liveCalls[0].signal, (Services::AppleAdsKeywordSignal{500, 20, 5, 80}));
+    EXPECT_EQ(measurement.liveCalls[0].popularity, std::nullopt);
+    EXPECT_EQ(measurement.liveCalls[1].popularity, 64);
+    EXPECT_EQ(signalled->currentPosition(), 2);
+    EXPECT_EQ(appleAds->requestedCodes, QStringList{QStringLiteral("us")});
+}
+
+TEST_F(AppStoreRefreshTest, ANonSelectedAppIsMeasuredForItselfInItsOwnStorefront)
+{
+    TrackedApp *selected = addApp(10, 0);
+    TrackedApp *other = addApp(20, 1, QStringLiteral("gb"));
+    addKeyword(selected, QStringLiteral("journal"));
+    Keyword *british = addKeyword(other, QStringLiteral("journal"), QStringLiteral("gb"));
+    AppStore &store = makeStore();
+    ASSERT_EQ(store.selectedApp(), selected);
+    ASSERT_EQ(store.selectedCountry().code, QStringLiteral("us"));
+    settings->setAutoRefreshEnabled(true);
+    measurement.live.insert(QStringLiteral("journal"), {metricsOf(7, 30, 30, 30), {}});
+
+    syncWait(store.refreshStaleKeywords(other));
+
+    ASSERT_EQ(measurement.liveCalls.size(), 1);
+    EXPECT_EQ(measurement.liveCalls[0].appId, 20);
+    EXPECT_EQ(measurement.liveCalls[0].country, QStringLiteral("gb"));
+    EXPECT_EQ(appleAds->requestedCodes, QStringList{QStringLiteral("gb")});
+    EXPECT_EQ(british->currentPosition(), 7);
+    EXPECT_EQ(selected->keywords().first()->snapshots().size(), 0);
+
+    // Measured a moment ago: nothing is due. With automatic refresh off nothing runs at all.
+    clock->advance(3600);
+    syncWait(store.refreshStaleKeywords(other));
+    EXPECT_EQ(measurement.liveCalls.size(), 1);
+    settings->setAutoRefreshEnabled(false);
+    clock->advance(48 * 3600);
+    syncWait(store.refreshStaleKeywords(other));
+    EXPECT_EQ(measurement.liveCalls.size(), 1);
+}
+
+TEST_F(AppStoreRefreshTest, KeywordsDeletedWhileTheirBatchRunsAreSkipped)
+{
+    TrackedApp *app = addApp(10);
+    TrackedApp *otherApp = addApp(11, 1);
+    Keyword *deleted = addKeyword(app, QStringLiteral("deleted"));
+    Keyword *kept = addKeyword(app, QStringLiteral("kept"));
+    Keyword *ofDeletedApp = addKeyword(otherApp, QStringLiteral("orphan"));
+    AppStore &store = makeStore();
+    for (const QString &term : {QStringLiteral("deleted"), QStringLiteral("kept"), QStringLiteral("orphan")}) {
+        measurement.live.insert(term, {metricsOf(1, 50, 50, 50), {}});
+        measurement.gates.insert(term, std::make_shared<Support::Wakeup>());
+    }
+
+    auto refresh = store.refreshKeywords({deleted, kept, ofDeletedApp});
+    EXPECT_EQ(store.refreshBatchSize(), 3);
+    const Model::PersistentId deletedId = deleted->persistentId();
+    ASSERT_TRUE(store.deleteKeywords({deleted}));
+    ASSERT_TRUE(store.deleteApp(otherApp));
+    for (const auto &gate : std::as_const(measurement.gates))
+        gate->fire();
+    syncWait(std::move(refresh));
+
+    EXPECT_EQ(kept->snapshots().size(), 1);
+    EXPECT_EQ(context().object(deletedId), nullptr);
+    int snapshots = 0;
+    for (Keyword *keyword : context().fetchAllKeywords())
+        snapshots += int(keyword->snapshots().size());
+    EXPECT_EQ(snapshots, 1);
+    EXPECT_TRUE(store.refreshingKeywordIDs().isEmpty());
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(AppStoreRefreshTest, RefreshAppMeasuresTheSelectedAppsStorefrontOnly)
+{
+    AppStore &store = makeStore();
+    syncWait(store.refreshApp());
+    EXPECT_FALSE(store.isRefreshingApp());
+
+    TrackedApp *app = addApp(10, 0, QStringLiteral("de"));
+    addKeyword(app, QStringLiteral("wetter"), QStringLiteral("de"));
+    addKeyword(app, QStringLiteral("weather"), QStringLiteral("us"));
+    store.setSelectedApp(app);
+    measurement.live.insert(QStringLiteral("wetter"), {metricsOf(1, 50, 50, 50), {}});
+    auto gate = std::make_shared<Support::Wakeup>();
+    measurement.gates.insert(QStringLiteral("wetter"), gate);
+
+    auto refresh = store.refreshApp();
+    EXPECT_TRUE(store.isRefreshingApp());
+    gate->fire();
+    syncWait(std::move(refresh));
+    EXPECT_FALSE(store.isRefreshingApp());
+    ASSERT_EQ(measurement.liveCalls.size(), 1);
+    EXPECT_EQ(measurement.liveCalls[0].term, QStringLiteral("wetter"));
+}
+
+TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
+{
+    AppStore &store = makeStore();
+    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json("{}", 500));
+    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 45)));
+
+    // A failed search answers an empty page and leaves nothing behind.
+    const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    EXPECT_EQ(failed, Services::RankedPage{});
+    EXPECT_FALSE(cachedPage(QStringLiteral("habit|gb")));
+
+    const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    EXPECT_EQ(page.total, 45);
+    EXPECT_EQ(page.apps.size(), 40);
+    EXPECT_EQ(page.rankedIDs.size(), 45);
+    EXPECT_EQ(page.position(144), 45);
+    EXPECT_EQ(cachedPage(QStringLiteral("habit|gb")), page);
+    ASSERT_EQ(server.requestCount("GET", QStringLiteral("/search")), 2);
+    const Support::RecordedRequest search = server.requests().last();
+    EXPECT_EQ(search.query().queryItemValue(QStringLiteral("country")), QStringLiteral("gb"));
+    EXPECT_EQ(search.query().queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
+
+    // Within a day the cached page answers; the selected storefront is the default.
+    clock->advance(86399);
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"))), page);
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 2);
+    clock->advance(1);
+    syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
+
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"))), Services::RankedPage{});
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
+}
