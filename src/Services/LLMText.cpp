@@ -1,35 +1,16 @@
 #include "Services/LLMText.h"
-
-#include <QTextBoundaryFinder>
+#include "Services/TermText.h"
 
 namespace Velmora::Services::LLMText {
 
 int characterCount(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return termCharacterCount(text);
 }
 
 QString leadingCharacters(const QString &text, int count)
 {
-    if (count <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int taken = 0;
-    qsizetype position = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            return text;
-        position = next;
-        ++taken;
-    }
-    return text.left(position);
+    return termPrefix(text, count);
 }
 
 QString trimmed(const QString &text)
