@@ -1,0 +1,120 @@
+#include "Views/Chrome/CountryPicker.h"
+
+#include "Store/AppStore.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Typography.h"
+
+#include <QMenu>
+#include <QPainter>
+
+namespace Velmora::Views {
+namespace {
+
+constexpr qreal spacing = 5;
+constexpr qreal hPadding = 6;
+constexpr qreal controlHeight = 28;
+
+QFont flagFont() { return Typography::emojiFont(14); }
+QFont codeFont() { return Typography::systemFont(13, QFont::DemiBold); }
+
+} // namespace
+
+CountryPicker::CountryPicker(Store::AppStore &store, QWidget *parent)
+    : QAbstractButton(parent), m_store(store), m_menu(new QMenu(this))
+{
+    setToolTip(tr("Storefront"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &CountryPicker::refresh);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        buildMenu();
+        m_menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+    });
+}
+
+QList<CountryPicker::Item> CountryPicker::menuItems(const Model::Country &selected)
+{
+    QList<Item> items;
+    const QList<Model::Country> &all = Model::Country::all();
+    items.reserve(all.size());
+    for (const Model::Country &country : all)
+        items.append({country, Model::Country::flag(country.code) + QStringLiteral("  ") + country.name,
+                      country == selected});
+    return items;
+}
+
+QString CountryPicker::labelCode(const Model::Country &selected)
+{
+    return selected.code.toUpper();
+}
+
+QMenu *CountryPicker::menu()
+{
+    buildMenu();
+    return m_menu;
+}
+
+void CountryPicker::buildMenu()
+{
+    m_menu->clear();
+    for (const Item &item : menuItems(m_store.selectedCountry())) {
+        QAction *action = m_menu->addAction(item.text);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const Model::Country country = item.country;
+        Store::AppStore *store = &m_store;
+        connect(action, &QAction::triggered, store, [store, country] { store->selectCountry(country); });
+    }
+}
+
+void CountryPicker::refresh()
+{
+    updateGeometry();
+    update();
+}
+
+QSize CountryPicker::sizeHint() const
+{
+    const Model::Country selected = m_store.selectedCountry();
+    const qreal w = 2 * hPadding + Typography::textWidth(flagFont(), Model::Country::flag(selected.code)) + spacing
+                    + Typography::textWidth(codeFont(), labelCode(selected));
+    return QSize(qCeil(w) + 1, int(controlHeight));
+}
+
+void CountryPicker::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CountryPicker::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CountryPicker::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    if (m_hovering || isDown()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::withOpacity(Palette::primary(pal), isDown() ? 0.1 : 0.06));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const Model::Country selected = m_store.selectedCountry();
+    const QString flag = Model::Country::flag(selected.code);
+    const qreal flagWidth = Typography::textWidth(flagFont(), flag);
+    p.setFont(flagFont());
+    p.setPen(Palette::primary(pal));
+    p.drawText(QRectF(hPadding, 0, flagWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
+    p.setFont(codeFont());
+    p.drawText(QRectF(hPadding + flagWidth + spacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+               labelCode(selected));
+}
+
+} // namespace Velmora::Views

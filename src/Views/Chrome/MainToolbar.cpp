@@ -1,0 +1,306 @@
+#include "Views/Chrome/MainToolbar.h"
+
+#include "Model/TrackedApp.h"
+#include "Store/KeywordListText.h"
+#include "Views/Chrome/CountryPicker.h"
+#include "Views/Chrome/FileDialogExportChooser.h"
+#include "Views/Chrome/GuiKeywordClipboard.h"
+#include "Views/Chrome/PillButton.h"
+#include "Views/Chrome/PresenceTransition.h"
+#include "Views/Chrome/RefreshProgressStrip.h"
+#include "Views/Chrome/SuggestionsButton.h"
+#include "Views/Chrome/ToolbarButton.h"
+#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Kit/AppRatingButton.h"
+#include "Views/Kit/Typography.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QWidgetAction>
+
+namespace Velmora::Views {
+namespace {
+
+// The toolbar's spawned work: it outlives the toolbar and is never cancelled by it.
+QCoro::Task<> refreshSelectedApp(QPointer<Store::AppStore> store)
+{
+    if (!store)
+        co_return;
+    co_await store->refreshApp();
+}
+
+QCoro::Task<> regenerateSuggestions(QPointer<ToolbarSources> sources, QPointer<Model::TrackedApp> app)
+{
+    if (!sources || !app)
+        co_return;
+    co_await sources->loadSuggestions(app, true);
+}
+
+QAction *addMarked(QMenu &menu, const QString &title, bool marked)
+{
+    QAction *action = menu.addAction(title);
+    if (marked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    return action;
+}
+
+} // namespace
+
+MainToolbar::MainToolbar(Store::AppStore &store, ToolbarSources &sources, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_sources(sources)
+    , m_actions(std::move(actions))
+    , m_clipboard(std::make_shared<GuiKeywordClipboard>())
+    , m_chooser(std::make_shared<FileDialogExportChooser>(this))
+    , m_refresh(new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.clockwise"), this))
+    , m_viewMode(new ToolbarButton(ToolbarButton::Label::text, QString(), this))
+    , m_countryPicker(new CountryPicker(store, this))
+    , m_explore(new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("sparkle.magnifyingglass"), this))
+    , m_sort(new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.up.arrow.down"), this))
+    , m_progress(new RefreshProgressStrip(this))
+    , m_rating(nullptr)
+    , m_addKeywords(nullptr)
+    , m_suggestions(new SuggestionsButton(this))
+    , m_tags(new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("tag"), this))
+    , m_more(new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("ellipsis.circle"), this))
+{
+    QPointer<Store::AppStore> storePointer = &m_store;
+    m_rating = new AppRatingButton(std::nullopt, false,
+                                   [storePointer] {
+                                       if (!storePointer)
+                                           return;
+                                       storePointer->setGlobalPage(std::nullopt);
+                                       storePointer->setViewMode(Store::AppStore::ViewMode::rating);
+                                   },
+                                   this);
+    m_addKeywords = new PillButton(tr("Add Keywords"), QStringLiteral("plus"), PaletteRole::accent, false,
+                                   [this] {
+                                       if (m_actions.onAddKeywords)
+                                           m_actions.onAddKeywords();
+                                   },
+                                   this);
+
+    m_refresh->setToolTip(tr("Refresh rankings"));
+    m_explore->setToolTip(tr("Explore popular related terms for any seed"));
+    m_sort->setToolTip(tr("Sort keywords"));
+    m_tags->setToolTip(tr("Filter by tag"));
+    m_viewMode->setMenuBuilder([this](QMenu &menu) { fillViewModeMenu(menu); });
+    m_sort->setMenuBuilder([this](QMenu &menu) { fillSortMenu(menu); });
+    m_tags->setMenuBuilder([this](QMenu &menu) { fillTagMenu(menu); });
+    m_more->setMenuBuilder([this](QMenu &menu) { fillMoreMenu(menu); });
+
+    connect(m_refresh, &QAbstractButton::clicked, this, [storePointer] { refreshSelectedApp(storePointer); });
+    connect(m_explore, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.onExplore)
+            m_actions.onExplore();
+    });
+    connect(m_suggestions, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.onShowSuggestions)
+            m_actions.onShowSuggestions();
+    });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 10, 4);
+    layout->setSpacing(4);
+    layout->addWidget(m_refresh);
+    layout->addWidget(m_viewMode);
+    layout->addWidget(m_countryPicker);
+    layout->addSpacing(12);
+    layout->addWidget(m_explore);
+    layout->addWidget(m_sort);
+    layout->addWidget(m_progress);
+    layout->addSpacing(12);
+    layout->addWidget(m_rating);
+    layout->addStretch(1);
+    auto *trailing = new QHBoxLayout;
+    trailing->setSpacing(12);
+    trailing->addWidget(m_addKeywords);
+    trailing->addWidget(m_suggestions);
+    trailing->addWidget(m_tags);
+    trailing->addWidget(m_more);
+    layout->addLayout(trailing);
+
+    m_progress->hide();
+    connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);
+    connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &MainToolbar::refresh);
+    connect(&m_store, &Store::AppStore::refreshingChanged, this, &MainToolbar::refresh);
+    connect(&m_store, &Store::AppStore::viewModeChanged, this, &MainToolbar::refresh);
+    connect(&m_store, &Store::AppStore::activeTagFilterChanged, this, &MainToolbar::refresh);
+    connect(&m_sources, &ToolbarSources::changed, this, &MainToolbar::refresh);
+    followSelectedApp();
+}
+
+MainToolbar::~MainToolbar() = default;
+
+void MainToolbar::setClipboard(std::shared_ptr<Store::KeywordClipboard> clipboard)
+{
+    m_clipboard = std::move(clipboard);
+}
+
+void MainToolbar::setExportFileChooser(std::shared_ptr<Store::ExportFileChooser> chooser)
+{
+    m_chooser = std::move(chooser);
+}
+
+void MainToolbar::followSelectedApp()
+{
+    disconnect(m_appConnection);
+    if (Model::TrackedApp *app = m_store.selectedApp())
+        m_appConnection = connect(app, &Model::ModelObject::changed, this, &MainToolbar::refresh);
+    refresh();
+}
+
+void MainToolbar::setPresent(QWidget *widget, bool present)
+{
+    // Absent controls leave no gap; shown ones keep their place in the row.
+    widget->setVisible(present);
+}
+
+void MainToolbar::refresh()
+{
+    Model::TrackedApp *app = m_store.selectedApp();
+    const bool hasApp = app != nullptr;
+    const bool refreshing = m_store.isRefreshingApp();
+
+    m_refresh->setSpinning(refreshing);
+    m_refresh->setEnabled(hasApp && !refreshing);
+    m_viewMode->setLabel(Store::AppStore::rawValue(m_store.viewMode()));
+    m_viewMode->setFixedSize(m_viewMode->sizeHint());
+
+    setPresent(m_sort, m_store.viewMode() == Store::AppStore::ViewMode::keywords);
+    m_sort->setEnabled(hasApp);
+
+    const std::optional<double> progress = m_store.refreshProgress();
+    if (progress)
+        m_progress->setProgress(*progress, int(m_store.refreshingKeywordIDs().size()));
+    Views::setPresent(m_progress, progress.has_value(), Transition::Style::fade);
+
+    const bool ratingPresent = hasApp && !app->isTest();
+    if (ratingPresent) {
+        const QString key = ToolbarSources::appRatingCacheKey(m_store, *app);
+        m_rating->setState(m_sources.cachedAppRating(key), m_sources.isBuildingAppRating(key));
+    }
+    setPresent(m_rating, ratingPresent);
+
+    m_addKeywords->setEnabled(hasApp);
+
+    if (hasApp) {
+        const QString key = m_store.appKey(*app);
+        m_suggestions->setState(m_sources.suggestionCount(key).value_or(0), m_sources.isLoadingSuggestions(key));
+    }
+    setPresent(m_suggestions, hasApp);
+
+    m_tags->setLabel(m_store.activeTagFilter() ? QStringLiteral("tag.fill") : QStringLiteral("tag"));
+    m_tags->setEnabled(hasApp);
+    m_more->setEnabled(hasApp);
+}
+
+QMenu *MainToolbar::viewModeMenu() { return m_viewMode->menu(); }
+QMenu *MainToolbar::sortMenu() { return m_sort->menu(); }
+QMenu *MainToolbar::tagMenu() { return m_tags->menu(); }
+QMenu *MainToolbar::moreMenu() { return m_more->menu(); }
+
+void MainToolbar::fillViewModeMenu(QMenu &menu)
+{
+    for (const Store::AppStore::ViewMode mode : Store::AppStore::allViewModes()) {
+        QAction *action = menu.addAction(Store::AppStore::rawValue(mode));
+        connect(action, &QAction::triggered, &menu, [this, mode] { m_store.setViewMode(mode); });
+    }
+}
+
+void MainToolbar::fillSortMenu(QMenu &menu)
+{
+    // The menu is rebuilt on every opening; the previous opening's group goes with its actions.
+    qDeleteAll(menu.findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+    auto *group = new QActionGroup(&menu);
+    group->setExclusive(true);
+    for (const Store::AppStore::KeywordSort sort : Store::AppStore::allKeywordSorts()) {
+        QAction *action = menu.addAction(Store::AppStore::rawValue(sort));
+        action->setCheckable(true);
+        action->setChecked(sort == m_store.keywordSort());
+        group->addAction(action);
+        connect(action, &QAction::triggered, &menu, [this, sort] { m_store.setKeywordSort(sort); });
+    }
+}
+
+void MainToolbar::fillTagMenu(QMenu &menu)
+{
+    const std::optional<QString> active = m_store.activeTagFilter();
+    QAction *all = addMarked(menu, tr("All Keywords"), !active);
+    connect(all, &QAction::triggered, &menu, [this] { m_store.setActiveTagFilter(std::nullopt); });
+    const QStringList tags = m_store.availableTags();
+    if (!tags.isEmpty())
+        menu.addSeparator();
+    for (const QString &tag : tags) {
+        // Tags are data: shown verbatim, with no mnemonic.
+        QString shown = tag;
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *action = addMarked(menu, shown, active == tag);
+        connect(action, &QAction::triggered, &menu, [this, tag] {
+            if (m_store.activeTagFilter() == tag)
+                m_store.setActiveTagFilter(std::nullopt);
+            else
+                m_store.setActiveTagFilter(tag);
+        });
+    }
+}
+
+void MainToolbar::fillMoreMenu(QMenu &menu)
+{
+    QPointer<Store::AppStore> store = &m_store;
+    QAction *refreshAll = menu.addAction(tr("Refresh All Keywords"));
+    connect(refreshAll, &QAction::triggered, &menu, [store] { refreshSelectedApp(store); });
+
+    QAction *regenerate = menu.addAction(tr("Regenerate Suggestions"));
+    QPointer<ToolbarSources> sources = &m_sources;
+    connect(regenerate, &QAction::triggered, &menu, [store, sources] {
+        if (store && store->selectedApp())
+            regenerateSuggestions(sources, store->selectedApp());
+    });
+    menu.addSeparator();
+
+    const bool hasVisible = !m_store.visibleKeywords().isEmpty();
+    QAction *exportItem = menu.addAction(tr("Export Keywords to CSV…"));
+    exportItem->setEnabled(hasVisible);
+    connect(exportItem, &QAction::triggered, &menu, [this] {
+        Model::TrackedApp *app = m_store.selectedApp();
+        if (!app || !m_chooser)
+            return;
+        // The outcome is not shown: a cancelled dialog or a failed write leaves nothing to say.
+        Store::exportKeywordsCSV(m_store.visibleKeywords(), app->name() + QStringLiteral(" Keywords.csv"), *m_chooser);
+    });
+    QAction *copyItem = menu.addAction(tr("Copy Keywords"));
+    copyItem->setEnabled(hasVisible);
+    connect(copyItem, &QAction::triggered, &menu, [this] {
+        if (m_clipboard)
+            Store::copyKeywordsCSV(m_store.visibleKeywords(), *m_clipboard);
+    });
+    menu.addSeparator();
+
+    const bool available = appleAdsReportAvailable(m_sources.appleAdsStatus());
+    QAction *report = menu.addAction(tr("Apple Search Ads Report…"));
+    report->setEnabled(available);
+    connect(report, &QAction::triggered, &menu, [this] {
+        if (m_actions.onShowASAReport)
+            m_actions.onShowASAReport();
+    });
+    if (!available) {
+        // A caption, not an item: a label in the small caption font.
+        auto *caption = new QWidgetAction(&menu);
+        auto *label = new QLabel(tr("Connect Apple Search Ads in Settings to enable reports"));
+        label->setFont(Typography::systemFont(10));
+        label->setContentsMargins(12, 2, 12, 4);
+        label->setEnabled(false);
+        caption->setDefaultWidget(label);
+        caption->setText(label->text());
+        caption->setEnabled(false);
+        menu.addAction(caption);
+    }
+}
+
+} // namespace Velmora::Views

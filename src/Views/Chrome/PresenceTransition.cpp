@@ -1,0 +1,35 @@
+#include "Views/Chrome/PresenceTransition.h"
+
+#include <QVariant>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace Velmora::Views {
+namespace {
+
+const char *const presentProperty = "velmoraPresent";
+
+} // namespace
+
+bool isPresent(const QWidget *widget)
+{
+    const QVariant asked = widget->property(presentProperty);
+    return asked.isValid() ? asked.toBool() : !widget->isHidden();
+}
+
+void setPresent(QWidget *widget, bool present, Transition::Style style)
+{
+    if (!widget || isPresent(widget) == present)
+        return;
+    widget->setProperty(presentProperty, present);
+    // The transitions animate through animations parented to the widget; a stopped one does not
+    // finish, so it can no longer hide the widget behind the new transition's back.
+    for (QVariantAnimation *running : widget->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly))
+        running->stop();
+    if (present)
+        Transition::insert(widget, style);
+    else
+        Transition::remove(widget, style);
+}
+
+} // namespace Velmora::Views

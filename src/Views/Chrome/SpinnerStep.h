@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace Velmora::Views {
+
+// Turns the inline spinner that a painted button draws: while running it advances the spoke
+// step and repaints the owner. Stays still while motion is off.
+class SpinnerStep final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SpinnerStep)
+
+public:
+    explicit SpinnerStep(QWidget *owner);
+
+    void setRunning(bool running);
+    bool isRunning() const { return m_running; }
+    int step() const { return m_step; }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QPointer<QWidget> m_owner;
+    QBasicTimer m_timer;
+    bool m_running = false;
+    int m_step = 0;
+};
+
+} // namespace Velmora::Views

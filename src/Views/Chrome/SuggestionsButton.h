@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <optional>
+
+namespace Velmora::Views {
+
+class SpinnerStep;
+
+// The toolbar's suggestions button: a bulb (a spinner while mining), "Suggestions" and, once some
+// are stored, their count in an accent badge, on a faint capsule.
+class SuggestionsButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SuggestionsButton)
+
+public:
+    explicit SuggestionsButton(QWidget *parent = nullptr);
+
+    // n: the stored suggestions (0 without an entry).
+    void setState(qsizetype count, bool loading);
+    qsizetype count() const { return m_count; }
+    bool isLoading() const { return m_loading; }
+
+    // The badge text, none when no badge shows (no suggestion, or loading).
+    static std::optional<QString> badgeText(qsizetype count, bool loading);
+    static QString helpText(qsizetype count);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qsizetype m_count = 0;
+    bool m_loading = false;
+    SpinnerStep *m_spinner;
+};
+
+} // namespace Velmora::Views
