@@ -1,8 +1,10 @@
-#include "Model/AppSettings.h"
-#include "Model/ModelContainer.h"
+#include "App/SingleInstance.h"
+#include "App/VelmoraApp.h"
+#include "App/WorkspaceParts.h"
+#include "Views/Kit/Theme.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -29,17 +31,33 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.svg")));
+    Views::Theme::install();
 
+    // A second launch shows the running copy's window and ends here.
+    App::SingleInstance guard(App::SingleInstance::defaultSocketPath());
+    QString guardError;
+    switch (guard.start(&guardError)) {
+    case App::SingleInstance::Role::handedOver:
+        return 0;
+    case App::SingleInstance::Role::failed:
+        std::fprintf(stderr, "Velmora could not watch for a second launch: %s\n", qPrintable(guardError));
+        break;
+    case App::SingleInstance::Role::primary:
+        break;
+    }
+
+    // Closing the window is decided by the shell (keep running in the tray, or quit).
+    QApplication::setQuitOnLastWindowClosed(false);
+    App::VelmoraApp::Environment environment;
+    environment.configureParts = &App::WorkspaceParts::configure;
     QString error;
-    std::unique_ptr<Model::ModelContainer> container = Model::ModelContainer::open(Model::ModelContainer::defaultPath(), &error);
-    if (!container)
-        stopWithFatalError(QStringLiteral("Could not create ModelContainer: ") + error);
+    std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(std::move(environment), &error);
+    if (!velmora)
+        stopWithFatalError(error);
 
-    Model::AppSettings settings;
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.resize(1180, 760);
-    window.show();
+    velmora->acceptHandOvers(guard);
+    velmora->openWorkspaceWindow();
     return app.exec();
 }

@@ -1,0 +1,127 @@
+#include "App/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace Velmora::App {
+
+namespace {
+
+const QByteArray activateRequest = "activate\n";
+const QByteArray activateReply = "ok\n";
+constexpr qint64 maxRequestBytes = 64;
+
+} // namespace
+
+SingleInstance::SingleInstance(QString socketPath, QObject *parent) : QObject(parent), m_path(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString SingleInstance::defaultSocketPath()
+{
+    // The runtime folder belongs to the user alone (Qt creates a private one when none is set).
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(runtime).filePath(QStringLiteral("velmora.sock"));
+}
+
+long long SingleInstance::peerUid(qintptr socketDescriptor)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return credentials.uid;
+}
+
+bool SingleInstance::handOver(const QString &path, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // A socket of another user at our path is not our program: ignore it.
+    if (peerUid(socket.socketDescriptor()) != static_cast<long long>(getuid()))
+        return false;
+    socket.write(activateRequest);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine(maxRequestBytes) == activateReply;
+}
+
+SingleInstance::Role SingleInstance::start(QString *error)
+{
+    if (handOver(m_path))
+        return Role::handedOver;
+    if (listen(error))
+        return Role::primary;
+    return Role::failed;
+}
+
+bool SingleInstance::listen(QString *error)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_path)) {
+        if (m_server->serverError() != QAbstractSocket::AddressInUseError) {
+            if (error)
+                *error = m_server->errorString();
+            return false;
+        }
+        // Nobody answered at this path a moment ago: the file is left over from a copy that died.
+        QLocalServer::removeServer(m_path);
+        if (!m_server->listen(m_path)) {
+            if (error)
+                *error = m_server->errorString();
+            return false;
+        }
+    }
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (peerUid(socket->socketDescriptor()) != static_cast<long long>(getuid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > maxRequestBytes)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(maxRequestBytes);
+            if (line == activateRequest) {
+                socket->write(activateReply);
+                socket->flush();
+                emit activationRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+} // namespace Velmora::App

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace Velmora::App {
+
+// One running program per user: a second launch asks the first, over a local socket in the
+// user's runtime folder, to show its window, and then ends. Only the same user is answered.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    enum class Role {
+        primary,    // this process listens and goes on
+        handedOver, // a running copy took the request; this process should end
+        failed      // neither: the process goes on without the guard
+    };
+
+    explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
+    ~SingleInstance() override;
+    // "velmora.sock" in the user's runtime folder.
+    static QString defaultSocketPath();
+
+    // Hands over to a running copy if there is one, else starts listening. Blocks briefly.
+    Role start(QString *error = nullptr);
+    QString socketPath() const { return m_path; }
+
+    // Asks the copy listening at `path` to show itself; true when it confirmed.
+    static bool handOver(const QString &path, int timeoutMs = 2000);
+    // The user id of the process at the other end of a connected local socket, or -1.
+    static long long peerUid(qintptr socketDescriptor);
+
+signals:
+    // Another launch of the program asked this one to show its window.
+    void activationRequested();
+
+private:
+    bool listen(QString *error);
+    void accept();
+
+    QString m_path;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace Velmora::App

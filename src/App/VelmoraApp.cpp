@@ -1,0 +1,170 @@
+#include "App/VelmoraApp.h"
+
+#include "App/AppDelegate.h"
+#include "App/MenuBarController.h"
+#include "App/MenuBarExtra.h"
+#include "App/SingleInstance.h"
+#include "App/WorkspaceWindow.h"
+#include "Model/Analytics.h"
+#include "Model/AppSettings.h"
+#include "Model/ModelContainer.h"
+#include "Model/UserDefaults.h"
+#include "Services/LLMService.h"
+#include "Store/AppStore.h"
+#include "Views/Kit/Theme.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace Velmora::App {
+
+VelmoraApp::VelmoraApp(Environment environment) : m_environment(std::move(environment))
+{
+}
+
+VelmoraApp::~VelmoraApp()
+{
+    // Views and the tray item go before the stores they read.
+    delete m_window.data();
+    delete m_menuBarExtra;
+}
+
+void VelmoraApp::trace(const QString &step) const
+{
+    if (m_environment.trace)
+        m_environment.trace(step);
+}
+
+std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString *fatalError)
+{
+    if (environment.databasePath.isEmpty())
+        environment.databasePath = Model::ModelContainer::defaultPath();
+    if (!environment.loginItem)
+        environment.loginItem = LoginItem::standard();
+    if (!environment.trayAvailable)
+        environment.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!environment.capture)
+        environment.capture = [](const QString &event) { Model::capture(event); };
+    if (!environment.migrateSettings)
+        environment.migrateSettings = [] { Services::LLMService::migrateSettings(); };
+    if (!environment.quit)
+        environment.quit = [] { QCoreApplication::quit(); };
+
+    std::unique_ptr<VelmoraApp> app(new VelmoraApp(std::move(environment)));
+    app->trace(QStringLiteral("appDelegate"));
+    AppDelegate::keepRunningInMenuBar = true;
+    app->trace(QStringLiteral("menuBar"));
+    app->m_menuBar = new MenuBarController(app.get());
+
+    app->trace(QStringLiteral("container"));
+    QString error;
+    app->m_container = Model::ModelContainer::open(app->m_environment.databasePath, &error);
+    if (!app->m_container) {
+        if (fatalError)
+            *fatalError = QStringLiteral("Could not create ModelContainer: ") + error;
+        return nullptr;
+    }
+
+    app->trace(QStringLiteral("settings"));
+    app->m_settings = app->m_environment.defaults ? std::make_unique<Model::AppSettings>(app->m_environment.defaults)
+                                                  : std::make_unique<Model::AppSettings>();
+    Model::AppSettings::setAppearanceHandler([](Model::AppSettings::Appearance appearance) {
+        Views::Theme::applyAppearance(Model::AppSettings::rawValue(appearance));
+    });
+
+    app->trace(QStringLiteral("store"));
+    app->m_store = std::make_unique<Store::AppStore>(*app->m_container->mainContext(), *app->m_settings, nullptr,
+                                                     app->m_environment.storeEnvironment);
+
+    VelmoraApp *self = app.get();
+    if (*self->m_environment.trayAvailable) {
+        self->m_menuBarExtra = new MenuBarExtra(
+            *self->m_store, *self->m_menuBar, [self] { self->openWorkspaceWindow(); }, [self] { self->quit(); }, self);
+    }
+    connect(self->m_settings.get(), &Model::AppSettings::appearanceChanged, self,
+            [self] { self->m_settings->applyAppearance(); });
+    connect(self->m_settings.get(), &Model::AppSettings::keepRunningInMenuBarChanged, self,
+            &VelmoraApp::keepRunningChanged);
+    connect(self->m_settings.get(), &Model::AppSettings::opensAtLoginChanged, self, &VelmoraApp::opensAtLoginChanged);
+    return app;
+}
+
+void VelmoraApp::openWorkspaceWindow()
+{
+    if (m_window) {
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    Views::ContentView::Parts parts;
+    parts.defaults = m_settings->defaults().shared_from_this();
+    if (m_environment.configureParts)
+        m_environment.configureParts(parts, *m_store);
+    auto *content = new Views::ContentView(*m_store, std::move(parts));
+    m_window = new WorkspaceWindow(content);
+    connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
+    connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
+    connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);
+    m_window->show();
+}
+
+void VelmoraApp::acceptHandOvers(SingleInstance &guard)
+{
+    connect(&guard, &SingleInstance::activationRequested, this, &VelmoraApp::openWorkspaceWindow);
+}
+
+void VelmoraApp::windowShown()
+{
+    trace(QStringLiteral("applyAppearance"));
+    m_settings->applyAppearance();
+    const bool keep = m_settings->keepRunningInMenuBar();
+    trace(QStringLiteral("menuBar.apply"));
+    m_menuBar->setKeepRunningInMenuBar(keep);
+    m_menuBar->apply();
+    AppDelegate::keepRunningInMenuBar = keep;
+    trace(QStringLiteral("windowOpen"));
+    m_menuBar->setWindowOpen(true);
+    startupTask();
+}
+
+void VelmoraApp::startupTask()
+{
+    trace(QStringLiteral("app_opened"));
+    m_environment.capture(QStringLiteral("app_opened"));
+    trace(QStringLiteral("migrateSettings"));
+    m_environment.migrateSettings();
+}
+
+void VelmoraApp::windowClosed()
+{
+    trace(QStringLiteral("windowClosed"));
+    m_menuBar->setWindowOpen(false);
+    if (AppDelegate::shouldTerminateAfterLastWindowClosed(trayAvailable()))
+        quit();
+}
+
+void VelmoraApp::keepRunningChanged()
+{
+    const bool keep = m_settings->keepRunningInMenuBar();
+    m_menuBar->setKeepRunningInMenuBar(keep);
+    m_menuBar->apply();
+    AppDelegate::keepRunningInMenuBar = keep;
+}
+
+void VelmoraApp::opensAtLoginChanged()
+{
+    const bool wanted = m_settings->opensAtLogin();
+    if (!MenuBarController::setLoginItem(wanted, loginItem())) {
+        // The setting shows what the desktop really holds.
+        m_settings->setOpensAtLogin(loginItem().isEnabled());
+    }
+}
+
+void VelmoraApp::quit()
+{
+    trace(QStringLiteral("quit"));
+    m_environment.quit();
+}
+
+} // namespace Velmora::App

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "App/LoginItem.h"
+#include "App/WorkspaceWindow.h"
+#include "Store/AppStoreEnvironment.h"
+#include "Views/Shell/ContentView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Velmora::Model {
+class AppSettings;
+class ModelContainer;
+class UserDefaults;
+}
+namespace Velmora::Store {
+class AppStore;
+}
+
+namespace Velmora::App {
+
+class MenuBarController;
+class MenuBarExtra;
+class SingleInstance;
+
+// The program: builds every long-lived object once, in a fixed order, and keeps it until exit;
+// opens the workspace window, runs its start-up work, applies setting changes at once, and decides
+// what closing the window means.
+class VelmoraApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VelmoraApp)
+
+public:
+    // What the program uses from its surroundings; every member left empty takes the real one.
+    struct Environment
+    {
+        QString databasePath;
+        std::shared_ptr<Model::UserDefaults> defaults;
+        std::optional<LoginItem> loginItem;
+        std::optional<bool> trayAvailable;
+        Store::AppStoreEnvironment storeEnvironment;
+        std::function<void(const QString &event)> capture;
+        std::function<void()> migrateSettings;
+        std::function<void()> quit;
+        // The views the workspace frame places.
+        std::function<void(Views::ContentView::Parts &, Store::AppStore &)> configureParts;
+        // Each construction and start-up step as it runs.
+        std::function<void(const QString &step)> trace;
+    };
+
+    // The program, or none with `fatalError` set when the workspace cannot be opened (nothing
+    // else is built then, and the database is left as it was).
+    static std::unique_ptr<VelmoraApp> create(Environment environment, QString *fatalError);
+    ~VelmoraApp() override;
+
+    // Shows the workspace window: raises the open one, else builds a new one.
+    void openWorkspaceWindow();
+    // A later launch of the program shows this one's window.
+    void acceptHandOvers(SingleInstance &guard);
+    WorkspaceWindow *window() const { return m_window.data(); }
+
+    Model::AppSettings &settings() const { return *m_settings; }
+    Store::AppStore &store() const { return *m_store; }
+    MenuBarController &menuBar() const { return *m_menuBar; }
+    MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
+    LoginItem &loginItem() { return *m_environment.loginItem; }
+    bool trayAvailable() const { return *m_environment.trayAvailable; }
+
+private:
+    explicit VelmoraApp(Environment environment);
+    void trace(const QString &step) const;
+    void windowShown();
+    void windowClosed();
+    void startupTask();
+    void keepRunningChanged();
+    void opensAtLoginChanged();
+    void quit();
+
+    Environment m_environment;
+    MenuBarController *m_menuBar = nullptr;
+    std::unique_ptr<Model::ModelContainer> m_container;
+    std::unique_ptr<Model::AppSettings> m_settings;
+    std::unique_ptr<Store::AppStore> m_store;
+    MenuBarExtra *m_menuBarExtra = nullptr;
+    QPointer<WorkspaceWindow> m_window;
+};
+
+} // namespace Velmora::App

@@ -1,0 +1,116 @@
+#include "App/MenuBarButton.h"
+#include "App/MenuBarContent.h"
+#include "App/MenuBarController.h"
+#include "App/MenuBarExtra.h"
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Store/AppStore.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using App::MenuBarContent;
+
+namespace {
+
+class MenuBarContentTest : public ::testing::Test
+{
+protected:
+    MenuBarContentTest()
+    {
+        QString error;
+        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
+        settings = std::make_unique<Model::AppSettings>(Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("s.ini"))));
+        Store::AppStoreEnvironment environment;
+        environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        store = std::make_unique<Store::AppStore>(*container->mainContext(), *settings, nullptr, environment);
+    }
+    ~MenuBarContentTest() override
+    {
+        store.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Model::ModelContainer> container;
+    std::unique_ptr<Model::AppSettings> settings;
+    std::unique_ptr<Store::AppStore> store;
+    App::MenuBarController menuBar;
+};
+
+TEST(MenuBarTextsTest, percentageIsTheWholePartAndTheCountAgreesWithItsNoun)
+{
+    const std::pair<double, const char *> percents[] = {{0.0, "0%"}, {0.25, "25%"}, {0.999, "99%"}, {1.0, "100%"}};
+    for (const auto &[progress, text] : percents)
+        EXPECT_EQ(MenuBarContent::percentText(progress), QString::fromUtf8(text)) << progress;
+    EXPECT_EQ(MenuBarContent::remainingText(1), QStringLiteral("1 keyword remaining"));
+    EXPECT_EQ(MenuBarContent::remainingText(3), QStringLiteral("3 keywords remaining"));
+    EXPECT_EQ(MenuBarContent::remainingText(0), QStringLiteral("0 keywords remaining"));
+    EXPECT_EQ(MenuBarContent::remainingText(1200), QStringLiteral("1,200 keywords remaining"));
+}
+
+TEST_F(MenuBarContentTest, statusFollowsTheRefreshBatch)
+{
+    int opened = 0;
+    MenuBarContent panel(*store, menuBar, [&opened] { ++opened; }, [] {});
+    EXPECT_FALSE(panel.showsProgress());
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Data is up to date"));
+
+    store->beginRefresh({1, 2, 3, 4});
+    store->endRefresh({1});
+    ASSERT_TRUE(store->refreshProgress().has_value());
+    EXPECT_TRUE(panel.showsProgress());
+    EXPECT_EQ(panel.percentLabelText(), QStringLiteral("25%"));
+    EXPECT_EQ(panel.progressValue(), 250);
+    EXPECT_EQ(panel.remainingLabelText(), QStringLiteral("3 keywords remaining"));
+
+    store->endRefresh({2, 3, 4});
+    EXPECT_FALSE(panel.showsProgress());
+
+    panel.openButton()->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(MenuBarContentTest, refreshNowNeedsASelectedAppThatIsNotRefreshing)
+{
+    MenuBarContent panel(*store, menuBar, [] {}, [] {});
+    ASSERT_EQ(store->selectedApp(), nullptr);
+    EXPECT_FALSE(panel.refreshButton()->isEnabled());
+    EXPECT_TRUE(panel.openButton()->isEnabled());
+    EXPECT_TRUE(panel.quitButton()->isEnabled());
+
+    auto *app = container->mainContext()->insert(std::make_unique<Model::TrackedApp>(7, QStringLiteral("Seven")));
+    ASSERT_TRUE(container->mainContext()->save());
+    store->setSelectedApp(app);
+    EXPECT_TRUE(panel.refreshButton()->isEnabled());
+    EXPECT_TRUE(MenuBarContent::canRefresh(*store));
+}
+
+TEST_F(MenuBarContentTest, trayMenuOffersThePanelsActions)
+{
+    int opened = 0;
+    int quit = 0;
+    App::MenuBarExtra extra(*store, menuBar, [&opened] { ++opened; }, [&quit] { ++quit; });
+    QMenu *menu = extra.contextMenu();
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Open Velmora", "Refresh Now", "-", "Quit Velmora"}));
+
+    emit menu->aboutToShow();
+    EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no app is selected";
+    menu->actions()[0]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(quit, 1);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "App/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using Velmora::App::SingleInstance;
+
+namespace {
+
+// Runs the event loop until the future is ready (the first instance answers on this thread).
+template<class T>
+T await(std::future<T> &future)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.get();
+}
+
+TEST(SingleInstanceTest, aSecondLaunchHandsOverToTheFirstWhichIsAskedToShowItself)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    // The second launch is another process in life; here it runs its blocking start on its own thread.
+    std::future<SingleInstance::Role> second = std::async(std::launch::async, [path] {
+        SingleInstance other(path);
+        return other.start();
+    });
+    EXPECT_EQ(await(second), SingleInstance::Role::handedOver);
+    EXPECT_EQ(activations, 1);
+
+    std::future<bool> again = std::async(std::launch::async, [path] { return SingleInstance::handOver(path); });
+    EXPECT_TRUE(await(again));
+    EXPECT_EQ(activations, 2);
+}
+
+TEST(SingleInstanceTest, theSocketIsPrivateToTheUser)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary);
+    const QFileInfo info(path);
+    ASSERT_TRUE(info.exists());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+}
+
+TEST(SingleInstanceTest, aSocketLeftByACrashedCopyIsReplaced)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    // A bound socket file nobody listens on any more.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    SingleInstance instance(path);
+    EXPECT_EQ(instance.start(), SingleInstance::Role::primary);
+    std::future<bool> handOver = std::async(std::launch::async, [path] { return SingleInstance::handOver(path); });
+    EXPECT_TRUE(await(handOver));
+}
+
+TEST(SingleInstanceTest, aListenerThatGivesTheWrongAnswerIsNotTakenForTheProgram)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    QLocalServer stranger;
+    ASSERT_TRUE(stranger.listen(path));
+    QObject::connect(&stranger, &QLocalServer::newConnection, [&stranger] {
+        QLocalSocket *socket = stranger.nextPendingConnection();
+        socket->write("no\n");
+        socket->flush();
+    });
+    std::future<bool> handOver = std::async(std::launch::async, [path] { return SingleInstance::handOver(path, 500); });
+    EXPECT_FALSE(await(handOver));
+}
+
+} // namespace

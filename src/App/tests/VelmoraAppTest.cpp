@@ -1,0 +1,224 @@
+#include "App/AppDelegate.h"
+#include "App/MenuBarController.h"
+#include "App/MenuBarExtra.h"
+#include "App/SingleInstance.h"
+#include "App/VelmoraApp.h"
+#include "App/WorkspaceWindow.h"
+#include "Model/AppSettings.h"
+#include "Model/UserDefaults.h"
+#include "Store/AppStore.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Shell/NotificationCenter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace Velmora;
+using App::VelmoraApp;
+
+namespace {
+
+class VelmoraAppTest : public ::testing::Test
+{
+protected:
+    VelmoraAppTest() { defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini"))); }
+    ~VelmoraAppTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    VelmoraApp::Environment environment(bool trayAvailable = true)
+    {
+        VelmoraApp::Environment env;
+        env.databasePath = dir.filePath(QStringLiteral("data/workspace.sqlite"));
+        env.defaults = defaults;
+        env.loginItem = App::LoginItem(dir.filePath(QStringLiteral("config/autostart")), QStringLiteral("/usr/bin/velmora"));
+        env.trayAvailable = trayAvailable;
+        env.storeEnvironment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        env.capture = [this](const QString &event) { events.append(event); };
+        env.migrateSettings = [this] { steps.append(QStringLiteral("(migrated)")); };
+        env.quit = [this] { ++quits; };
+        env.trace = [this](const QString &step) { steps.append(step); };
+        return env;
+    }
+
+    std::unique_ptr<VelmoraApp> create(bool trayAvailable = true)
+    {
+        QString error;
+        auto app = VelmoraApp::create(environment(trayAvailable), &error);
+        EXPECT_TRUE(app) << error.toStdString();
+        return app;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Model::UserDefaults> defaults;
+    QStringList steps;
+    QStringList events;
+    int quits = 0;
+};
+
+TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShown)
+{
+    auto app = create();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "store"}));
+    EXPECT_TRUE(events.isEmpty());
+
+    steps.clear();
+    app->openWorkspaceWindow();
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_EQ(app->window()->objectName(), QStringLiteral("workspace"));
+    EXPECT_EQ(app->window()->size(), QSize(1180, 760));
+    EXPECT_EQ(app->window()->windowTitle(), QStringLiteral("Velmora"));
+    EXPECT_EQ(steps, (QStringList{"applyAppearance", "menuBar.apply", "windowOpen", "app_opened", "migrateSettings",
+                                  "(migrated)"}));
+    EXPECT_EQ(events, QStringList{"app_opened"});
+    EXPECT_TRUE(app->menuBar().windowIsOpen());
+}
+
+TEST_F(VelmoraAppTest, aWorkspaceThatCannotBeOpenedStopsStartUpAndIsLeftAsItWas)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("data")));
+    QFile file(dir.filePath(QStringLiteral("data/workspace.sqlite")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    QString error;
+    auto app = VelmoraApp::create(environment(), &error);
+    EXPECT_FALSE(app);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not create ModelContainer: "))) << error.toStdString();
+    EXPECT_GT(error.size(), QStringLiteral("Could not create ModelContainer: ").size());
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container"})) << "nothing after the container is built";
+    EXPECT_FALSE(defaults->contains(Model::AppSettings::keepRunningInMenuBarKey));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
+}
+
+TEST_F(VelmoraAppTest, closingTheWindowQuitsOrKeepsRunningInTheTray)
+{
+    const struct
+    {
+        bool keep;
+        bool tray;
+        bool quits;
+    } table[] = {{true, true, false}, {false, true, true}, {true, false, true}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(::testing::Message() << "keep=" << row.keep << " tray=" << row.tray);
+        quits = 0;
+        auto app = create(row.tray);
+        app->settings().setKeepRunningInMenuBar(row.keep);
+        app->openWorkspaceWindow();
+        EXPECT_EQ(App::AppDelegate::keepRunningInMenuBar, row.keep);
+        app->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(quits, row.quits ? 1 : 0);
+        EXPECT_FALSE(app->menuBar().windowIsOpen());
+        EXPECT_EQ(app->menuBar().showsMenuBarExtra(), row.keep);
+        EXPECT_EQ(app->menuBarExtra() != nullptr, row.tray);
+        if (app->menuBarExtra()) {
+            EXPECT_EQ(app->menuBarExtra()->isVisible(), row.keep);
+        }
+        EXPECT_EQ(app->window(), nullptr);
+
+        // Reopening (from the tray or a second launch) builds a fresh window and hides the tray item.
+        app->openWorkspaceWindow();
+        EXPECT_TRUE(app->menuBar().windowIsOpen());
+        EXPECT_FALSE(app->menuBar().showsMenuBarExtra());
+    }
+}
+
+TEST_F(VelmoraAppTest, openingWhileAWindowIsOpenRaisesThatWindow)
+{
+    auto app = create();
+    app->openWorkspaceWindow();
+    App::WorkspaceWindow *window = app->window();
+    app->openWorkspaceWindow();
+    EXPECT_EQ(app->window(), window);
+    EXPECT_EQ(events, QStringList{"app_opened"});
+}
+
+TEST_F(VelmoraAppTest, aSecondLaunchBringsBackTheClosedWindow)
+{
+    auto app = create();
+    App::SingleInstance guard(dir.filePath(QStringLiteral("velmora.sock")));
+    ASSERT_EQ(guard.start(), App::SingleInstance::Role::primary);
+    app->acceptHandOvers(guard);
+    app->openWorkspaceWindow();
+    app->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(app->window(), nullptr);
+    EXPECT_TRUE(app->menuBar().showsMenuBarExtra());
+
+    // The second launch is another process in life; its blocking hand-over runs on its own thread here.
+    const QString path = guard.socketPath();
+    std::future<bool> second = std::async(std::launch::async, [path] { return App::SingleInstance::handOver(path); });
+    while (second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(second.get());
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_TRUE(app->window()->isVisible());
+    EXPECT_TRUE(app->menuBar().windowIsOpen());
+    EXPECT_FALSE(app->menuBar().showsMenuBarExtra());
+}
+
+TEST_F(VelmoraAppTest, settingChangesApplyAtOnceAndARefusedLoginItemResetsTheSetting)
+{
+    auto app = create();
+    app->openWorkspaceWindow();
+
+    app->settings().setKeepRunningInMenuBar(false);
+    EXPECT_FALSE(app->menuBar().keepRunningInMenuBar());
+    EXPECT_FALSE(App::AppDelegate::keepRunningInMenuBar);
+
+    app->settings().setOpensAtLogin(true);
+    EXPECT_TRUE(app->loginItem().isEnabled());
+    EXPECT_TRUE(app->settings().opensAtLogin());
+    app->settings().setOpensAtLogin(false);
+    EXPECT_FALSE(app->loginItem().isEnabled());
+
+    // The autostart folder cannot be made: the desktop refuses, and the setting says so.
+    QFile blocker(dir.filePath(QStringLiteral("config/autostart")));
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("config/autostart"))).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    testing::internal::CaptureStdout();
+    app->settings().setOpensAtLogin(true);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("Login item change failed: ", 0), 0u);
+    EXPECT_FALSE(app->settings().opensAtLogin());
+    EXPECT_EQ(defaults->boolValue(Model::AppSettings::opensAtLoginKey), false);
+}
+
+TEST_F(VelmoraAppTest, theAppearanceSettingIsAppliedWhenShownAndWhenChanged)
+{
+    defaults->setValue(Model::AppSettings::appearanceKey, QStringLiteral("dark"));
+    auto app = create();
+    app->openWorkspaceWindow();
+    EXPECT_EQ(Views::Palette::appearanceOf(QApplication::palette()), Views::Appearance::dark);
+    app->settings().setAppearance(Model::AppSettings::Appearance::light);
+    EXPECT_EQ(Views::Palette::appearanceOf(QApplication::palette()), Views::Appearance::light);
+}
+
+TEST_F(VelmoraAppTest, menuCommandsPostTheirNotifications)
+{
+    auto app = create();
+    app->openWorkspaceWindow();
+    QStringList posted;
+    QObject receiver;
+    QObject::connect(&Views::NotificationCenter::defaultCenter(), &Views::NotificationCenter::posted, &receiver,
+                     [&posted](const QString &name) { posted.append(name); });
+    app->window()->assistantAction()->trigger();
+    app->window()->tourAction()->trigger();
+    EXPECT_EQ(posted, (QStringList{"toggleAssistant", "velmora.showTutorial"}));
+    EXPECT_EQ(app->window()->assistantAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+
+    app->window()->sidebarAction()->trigger();
+    EXPECT_FALSE(app->window()->content()->sidebarVisible());
+}
+
+} // namespace

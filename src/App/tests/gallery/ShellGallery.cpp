@@ -1,0 +1,107 @@
+// Renders the shell's own surfaces to PNG files for review: the tray panel (idle, refreshing,
+// light and dark) and the workspace frame with the keyword detail card over it.
+// usage: velmora-shell-gallery <output-dir>
+#include "App/MenuBarContent.h"
+#include "App/MenuBarController.h"
+#include "App/WorkspaceParts.h"
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Store/AppStore.h"
+#include "Views/Kit/Motion.h"
+#include "Views/Kit/Theme.h"
+#include "Views/Shell/ContentView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace Velmora;
+
+namespace {
+
+void save(QWidget &widget, const QString &path)
+{
+    widget.ensurePolished();
+    widget.adjustSize();
+    if (!widget.grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmora-shell-gallery <output-dir>\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(VELMORA_ICON_FILE)));
+    Views::Theme::install();
+    Views::Motion::setEnabled(false);
+
+    QTemporaryDir dir;
+    QString error;
+    auto container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
+    if (!container) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    auto defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+    defaults->setValue(QStringLiteral("onboarding.completed"), true);
+    defaults->setValue(QStringLiteral("tutorial.seen"), true);
+    Model::AppSettings settings(defaults);
+    Model::ModelContext &context = *container->mainContext();
+    auto *first = context.insert(std::make_unique<Model::TrackedApp>(1000000001, QStringLiteral("Tidewater Habits")));
+    context.insert(std::make_unique<Model::TrackedApp>(1000000002, QStringLiteral("Pocket Ledger")))->setSortIndex(1);
+    auto *keyword = context.insert(std::make_unique<Model::Keyword>(QStringLiteral("habit tracker"), QStringLiteral("us")));
+    keyword->setApp(first);
+    context.save();
+
+    Store::AppStoreEnvironment environment;
+    environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+    environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    Store::AppStore store(context, settings, nullptr, environment);
+    App::MenuBarController menuBar;
+
+    for (const char *appearance : {"light", "dark"}) {
+        Views::Theme::applyAppearance(QString::fromLatin1(appearance));
+        {
+            App::MenuBarContent panel(store, menuBar, [] {}, [] {});
+            save(panel, out.filePath(QStringLiteral("tray-panel-idle-%1.png").arg(appearance)));
+        }
+        store.beginRefresh({101, 102, 103, 104});
+        store.endRefresh({101});
+        {
+            App::MenuBarContent panel(store, menuBar, [] {}, [] {});
+            save(panel, out.filePath(QStringLiteral("tray-panel-refreshing-%1.png").arg(appearance)));
+        }
+        store.endRefresh({102, 103, 104});
+    }
+
+    Views::Theme::applyAppearance(QStringLiteral("light"));
+    Views::ContentView::Parts parts;
+    parts.defaults = defaults;
+    App::WorkspaceParts::configure(parts, store);
+    Views::ContentView frame(store, std::move(parts));
+    frame.resize(1180, 760);
+    frame.show();
+    QApplication::processEvents();
+    frame.setDetailKeyword(keyword);
+    QApplication::processEvents();
+    if (frame.grab().save(out.filePath(QStringLiteral("frame-detail-overlay.png"))))
+        std::printf("%s\n", qPrintable(out.filePath(QStringLiteral("frame-detail-overlay.png"))));
+    frame.setDetailKeyword(nullptr);
+    return 0;
+}
