@@ -1,7 +1,6 @@
 #include "Views/Chrome/PresenceTransition.h"
 
 #include <QVariant>
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace Velmora::Views {
@@ -22,10 +21,6 @@ void setPresent(QWidget *widget, bool present, Transition::Style style)
     if (!widget || isPresent(widget) == present)
         return;
     widget->setProperty(presentProperty, present);
-    // The transitions animate through animations parented to the widget; a stopped one does not
-    // finish, so it can no longer hide the widget behind the new transition's back.
-    for (QVariantAnimation *running : widget->findChildren<QVariantAnimation *>(Qt::FindDirectChildrenOnly))
-        running->stop();
     if (present)
         Transition::insert(widget, style);
     else

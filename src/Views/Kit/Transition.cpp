@@ -3,6 +3,7 @@
 #include "Views/Kit/Motion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPoint>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,16 +12,50 @@ namespace Velmora::Views {
 namespace {
 
 constexpr int durationMs = 250;
+constexpr const char *animationName = "velmoraTransition";
+constexpr const char *limitsProperty = "velmoraTransitionLimits";
+
+// A transition started while another runs takes over from it: the running one is stopped (a stopped
+// animation never finishes, so it cannot hide the widget behind the new one's back, and its handlers
+// go with it before its effect is replaced), and the height limits the widget had before the first
+// transition are the ones restored at the end.
+std::pair<int, int> takeOver(QWidget *widget)
+{
+    // A stopped animation is deleted later, so it is renamed to be found only once.
+    for (auto *running : widget->findChildren<QVariantAnimation *>(QLatin1String(animationName), Qt::FindDirectChildrenOnly)) {
+        running->setObjectName(QString());
+        running->stop();
+    }
+    const QVariant saved = widget->property(limitsProperty);
+    if (saved.isValid()) {
+        const QPoint limits = saved.toPoint();
+        return {limits.x(), limits.y()};
+    }
+    widget->setProperty(limitsProperty, QPoint(widget->minimumHeight(), widget->maximumHeight()));
+    return {widget->minimumHeight(), widget->maximumHeight()};
+}
+
+// Ends a running transition at once and gives the widget back its own limits and no effect.
+void stopRunning(QWidget *widget)
+{
+    if (!widget->property(limitsProperty).isValid())
+        return;
+    const auto [minHeight, maxHeight] = takeOver(widget);
+    widget->setGraphicsEffect(nullptr);
+    widget->setMinimumHeight(minHeight);
+    widget->setMaximumHeight(maxHeight);
+    widget->setProperty(limitsProperty, QVariant());
+}
 
 void run(QWidget *widget, Transition::Style style, bool inserting)
 {
+    const auto [minHeight, maxHeight] = takeOver(widget);
     auto *effect = new QGraphicsOpacityEffect(widget);
     widget->setGraphicsEffect(effect);
-    const int fullHeight = widget->sizeHint().height();
     const bool moves = style == Transition::Style::moveFromBottomFade;
-    // A fixed-height bar gets its own limits back when the move ends.
-    const int minHeight = widget->minimumHeight(), maxHeight = widget->maximumHeight();
+    const int fullHeight = qBound(minHeight, widget->sizeHint().height(), maxHeight);
     auto *animation = new QVariantAnimation(widget);
+    animation->setObjectName(QLatin1String(animationName));
     animation->setStartValue(inserting ? 0.0 : 1.0);
     animation->setEndValue(inserting ? 1.0 : 0.0);
     animation->setDuration(durationMs);
@@ -37,6 +72,7 @@ void run(QWidget *widget, Transition::Style style, bool inserting)
         guard->setGraphicsEffect(nullptr);
         guard->setMinimumHeight(minHeight);
         guard->setMaximumHeight(maxHeight);
+        guard->setProperty(limitsProperty, QVariant());
         if (!inserting)
             guard->hide();
     });
@@ -55,6 +91,7 @@ void Transition::insert(QWidget *widget, Style style)
     if (!widget)
         return;
     if (Motion::isReduced()) {
+        stopRunning(widget);
         widget->show();
         return;
     }
@@ -66,6 +103,7 @@ void Transition::remove(QWidget *widget, Style style)
     if (!widget)
         return;
     if (Motion::isReduced() || !widget->isVisible()) {
+        stopRunning(widget);
         widget->hide();
         return;
     }

@@ -81,3 +81,30 @@ TEST(MotionTest, AnimatedTransitionRestoresTheWidgetWhenDone)
     EXPECT_EQ(bar->minimumHeight(), 30);
     EXPECT_EQ(bar->maximumHeight(), 30);
 }
+
+TEST(MotionTest, ATransitionStartedDuringAnotherTakesOverAndWins)
+{
+    Motion::setEnabled(true);
+    QWidget parent;
+    auto *bar = new QWidget(&parent);
+    bar->setFixedHeight(30);
+    parent.show();
+    // Leaving, then back before the first ends, then leaving and back again: the last word holds.
+    Transition::remove(bar, Transition::Style::moveFromBottomFade);
+    QCoreApplication::processEvents();
+    Transition::insert(bar, Transition::Style::moveFromBottomFade);
+    Transition::remove(bar, Transition::Style::fade);
+    Transition::insert(bar, Transition::Style::moveFromBottomFade);
+    QDeadlineTimer deadline(5000);
+    while (bar->graphicsEffect() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    // Long enough for a stale transition to have hidden the bar, had one survived.
+    QDeadlineTimer settle(400);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    Motion::setEnabled(false);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->graphicsEffect(), nullptr);
+    EXPECT_EQ(bar->minimumHeight(), 30);
+    EXPECT_EQ(bar->maximumHeight(), 30);
+}
