@@ -1,0 +1,196 @@
+#include "Views/Keywords/KeywordDetailStyle.h"
+
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Symbols.h"
+#include "Views/Kit/Typography.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Velmora::Views {
+
+namespace {
+
+constexpr int controlHeight = 24;
+constexpr int horizontalInset = 12;
+constexpr qreal cornerRadius = 6;
+constexpr qreal symbolGap = 6;
+
+} // namespace
+
+QString drawableSymbol(const QString &symbolName)
+{
+    if (!Symbols::iconFile(symbolName).isEmpty())
+        return symbolName;
+    // Symbols the icon set names differently; each maps to the closest picture it has.
+    static const QHash<QString, QString> nearest = {
+        {QStringLiteral("text.badge.plus"), QStringLiteral("journal.plus")},
+        {QStringLiteral("list.star"), QStringLiteral("list.stars")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrow.down.up")},
+        {QStringLiteral("person.3"), QStringLiteral("people")},
+        {QStringLiteral("chart.pie"), QStringLiteral("pie.chart")},
+        {QStringLiteral("flame"), QStringLiteral("fire")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("dash.circle.fill")},
+    };
+    return nearest.value(symbolName, symbolName);
+}
+
+SheetButton::SheetButton(const QString &title, Look look, ThemeColor tint, QWidget *parent)
+    : QPushButton(title, parent), m_look(look), m_tint(tint), m_font(Typography::systemFont(13))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SheetButton::setLabelFont(const QFont &font)
+{
+    m_font = font;
+    updateGeometry();
+    update();
+}
+
+void SheetButton::setFillsWidth(bool fills)
+{
+    setSizePolicy(fills ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SheetButton::sizeHint() const
+{
+    qreal width = Typography::textWidth(m_font, text()) + 2 * horizontalInset;
+    const qreal symbolSide = m_font.pixelSize() > 0 ? m_font.pixelSize() : 13;
+    if (!m_symbol.isEmpty())
+        width += symbolSide + symbolGap;
+    const int height = m_verticalPadding > 0 ? int(std::ceil(QFontMetricsF(m_font).height())) + 2 * m_verticalPadding
+                                             : controlHeight;
+    return {int(std::ceil(width)), height};
+}
+
+QSize SheetButton::minimumSizeHint() const
+{
+    return {2 * horizontalInset, sizeHint().height()};
+}
+
+void SheetButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void SheetButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void SheetButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QPushButton::focusInEvent(event);
+}
+
+void SheetButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(body, cornerRadius, cornerRadius);
+
+    QColor fill;
+    QColor ink;
+    if (m_look == Look::prominent && isEnabled()) {
+        fill = m_tint.resolve(pal);
+        ink = Qt::white;
+        if (isDown())
+            fill = fill.darker(115);
+        else if (m_hovered)
+            fill = fill.lighter(106);
+        p.fillPath(shape, fill);
+    } else {
+        const bool dark = Palette::appearanceOf(pal) == Appearance::dark;
+        fill = dark ? Palette::withOpacity(Palette::primary(pal), 0.14) : pal.color(QPalette::Base);
+        if (m_look == Look::prominent)
+            fill = Palette::track(pal);
+        if (isDown())
+            fill = fill.darker(108);
+        p.fillPath(shape, fill);
+        p.setPen(QPen(Palette::withOpacity(Palette::primary(pal), dark ? 0.12 : 0.18), 1));
+        p.drawPath(shape);
+        ink = isEnabled() ? Palette::primary(pal) : Palette::tertiary(pal);
+    }
+    // Only keyboard focus gets a ring; a button focused by a click or by opening its window does not.
+    if (hasFocus() && m_keyboardFocus) {
+        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 2));
+        p.drawRoundedRect(body.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+    }
+
+    p.setFont(m_font);
+    p.setPen(ink);
+    const qreal textWidth = Typography::textWidth(m_font, text());
+    const qreal symbolSide = m_font.pixelSize() > 0 ? m_font.pixelSize() : 13;
+    const qreal contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSide + symbolGap);
+    qreal x = std::max<qreal>(horizontalInset, (width() - contentWidth) / 2);
+    if (!m_symbol.isEmpty()) {
+        Symbols::draw(p, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), drawableSymbol(m_symbol),
+                      symbolSide, ink);
+        x += symbolSide + symbolGap;
+    }
+    const QString shown = Typography::elided(m_font, text(), width() - x - horizontalInset / 2.0);
+    Typography::drawText(p, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+ThemedLabel::ThemedLabel(const QString &text, qreal pixelSize, QFont::Weight weight, ThemeColor color, QWidget *parent)
+    : QLabel(text, parent), m_color(color)
+{
+    setFont(Typography::systemFont(pixelSize, weight));
+    setTextFormat(Qt::PlainText);
+    applyColor();
+}
+
+void ThemedLabel::setColor(ThemeColor color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    applyColor();
+}
+
+void ThemedLabel::changeEvent(QEvent *event)
+{
+    if (!m_applying
+        && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        applyColor();
+    QLabel::changeEvent(event);
+}
+
+void ThemedLabel::applyColor()
+{
+    // The role is resolved against the inherited palette, so read it from the parent when there is one.
+    m_applying = true;
+    QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, m_color.resolve(base));
+    pal.setColor(QPalette::Text, m_color.resolve(base));
+    setPalette(pal);
+    m_applying = false;
+}
+
+HairlineDivider::HairlineDivider(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HairlineDivider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::withOpacity(Palette::primary(palette()), m_opacity));
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,540 @@
+#include "Views/Keywords/KeywordRow.h"
+
+#include "Model/Keyword.h"
+#include "Store/AppStore.h"
+#include "Views/Keywords/DeltaTag.h"
+#include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordNoteEditor.h"
+#include "Views/Kit/ConfidenceDot.h"
+#include "Views/Kit/Format.h"
+#include "Views/Kit/MiniSpinner.h"
+#include "Views/Kit/MoneyCell.h"
+#include "Views/Kit/Motion.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/PositionBadge.h"
+#include "Views/Kit/RankingIconsRow.h"
+#include "Views/Kit/RingGauge.h"
+#include "Views/Kit/ScoreBands.h"
+#include "Views/Kit/TagChip.h"
+#include "Views/Kit/Typography.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QToolTip>
+#include <algorithm>
+
+namespace Velmora::Views {
+
+namespace {
+
+constexpr int gaugeSize = 26;
+constexpr int separatorHeight = 26;
+constexpr int titleSpacing = 6;
+constexpr int iconSize = 22;
+const QChar middleDot(0x00B7);
+
+std::function<QDateTime()> &clock()
+{
+    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    return now;
+}
+
+int &singleClickDelay()
+{
+    static int delay = -1; // -1: the platform's double-click interval
+    return delay;
+}
+
+QFont termFont()
+{
+    return Typography::systemFont(14, QFont::DemiBold);
+}
+
+QFont noteFont()
+{
+    return Typography::systemFont(11.5);
+}
+
+QFont placeholderFont()
+{
+    return Typography::systemFont(12);
+}
+
+// Child views only draw; the row takes every click and the context menu over its whole rectangle.
+template<class W>
+W *passive(W *widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return widget;
+}
+
+} // namespace
+
+KeywordRow::KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+                       QWidget *parent)
+    : QWidget(parent), m_store(store), m_market(market), m_clipboard(clipboard)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    m_badge = passive(new PositionBadge(0, 3, this));
+    m_delta = passive(new DeltaTag(0, this));
+    m_delta->hide();
+    m_dot = passive(new ConfidenceDot(-1, 7, this));
+    m_spinner = passive(new MiniSpinner(this));
+    m_spinner->hide();
+    m_demand = passive(RingGauge::demand(-1, gaugeSize, this));
+    m_popularity = passive(RingGauge::popularity(-1, gaugeSize, this));
+    m_difficulty = passive(RingGauge::difficulty(-1, gaugeSize, this));
+    m_downloads = passive(new DownloadsCell(std::nullopt, false, this));
+    m_revenue = passive(new RevenueCell(std::nullopt, false, this));
+
+    m_hoverFade = new AnimatedValue(0, this, [this] { update(); });
+    m_selectionFade = new AnimatedValue(0, this, [this] { update(); });
+    connect(&m_store, &Store::AppStore::selectionChanged, this, [this] { m_selectionFade->animateTo(isSelected() ? 1 : 0, 120); });
+    connect(&m_store, &Store::AppStore::refreshingChanged, this, [this] {
+        const bool spinning = spinnerVisible();
+        if (spinning != m_spinner->isVisible()) {
+            m_spinner->setVisible(spinning);
+            relayout();
+        }
+    });
+    connect(&m_market, &KeywordMarketSource::figuresChanged, this,
+            [this](const QString &term, const QString &countryCode) {
+                if (m_keyword && m_keyword->text() == term && m_keyword->countryCode() == countryCode)
+                    refreshMarket();
+            });
+}
+
+KeywordRow::~KeywordRow()
+{
+    if (m_noteEditor)
+        m_noteEditor->close();
+}
+
+void KeywordRow::setClock(std::function<QDateTime()> now)
+{
+    clock() = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+void KeywordRow::setSingleClickDelay(int milliseconds)
+{
+    singleClickDelay() = milliseconds;
+}
+
+void KeywordRow::setKeyword(Model::Keyword *keyword)
+{
+    if (keyword == m_keyword.data())
+        return;
+    disconnect(m_keywordConnection);
+    if (m_noteEditor)
+        m_noteEditor->close();
+    m_clickTimer.stop();
+    m_keyword = keyword;
+    m_marketKey.clear();
+    if (keyword)
+        m_keywordConnection = connect(keyword, &Model::ModelObject::changed, this, &KeywordRow::refresh);
+    m_hovering = underMouse();
+    // A row taking on another keyword shows its state at once, without fading.
+    m_hoverFade->setImmediately(m_hovering ? 1 : 0);
+    m_selectionFade->setImmediately(isSelected() ? 1 : 0);
+    refresh();
+}
+
+void KeywordRow::setColumnLayout(const KeywordLayout &layout)
+{
+    if (layout == m_layout)
+        return;
+    m_layout = layout;
+    relayout();
+    update();
+}
+
+bool KeywordRow::isNoteOpen() const
+{
+    return !m_noteEditor.isNull();
+}
+
+KeywordNoteEditor *KeywordRow::noteEditor() const
+{
+    return m_noteEditor.data();
+}
+
+bool KeywordRow::isSelected() const
+{
+    return m_keyword && m_store.selectedKeywordIDs().contains(m_keyword->persistentId());
+}
+
+bool KeywordRow::spinnerVisible() const
+{
+    if (!m_keyword)
+        return false;
+    return m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())
+           || m_market.isLoading(m_keyword->text(), m_keyword->countryCode());
+}
+
+QString KeywordRow::ageText(const std::optional<QDateTime> &lastUpdated, const QDateTime &now)
+{
+    if (!lastUpdated)
+        return tr("not measured yet");
+    return formatRelativeDate(*lastUpdated, now);
+}
+
+QString KeywordRow::noteSuffix(const QString &notes, bool hovering, bool editing)
+{
+    if (!notes.isEmpty())
+        return notes;
+    if (hovering || editing)
+        return tr("add note");
+    return {};
+}
+
+QString KeywordRow::appsPlaceholder(bool isMeasured)
+{
+    return isMeasured ? tr("No apps") : QStringLiteral("\u2013");
+}
+
+QString KeywordRow::noteLineText() const
+{
+    if (!m_keyword)
+        return {};
+    const QString age = ageText(m_keyword->lastUpdated(), clock()());
+    const QString suffix = noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen());
+    return suffix.isEmpty() ? age : age + QLatin1Char(' ') + middleDot + QLatin1Char(' ') + suffix;
+}
+
+QString KeywordRow::appsText() const
+{
+    if (!m_keyword || !m_keyword->rankedAppIcons().isEmpty())
+        return {};
+    return appsPlaceholder(m_keyword->isMeasured());
+}
+
+QString KeywordRow::termText() const
+{
+    return m_keyword ? m_keyword->text() : QString();
+}
+
+void KeywordRow::refresh()
+{
+    if (!m_keyword || m_keyword->isDeleted()) {
+        update();
+        return;
+    }
+    const Model::Keyword &k = *m_keyword;
+    m_badge->setPosition(k.currentPosition(), 3);
+    const std::optional<int> change = k.weeklyChange();
+    if (change && *change != 0) {
+        m_delta->setDelta(*change);
+        m_delta->show();
+    } else {
+        m_delta->hide();
+    }
+    m_dot->setLevel(k.currentConfidence());
+    // A gauge's colour follows its value's band.
+    m_demand->setValue(k.currentDemand());
+    m_demand->setColor(ScoreBands::demand(k.currentDemand()));
+    m_popularity->setValue(k.currentPopularity());
+    m_popularity->setColor(ScoreBands::popularity(k.currentPopularity()));
+    m_difficulty->setValue(k.currentDifficulty());
+    m_difficulty->setColor(ScoreBands::difficulty(k.currentDifficulty()));
+    rebuildChips();
+    rebuildIcons();
+    m_spinner->setVisible(spinnerVisible());
+    refreshMarket();
+    startMarketTask();
+    relayout();
+    update();
+}
+
+void KeywordRow::rebuildChips()
+{
+    const QStringList tags = m_keyword ? m_keyword->tags().mid(0, 2) : QStringList();
+    if (tags == m_chipTags && m_chips.size() == tags.size())
+        return;
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    for (const QString &tag : tags) {
+        auto *chip = passive(new TagChip(tag, PaletteRole::accent, false, {}, this));
+        chip->show();
+        m_chips.append(chip);
+    }
+    m_chipTags = tags;
+}
+
+void KeywordRow::rebuildIcons()
+{
+    const QStringList icons = m_keyword ? m_keyword->rankedAppIcons() : QStringList();
+    const int total = m_keyword ? m_keyword->rankedAppsTotal() : 0;
+    if (icons == m_iconUrls && total == m_iconTotal && (m_icons != nullptr) == !icons.isEmpty())
+        return;
+    delete m_icons;
+    m_icons = nullptr;
+    if (!icons.isEmpty()) {
+        m_icons = passive(new RankingIconsRow(icons, total, iconSize, this));
+        m_icons->show();
+    }
+    m_iconUrls = icons;
+    m_iconTotal = total;
+}
+
+void KeywordRow::refreshMarket()
+{
+    if (!m_keyword)
+        return;
+    const auto figures = m_market.figures(m_keyword->text(), m_keyword->countryCode());
+    const bool loading = m_market.isLoading(m_keyword->text(), m_keyword->countryCode());
+    m_downloads->setState(figures, loading);
+    m_revenue->setState(figures, loading);
+    const bool spinning = spinnerVisible();
+    if (spinning != m_spinner->isVisible()) {
+        m_spinner->setVisible(spinning);
+        relayout();
+    }
+}
+
+void KeywordRow::startMarketTask()
+{
+    // Once per appearance and per term and storefront: only when the store holds no estimate yet.
+    const QString key = m_keyword->text() + QLatin1Char('|') + m_keyword->countryCode();
+    if (key == m_marketKey)
+        return;
+    m_marketKey = key;
+    if (!m_market.figures(m_keyword->text(), m_keyword->countryCode()))
+        m_market.load(m_keyword->text(), m_keyword->countryCode());
+}
+
+void KeywordRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void KeywordRow::relayout()
+{
+    const KeywordColumns c = m_layout.columns(width());
+    const int h = height();
+
+    // Position column: the badge over the weekly move, centred.
+    const int deltaHeight = m_delta->isVisible() ? m_delta->height() + 2 : 0;
+    const int stackTop = (h - m_badge->height() - deltaHeight) / 2;
+    m_badge->move(int(c.rankX + (m_layout.rank - m_badge->width()) / 2), stackTop);
+    m_delta->move(int(c.rankX + (m_layout.rank - m_delta->width()) / 2), stackTop + m_badge->height() + 2);
+
+    // Keyword column: title line over note line.
+    const QFontMetrics termMetrics(termFont());
+    const QFontMetrics noteMetrics(noteFont());
+    int titleHeight = termMetrics.height();
+    for (const TagChip *chip : std::as_const(m_chips))
+        titleHeight = std::max(titleHeight, chip->height());
+    const int noteHeight = noteMetrics.height();
+    const int top = (h - titleHeight - 1 - noteHeight) / 2;
+    const int titleMid = top + titleHeight / 2;
+    const int keywordX = int(c.keywordX);
+    const int keywordRight = int(c.keywordX + m_layout.keyword);
+
+    int x = keywordX;
+    m_dot->move(x, titleMid - m_dot->height() / 2);
+    x += m_dot->width() + titleSpacing;
+    // The term is given its room first; chips and the spinner take what is left.
+    const int termWidth = std::min(qCeil(Typography::textWidth(termFont(), termText())), keywordRight - x);
+    m_termRect = QRect(x, top, std::max(0, termWidth), titleHeight);
+    x += termWidth;
+    for (TagChip *chip : std::as_const(m_chips)) {
+        x += titleSpacing;
+        chip->move(x, titleMid - chip->height() / 2);
+        chip->setVisible(x + chip->width() <= keywordRight);
+        x += chip->width();
+    }
+    if (m_spinner->isVisible())
+        m_spinner->move(std::min(x + titleSpacing, keywordRight - m_spinner->width()), titleMid - m_spinner->height() / 2);
+    m_noteRect = QRect(keywordX, top + titleHeight + 1, int(m_layout.keyword), noteHeight);
+
+    // Signals: three gauge cells, the group centred in its column.
+    const double gaugesX = c.signalsX + (m_layout.signalsWidth - 3 * m_layout.gauge) / 2;
+    RingGauge *gauges[] = {m_demand, m_popularity, m_difficulty};
+    for (int i = 0; i < 3; ++i) {
+        RingGauge *gauge = gauges[i];
+        gauge->move(int(gaugesX + i * m_layout.gauge + (m_layout.gauge - gauge->width()) / 2), (h - gauge->height()) / 2);
+    }
+
+    // Market: two money cells, trailing-aligned in cells money wide.
+    const double moneyX = c.marketX + (m_layout.market - 2 * m_layout.money) / 2;
+    MoneyCell *cells[] = {m_downloads, m_revenue};
+    for (int i = 0; i < 2; ++i) {
+        MoneyCell *cell = cells[i];
+        const QSize hint = cell->sizeHint();
+        const int w = std::min(hint.width(), int(m_layout.money));
+        cell->setGeometry(int(moneyX + (i + 1) * m_layout.money) - w, (h - hint.height()) / 2, w, hint.height());
+    }
+
+    // Apps column.
+    m_appsRect = QRect(int(c.appsX), 0, int(c.appsWidth), h);
+    if (m_icons)
+        m_icons->move(m_appsRect.x(), (h - m_icons->height()) / 2);
+}
+
+void KeywordRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    // The selected colour covers the hover colour; both fade in and out.
+    const qreal selected = m_selectionFade->value();
+    const qreal hover = m_hoverFade->value() * (1 - selected);
+    if (hover > 0)
+        p.fillRect(rect(), Palette::withOpacity(Palette::primary(pal), 0.035 * hover));
+    if (selected > 0)
+        p.fillRect(rect(), Palette::withOpacity(Palette::accent(pal), 0.14 * selected));
+    const QColor hairline = Palette::subtleFill(pal);
+    p.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
+    if (!m_keyword)
+        return;
+
+    const KeywordColumns c = m_layout.columns(width());
+    const qreal sepTop = (height() - separatorHeight) / 2.0;
+    for (double x : {c.firstDividerX, c.secondDividerX, c.thirdDividerX})
+        p.fillRect(QRectF(x, sepTop, 1, separatorHeight), hairline);
+
+    p.setFont(termFont());
+    p.setPen(Palette::primary(pal));
+    p.drawText(m_termRect, Qt::AlignLeft | Qt::AlignVCenter,
+               Typography::elided(termFont(), termText(), m_termRect.width()));
+
+    // Age, then "·" and the note (on one line), 5 apart.
+    p.setFont(noteFont());
+    p.setPen(Palette::secondary(pal));
+    const QString age = ageText(m_keyword->lastUpdated(), clock()());
+    const QString suffix =
+        noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QRectF piece = m_noteRect;
+    const qreal ageWidth = std::min<qreal>(Typography::textWidth(noteFont(), age), piece.width());
+    p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), age, piece.width()));
+    if (!suffix.isEmpty()) {
+        piece.setLeft(piece.left() + ageWidth + 5);
+        p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, QString(middleDot));
+        piece.setLeft(piece.left() + Typography::textWidth(noteFont(), QString(middleDot)) + 5);
+        if (piece.width() > 0)
+            p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), suffix, piece.width()));
+    }
+
+    if (!m_icons) {
+        p.setFont(placeholderFont());
+        p.setPen(Palette::tertiary(pal));
+        p.drawText(m_appsRect, Qt::AlignLeft | Qt::AlignVCenter, appsText());
+    }
+}
+
+bool KeywordRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_keyword) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (m_demand->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_keyword->demandSourceCaption(), this, m_demand->geometry());
+        } else if (m_dot->geometry().adjusted(-3, -3, 3, 3).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), ConfidenceDot::helpText(m_keyword->currentConfidence()), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void KeywordRow::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    m_hoverFade->animateTo(hovering ? 1 : 0, 120);
+    update();
+}
+
+void KeywordRow::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void KeywordRow::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void KeywordRow::openNoteEditor()
+{
+    if (!m_keyword || m_noteEditor)
+        return;
+    QPointer<Store::AppStore> store(&m_store);
+    QPointer<KeywordRow> self(this);
+    m_noteEditor = new KeywordNoteEditor(m_keyword.data(), [store, self] {
+        if (store)
+            store->save();
+        if (self)
+            self->update();
+    }, this);
+    m_noteEditor->popup(QRect(mapToGlobal(m_noteRect.topLeft()), m_noteRect.size()));
+    update();
+}
+
+void KeywordRow::mousePressEvent(QMouseEvent *event)
+{
+    m_pressOnNote = event->button() == Qt::LeftButton && m_noteRect.contains(event->position().toPoint());
+    event->accept();
+}
+
+void KeywordRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_keyword)
+        return;
+    if (m_pressOnNote && m_noteRect.contains(event->position().toPoint())) {
+        m_pressOnNote = false;
+        openNoteEditor();
+        return;
+    }
+    const int delay = singleClickDelay() < 0 ? QApplication::doubleClickInterval() : singleClickDelay();
+    if (delay == 0) {
+        applyRowClick(m_store, m_keyword.data(), event->modifiers());
+        return;
+    }
+    // A double click must not select first: the single click waits until no second click came.
+    m_pendingModifiers = event->modifiers();
+    m_clickTimer.start(delay, this);
+}
+
+void KeywordRow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_clickTimer.timerId())
+        return QWidget::timerEvent(event);
+    m_clickTimer.stop();
+    if (m_keyword)
+        applyRowClick(m_store, m_keyword.data(), m_pendingModifiers);
+}
+
+void KeywordRow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_keyword)
+        return;
+    m_clickTimer.stop();
+    if (m_noteRect.contains(event->position().toPoint()))
+        return;
+    if (m_callbacks.onOpen)
+        m_callbacks.onOpen(m_keyword.data());
+}
+
+void KeywordRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_keyword)
+        return;
+    const KeywordRowMenuModel model = KeywordRowMenuModel::build(m_store, m_keyword.data());
+    QMenu *menu = buildKeywordRowMenu(model, m_store, m_keyword.data(), m_callbacks, m_clipboard, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+} // namespace Velmora::Views

@@ -1,0 +1,158 @@
+#include "KeywordDetailTestSupport.h"
+#include "Store/tests/StoreFixture.h"
+#include "Views/Keywords/AddKeywordsSheet.h"
+#include "Views/Keywords/KeywordDetailStyle.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace Velmora;
+using Model::Keyword;
+using Model::TrackedApp;
+using Views::AddKeywordsSheet;
+
+namespace {
+
+class AddKeywordsSheetTest : public Store::Testing::StoreFixture
+{
+protected:
+    void SetUp() override { KeywordDetailTestSupport::stillMotion(); }
+
+    QStringList textsOf(TrackedApp *app) const
+    {
+        QStringList texts;
+        for (const Keyword *keyword : app->keywords())
+            texts.append(keyword->text());
+        return texts;
+    }
+};
+
+struct CountCase
+{
+    QString text;
+    int count;
+    QString status;
+    QString button;
+    bool placeholder;
+};
+
+TEST_F(AddKeywordsSheetTest, TheFooterCountsTheDistinctPhrasesAsTheUserTypes)
+{
+    TrackedApp *app = addApp(42);
+    AddKeywordsSheet sheet(makeStore(), app);
+    const QList<CountCase> cases = {
+        {QString(), 0, QStringLiteral("Nothing to add yet"), QStringLiteral("Add & Track"), true},
+        {QStringLiteral(" "), 0, QStringLiteral("Nothing to add yet"), QStringLiteral("Add & Track"), false},
+        {QStringLiteral("habit tracker"), 1, QStringLiteral("1 keyword ready"), QStringLiteral("Add 1 & Track"), false},
+        // Case and blanks make no new phrase; empty pieces are dropped.
+        {QStringLiteral("Focus Timer, focus timer\n\n  sleep sounds  ,"), 2, QStringLiteral("2 keywords ready"),
+         QStringLiteral("Add 2 & Track"), false},
+        // Semicolons and tabs inside a line do not separate.
+        {QStringLiteral("white;noise\tapp"), 1, QStringLiteral("1 keyword ready"), QStringLiteral("Add 1 & Track"), false},
+    };
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        sheet.setText(c.text);
+        EXPECT_EQ(sheet.phraseCount(), c.count);
+        EXPECT_EQ(sheet.statusLabel()->text(), c.status);
+        EXPECT_EQ(sheet.addButton()->text(), c.button);
+        EXPECT_EQ(sheet.addButton()->isEnabled(), c.count > 0);
+        EXPECT_EQ(sheet.placeholder()->isVisibleTo(&sheet), c.placeholder);
+    }
+}
+
+TEST_F(AddKeywordsSheetTest, OneClickAddsTheNewPhrasesSavesThemAndStartsMeasuring)
+{
+    TrackedApp *app = addApp(42);
+    Store::AppStore &store = makeStore();
+    measurement.live.insert(QStringLiteral("focus timer"), {Store::Testing::metricsOf(7, 40, 35, 50), {}});
+    measurement.live.insert(QStringLiteral("sleep sounds"), {Store::Testing::metricsOf(0, 30, 20, 60), {}});
+    auto gate = std::make_shared<Support::Wakeup>();
+    measurement.gates.insert(QStringLiteral("focus timer"), gate);
+
+    AddKeywordsSheet sheet(store, app);
+    QList<TrackedApp *> resets;
+    sheet.setSuggestionsReset([&resets](TrackedApp &reset) { resets.append(&reset); });
+    sheet.open();
+    sheet.setText(QStringLiteral("Focus Timer, focus timer\n\n  sleep sounds  ,"));
+    KeywordDetailTestSupport::click(sheet.addButton());
+
+    EXPECT_EQ(textsOf(app), (QStringList{QStringLiteral("focus timer"), QStringLiteral("sleep sounds")}));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].first, QStringLiteral("keywords_added"));
+    EXPECT_EQ(std::get<qint64>(events[0].second.value(QStringLiteral("count"))), 2);
+    EXPECT_EQ(resets, QList<TrackedApp *>{app});
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+
+    // Measuring runs on after the sheet closed: the gated keyword still waits and has no position.
+    Keyword *focus = app->keywords().at(0);
+    EXPECT_TRUE(store.refreshingKeywordIDs().contains(focus->persistentId()));
+    EXPECT_EQ(focus->currentPosition(), 0);
+    gate->fire();
+    EXPECT_TRUE(store.refreshingKeywordIDs().isEmpty());
+    EXPECT_EQ(focus->currentPosition(), 7);
+    EXPECT_EQ(app->keywords().at(1)->currentDemand(), 20);
+}
+
+TEST_F(AddKeywordsSheetTest, PhrasesAlreadyTrackedStillCountButAddNothing)
+{
+    TrackedApp *app = addApp(42);
+    addKeyword(app, QStringLiteral("focus timer"));
+    Store::AppStore &store = makeStore();
+    AddKeywordsSheet sheet(store, app);
+    int resets = 0;
+    sheet.setSuggestionsReset([&resets](TrackedApp &) { ++resets; });
+    sheet.open();
+    sheet.setText(QStringLiteral("Focus Timer"));
+    EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add 1 & Track"));
+    ASSERT_TRUE(sheet.addButton()->isEnabled());
+
+    KeywordDetailTestSupport::click(sheet.addButton());
+    EXPECT_EQ(textsOf(app), QStringList{QStringLiteral("focus timer")});
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(measurement.liveCalls.isEmpty());
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
+{
+    TrackedApp *app = addApp(42);
+    Store::AppStore &store = makeStore();
+    auto sheet = std::make_unique<AddKeywordsSheet>(store, app);
+    sheet->open();
+    EXPECT_TRUE(sheet->editorFocused());
+
+    sheet->setText(QStringLiteral("habit tracker"));
+    sheet->editor()->moveCursor(QTextCursor::End);
+    KeywordDetailTestSupport::pressKey(sheet->editor(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->text(), QStringLiteral("habit tracker\n"));
+    EXPECT_TRUE(app->keywords().isEmpty());
+
+    KeywordDetailTestSupport::pressKey(sheet->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Rejected);
+    EXPECT_TRUE(app->keywords().isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+
+    // The next presentation starts empty.
+    AddKeywordsSheet again(store, app);
+    EXPECT_TRUE(again.text().isEmpty());
+    EXPECT_EQ(again.phraseCount(), 0);
+}
+
+TEST_F(AddKeywordsSheetTest, TheHeaderNamesTheAppAndTheChipFollowsTheSelectedStorefront)
+{
+    TrackedApp *app = addApp(42);
+    Store::AppStore &store = makeStore();
+    AddKeywordsSheet sheet(store, app);
+    EXPECT_EQ(sheet.size(), QSize(520, 470));
+    EXPECT_EQ(sheet.subtitleLabel()->text(),
+              QStringLiteral("Tracking for App 42. Paste a list, one per line or separated by commas."));
+    store.setSelectedCountry(Model::Country::lookup(QStringLiteral("gb")));
+    EXPECT_EQ(sheet.storefrontChipText(), Model::Country::flag(QStringLiteral("gb")) + QStringLiteral(" GB"));
+}
+
+} // namespace

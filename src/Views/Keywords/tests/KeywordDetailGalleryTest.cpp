@@ -1,0 +1,148 @@
+// Renders the keyword detail, its sheets and the first-steps card to PNG files for review, in the
+// light and the dark appearance. Runs only when VELMORA_GALLERY_DIR names the output folder.
+
+#include "KeywordDetailTestSupport.h"
+#include "Store/tests/StoreFixture.h"
+#include "Views/Keywords/AddKeywordsSheet.h"
+#include "Views/Keywords/GettingStartedCard.h"
+#include "Views/Keywords/KeywordDetail.h"
+#include "Views/Keywords/TagSheet.h"
+#include "Views/Kit/Theme.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QScrollArea>
+
+using namespace Velmora;
+using Services::MetricGrade;
+using Views::BottomLineAnswer;
+using Views::BottomLineMarket;
+
+namespace {
+
+class KeywordDetailGalleryTest : public Store::Testing::StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = qEnvironmentVariable("VELMORA_GALLERY_DIR");
+        if (m_dir.isEmpty())
+            GTEST_SKIP() << "set VELMORA_GALLERY_DIR to render the gallery";
+        QDir().mkpath(m_dir);
+        KeywordDetailTestSupport::stillMotion();
+        Views::Theme::install();
+    }
+    void TearDown() override { Views::Theme::applyAppearance(QStringLiteral("light")); }
+
+    void save(QWidget &widget, const QString &name, const QString &appearance)
+    {
+        widget.show();
+        QCoreApplication::processEvents();
+        const QPixmap shot = widget.grab();
+        const QString path = m_dir + QLatin1Char('/') + name + QLatin1Char('-') + appearance + QStringLiteral(".png");
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+
+    static QList<QString> appearances() { return {QStringLiteral("light"), QStringLiteral("dark")}; }
+
+    QString m_dir;
+};
+
+BottomLineMarket sampleMarket()
+{
+    return {true, [](int, int, const std::optional<Services::RelatedSearch> &) {
+                return QList<BottomLineAnswer>{
+                    {QStringLiteral("Do people use this in volume?"), MetricGrade::medium, QStringLiteral("Moderately"),
+                     QStringLiteral("Demand 46 sits in the middle of the scale; the top apps hold a few thousand ratings.")},
+                    {QStringLiteral("What's the paid vs free split?"), MetricGrade::high, QStringLiteral("Mostly freemium"),
+                     QStringLiteral("7 of 10 ranking apps are free with in-app purchases.")},
+                    {QStringLiteral("Do people pay for this reliably?"), MetricGrade::low, QStringLiteral("Weakly"),
+                     QStringLiteral("Only two apps show meaningful revenue.")},
+                    {QStringLiteral("Where's the opportunity?"), MetricGrade::high, QStringLiteral("Open lane"),
+                     QStringLiteral("Low difficulty with steady demand.")},
+                };
+            }};
+}
+
+TEST_F(KeywordDetailGalleryTest, Sheets)
+{
+    Model::TrackedApp *app = addApp(42);
+    Model::Keyword *focus = addKeyword(app, QStringLiteral("focus timer"));
+    focus->setTags({QStringLiteral("core"), QStringLiteral("timers"), QStringLiteral("pomodoro"),
+                    QStringLiteral("study"), QStringLiteral("long tail phrases")});
+    Store::AppStore &store = makeStore();
+    store.setSelectedApp(app);
+    store.save();
+    for (const QString &appearance : appearances()) {
+        Views::Theme::applyAppearance(appearance);
+        Views::AddKeywordsSheet empty(store, app);
+        save(empty, QStringLiteral("add-keywords-empty"), appearance);
+        Views::AddKeywordsSheet typed(store, app);
+        typed.setText(QStringLiteral("Focus Timer, focus timer\n\n  sleep sounds  ,\nwhite noise"));
+        save(typed, QStringLiteral("add-keywords-typed"), appearance);
+        Views::NewTagSheet tags(store, {focus});
+        tags.setName(QStringLiteral("urgent"));
+        save(tags, QStringLiteral("tag-sheet"), appearance);
+    }
+}
+
+TEST_F(KeywordDetailGalleryTest, GettingStarted)
+{
+    Model::TrackedApp *app = addApp(42);
+    Model::TrackedApp *testApp = addApp(-1);
+    testApp->setName(QStringLiteral("My Test App With A Rather Long Name That Needs To Wrap"));
+    Store::AppStore &store = makeStore();
+    for (const QString &appearance : appearances()) {
+        Views::Theme::applyAppearance(appearance);
+        Views::GettingStartedView view(store, app, {}, {});
+        view.resize(900, 820);
+        save(view, QStringLiteral("getting-started"), appearance);
+        Views::GettingStartedView narrow(store, testApp, {}, {});
+        narrow.resize(420, 900);
+        save(narrow, QStringLiteral("getting-started-narrow-test-app"), appearance);
+    }
+}
+
+TEST_F(KeywordDetailGalleryTest, KeywordDetail)
+{
+    Model::TrackedApp *app = addApp(42);
+    Store::AppStore &store = makeStore();
+    Model::Keyword measured(QStringLiteral("focus timer"), QStringLiteral("us"));
+    measured.setCurrentDemand(46);
+    measured.setCurrentPopularity(72);
+    measured.setCurrentDifficulty(38);
+    measured.setCurrentConfidence(1);
+    measured.setCurrentPosition(4);
+    measured.setLastUpdated(QDateTime(QDate(2026, 3, 20), QTime(12, 0), Qt::UTC));
+    const QList<KeywordDetailTestSupport::SnapshotPoint> history = {
+        {1, 18, 40, 45}, {4, 12, 42, 44}, {8, 9, 45, 41}, {12, 0, -1, 40}, {15, 6, 44, 39}, {20, 4, 46, 38}};
+    for (const auto &point : history)
+        KeywordDetailTestSupport::attachSnapshot(measured, point);
+    Model::Keyword fresh(QStringLiteral("sleep sounds for babies"), QStringLiteral("gb"));
+    Q_UNUSED(app);
+
+    Views::KeywordDetailView::Sources withMarket;
+    withMarket.market = [](QString, QString) -> QCoro::Task<std::optional<BottomLineMarket>> { co_return sampleMarket(); };
+    for (const QString &appearance : appearances()) {
+        Views::Theme::applyAppearance(appearance);
+        Views::KeywordDetailView view(store, &measured, [] {}, withMarket);
+        save(view, QStringLiteral("keyword-detail"), appearance);
+        Views::KeywordDetailView scrolled(store, &measured, [] {}, withMarket);
+        scrolled.show();
+        QCoreApplication::processEvents();
+        scrolled.scrollArea()->ensureVisible(0, 10000);
+        save(scrolled, QStringLiteral("keyword-detail-scrolled"), appearance);
+        Views::KeywordDetailView unmeasured(store, &fresh, [] {});
+        save(unmeasured, QStringLiteral("keyword-detail-unmeasured"), appearance);
+    }
+
+    // Built in the light appearance, then switched to dark while on screen.
+    Views::Theme::applyAppearance(QStringLiteral("light"));
+    Views::KeywordDetailView switched(store, &measured, [] {}, withMarket);
+    switched.show();
+    QCoreApplication::processEvents();
+    Views::Theme::applyAppearance(QStringLiteral("dark"));
+    save(switched, QStringLiteral("keyword-detail-switched"), QStringLiteral("dark"));
+}
+
+} // namespace

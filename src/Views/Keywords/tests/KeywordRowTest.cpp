@@ -1,0 +1,246 @@
+#include "KeywordTableFixture.h"
+
+#include "Model/RankSnapshot.h"
+#include "Views/Keywords/DeltaTag.h"
+#include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordNoteEditor.h"
+#include "Views/Keywords/KeywordRow.h"
+#include "Views/Keywords/KeywordRowActions.h"
+#include "Views/Kit/PositionBadge.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace Velmora::Views;
+
+namespace {
+
+TEST(KeywordRowText, NoteLineSuffix)
+{
+    struct Case
+    {
+        QString notes;
+        bool hovering;
+        bool editing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, false, false, {}},
+        {{}, true, false, QStringLiteral("add note")},
+        {{}, false, true, QStringLiteral("add note")}, // the hint stays while the editor is open
+        {QStringLiteral("   "), true, false, QStringLiteral("   ")}, // spaces are a note
+        {QStringLiteral("check in May"), false, false, QStringLiteral("check in May")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KeywordRow::noteSuffix(c.notes, c.hovering, c.editing), c.expected) << c.notes.toStdString();
+    EXPECT_EQ(KeywordRow::ageText(std::nullopt, QDateTime::currentDateTimeUtc()), QStringLiteral("not measured yet"));
+    EXPECT_EQ(KeywordRow::appsPlaceholder(true), QStringLiteral("No apps"));
+    EXPECT_EQ(KeywordRow::appsPlaceholder(false), QStringLiteral("\u2013"));
+}
+
+TEST(KeywordRowText, DeltaTagShowsDirectionAndMagnitude)
+{
+    EXPECT_EQ(DeltaTag::symbolName(3), QStringLiteral("arrow.up"));
+    EXPECT_EQ(DeltaTag::colorRole(3), PaletteRole::good);
+    EXPECT_EQ(DeltaTag::numberText(3), QStringLiteral("3"));
+    EXPECT_EQ(DeltaTag::symbolName(-12), QStringLiteral("arrow.down"));
+    EXPECT_EQ(DeltaTag::colorRole(-12), PaletteRole::poor);
+    EXPECT_EQ(DeltaTag::numberText(-12), QStringLiteral("12"));
+}
+
+class KeywordRowTest : public ::testing::Test, protected Testing::KeywordWorkspaceData
+{
+protected:
+    KeywordRowTest()
+    {
+        app = addApp(100);
+        ab = insertKeyword(app, QStringLiteral("ab"));
+        cde = insertKeyword(app, QStringLiteral("cde"));
+        fg = insertKeyword(app, QStringLiteral("fg"));
+        ab->setTags({QStringLiteral("b"), QStringLiteral("a")});
+        cde->setTags({QStringLiteral("a")});
+        context().save();
+        makeStore();
+        store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical);
+        store->setSelectedApp(app);
+        row = std::make_unique<KeywordRow>(*store, market, clipboard);
+        row->resize(1180, KeywordRow::rowHeight);
+    }
+    ~KeywordRowTest() override { row.reset(); }
+
+    static QStringList titles(const QMenu *menu)
+    {
+        QStringList result;
+        for (QAction *action : menu->actions())
+            result.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        return result;
+    }
+
+    Model::TrackedApp *app = nullptr;
+    Model::Keyword *ab = nullptr;
+    Model::Keyword *cde = nullptr;
+    Model::Keyword *fg = nullptr;
+    KeywordMarketSource market;
+    Testing::RecordingClipboard clipboard;
+    std::unique_ptr<KeywordRow> row;
+};
+
+TEST_F(KeywordRowTest, MenuActsOnTheRowAloneUnlessItIsSelected)
+{
+    store->setSelectedKeywordIDs({cde->persistentId(), fg->persistentId()});
+    KeywordRowMenuModel single = KeywordRowMenuModel::build(*store, ab);
+    EXPECT_EQ(single.targets, QList<Model::Keyword *>{ab});
+    EXPECT_EQ(single.refreshTitle(), QStringLiteral("Refresh"));
+    EXPECT_EQ(single.copyTitle(), QStringLiteral("Copy Keyword"));
+    EXPECT_EQ(single.deleteTitle(), QStringLiteral("Delete Keyword"));
+    EXPECT_EQ(single.removableTags, (QStringList{"a", "b"}));
+
+    store->setSelectedKeywordIDs({ab->persistentId(), cde->persistentId(), fg->persistentId()});
+    store->setSearchText(QStringLiteral("c")); // hides ab and fg... but ab is the row: use cde's row
+    KeywordRowMenuModel hidden = KeywordRowMenuModel::build(*store, cde);
+    EXPECT_EQ(hidden.targets, QList<Model::Keyword *>{cde}) << "hidden selected keywords are not targets";
+    store->setSearchText({});
+
+    KeywordRowMenuModel all = KeywordRowMenuModel::build(*store, cde);
+    EXPECT_EQ(all.targets, (QList<Model::Keyword *>{ab, cde, fg}));
+    EXPECT_EQ(all.refreshTitle(), QStringLiteral("Refresh 3 Keywords"));
+    EXPECT_EQ(all.copyTitle(), QStringLiteral("Copy 3 Keywords"));
+    EXPECT_EQ(all.deleteTitle(), QStringLiteral("Delete 3 Keywords"));
+    EXPECT_EQ(all.charactersTitle(), QStringLiteral("Characters in selection: 9/100"));
+
+    store->setSelectedKeywordIDs({ab->persistentId(), cde->persistentId()});
+    EXPECT_EQ(KeywordRowMenuModel::build(*store, ab).characterCount, 6) << "ab,cde";
+}
+
+TEST_F(KeywordRowTest, MenuItemsActOnTheTargets)
+{
+    int newTagCalls = 0;
+    QList<Model::Keyword *> newTagTargets;
+    Model::Keyword *extracted = nullptr;
+    KeywordRowCallbacks callbacks;
+    callbacks.onAddNewTag = [&](const QList<Model::Keyword *> &k) {
+        ++newTagCalls;
+        newTagTargets = k;
+    };
+    callbacks.onExtractTerm = [&](Model::Keyword *k) { extracted = k; };
+
+    store->setSelectedKeywordIDs({ab->persistentId(), fg->persistentId()});
+    auto model = KeywordRowMenuModel::build(*store, fg);
+    std::unique_ptr<QMenu> menu(buildKeywordRowMenu(model, *store, fg, callbacks, clipboard, nullptr));
+    EXPECT_EQ(titles(menu.get()),
+              (QStringList{"Open Details", "Refresh 2 Keywords", "Extract Competitor Keywords", "--",
+                           "Copy 2 Keywords", "Copy with Details", "--", "Add Tag", "Remove Tag", "--",
+                           "Delete 2 Keywords", "--", "Characters in selection: 5/100"}));
+    QMenu *addTag = menu->actions()[7]->menu();
+    ASSERT_NE(addTag, nullptr);
+    EXPECT_EQ(titles(addTag), (QStringList{"a", "b", "--", "New Tag…"}));
+    QMenu *removeTag = menu->actions()[8]->menu();
+    EXPECT_EQ(titles(removeTag), (QStringList{"a", "b"}));
+
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(clipboard.text, QStringLiteral("ab\nfg"));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(extracted, fg) << "extracting takes the row's keyword, never the selection";
+    addTag->actions()[0]->trigger();
+    EXPECT_TRUE(fg->tags().contains(QStringLiteral("a")));
+    addTag->actions()[3]->trigger();
+    EXPECT_EQ(newTagCalls, 1);
+    EXPECT_EQ(newTagTargets, (QList<Model::Keyword *>{ab, fg}));
+    removeTag->actions()[1]->trigger();
+    EXPECT_EQ(ab->tags(), QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(menu->actions()[12]->isEnabled()) << "the character count is a plain line";
+
+    menu->actions()[10]->trigger();
+    EXPECT_TRUE(ab->isDeleted());
+    EXPECT_TRUE(fg->isDeleted());
+    EXPECT_FALSE(cde->isDeleted());
+}
+
+TEST_F(KeywordRowTest, MenuWithoutTagsOffersOnlyANewTag)
+{
+    ab->setTags({});
+    cde->setTags({});
+    auto model = KeywordRowMenuModel::build(*store, fg);
+    std::unique_ptr<QMenu> menu(buildKeywordRowMenu(model, *store, fg, {}, clipboard, nullptr));
+    EXPECT_EQ(titles(menu->actions()[7]->menu()), QStringList{"New Tag…"});
+    EXPECT_FALSE(titles(menu.get()).contains(QStringLiteral("Remove Tag")));
+}
+
+TEST_F(KeywordRowTest, ShowsTheKeywordsFiguresAndFirstTwoTags)
+{
+    fg->setTags({"one", "two", "three", "four"});
+    fg->setCurrentPosition(2);
+    auto addPoint = [&](int daysAgo, int position) {
+        Model::RankSnapshot::Data point;
+        point.date = clock->now().addDays(-daysAgo);
+        point.position = position;
+        auto *snapshot = context().insert(std::make_unique<Model::RankSnapshot>(point));
+        snapshot->setKeyword(fg);
+    };
+    addPoint(8, 14);
+    addPoint(0, 2);
+    row->setKeyword(fg);
+    EXPECT_EQ(row->chipCount(), 2);
+    EXPECT_FALSE(row->deltaTag()->isHidden());
+    EXPECT_EQ(row->deltaTag()->delta(), 12);
+    EXPECT_FALSE(row->spinnerVisible());
+
+    store->beginRefresh({fg->persistentId()});
+    EXPECT_TRUE(row->spinnerVisible());
+    store->endRefresh({fg->persistentId()});
+    EXPECT_FALSE(row->spinnerVisible());
+
+    row->setKeyword(ab);
+    EXPECT_TRUE(row->deltaTag()->isHidden()) << "no history, no move";
+    EXPECT_EQ(row->chipCount(), 2);
+}
+
+// Holds an estimate for "ab" only and records the loads asked for.
+class CachedMarket final : public KeywordMarketSource
+{
+public:
+    std::optional<MonetizationFigures> figures(const QString &term, const QString &) const override
+    {
+        if (term == QLatin1String("ab"))
+            return MonetizationFigures{100.0, 10, true};
+        return std::nullopt;
+    }
+    void load(const QString &term, const QString &code) override { loads.append(term + "|" + code); }
+    QStringList loads;
+};
+
+TEST_F(KeywordRowTest, LoadsTheMarketEstimateOnlyWhenNoneIsHeld)
+{
+    CachedMarket cached;
+    KeywordRow marketRow(*store, cached, clipboard);
+    marketRow.setKeyword(ab);
+    EXPECT_TRUE(cached.loads.isEmpty()) << "a held estimate starts no load";
+    marketRow.setKeyword(cde);
+    EXPECT_EQ(cached.loads, QStringList{QStringLiteral("cde|us")});
+    cde->setNotes(QStringLiteral("x")); // an update of the same term and storefront
+    EXPECT_EQ(cached.loads.size(), 1);
+    cde->setCountryCode(QStringLiteral("gb"));
+    EXPECT_EQ(cached.loads.last(), QStringLiteral("cde|gb")) << "a new identity loads again";
+}
+
+TEST_F(KeywordRowTest, NoteEditorWritesAsTypedAndSavesOnClose)
+{
+    row->setKeyword(cde);
+    row->openNoteEditor();
+    KeywordNoteEditor *editor = row->noteEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(KeywordNoteEditor::captionText(QStringLiteral("cde")), QStringLiteral("Note for \"cde\""));
+    editor->editor()->setPlainText(QStringLiteral("  keep  "));
+    EXPECT_EQ(cde->notes(), QStringLiteral("  keep  ")) << "no trimming";
+    EXPECT_TRUE(cde->hasChanges());
+    editor->close();
+    EXPECT_FALSE(cde->hasChanges()) << "closing saved the store";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(row->isNoteOpen());
+    EXPECT_EQ(row->noteLineText(), QStringLiteral("not measured yet \u00B7   keep  "));
+}
+
+} // namespace

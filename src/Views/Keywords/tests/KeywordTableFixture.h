@@ -1,0 +1,130 @@
+#pragma once
+
+// A real workspace store on a temporary SQLite file for the keyword table's tests and benchmark,
+// with a fake App Store server on 127.0.0.1 and scripted measurements, so nothing leaves the host.
+
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Services/AppStoreEndpoints.h"
+#include "Services/CacheClient.h"
+#include "Services/HintsCache.h"
+#include "Store/AppStore.h"
+#include "Store/AppleAdsSignals.h"
+#include "Store/KeywordClipboard.h"
+#include "Support/Clock.h"
+#include "Support/HttpClient.h"
+#include "Support/testing/FakeHttpServer.h"
+#include "Views/Kit/Motion.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+#include <memory>
+#include <stdexcept>
+
+namespace Velmora::Views::Testing {
+
+class FixedClock final : public Support::Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<> sleep(std::chrono::milliseconds, Support::CancelToken = {}) override { co_return; }
+    void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
+
+private:
+    QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+};
+
+class RecordingClipboard final : public Store::KeywordClipboard
+{
+public:
+    void setPlainText(const QString &value) override
+    {
+        text = value;
+        ++writes;
+    }
+    QString text = QStringLiteral("(untouched)");
+    int writes = 0;
+};
+
+class KeywordWorkspaceData
+{
+public:
+    KeywordWorkspaceData()
+    {
+        Motion::setEnabled(false);
+        QString error;
+        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
+        if (!container)
+            throw std::runtime_error(error.toStdString());
+        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        settings = std::make_unique<Model::AppSettings>(defaults);
+    }
+
+    ~KeywordWorkspaceData()
+    {
+        store.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Model::ModelContext &context() { return *container->mainContext(); }
+
+    Store::AppStore &makeStore()
+    {
+        Store::AppStoreEnvironment env;
+        env.clock = clock;
+        env.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        env.appStoreClient = &appStoreClient;
+        env.cacheClient = &cacheClient;
+        env.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        env.hints = [](QString, qint64) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; };
+        env.measurement.pooled = [](QString, qint64, QString) -> QCoro::Task<std::optional<Store::StoreRanking>> {
+            co_return std::nullopt;
+        };
+        env.measurement.live = [](QString, qint64, QString, std::optional<Services::AppleAdsKeywordSignal>,
+                                  std::optional<int>) -> QCoro::Task<Store::StoreRanking> {
+            throw std::runtime_error("no search in tests");
+            co_return Store::StoreRanking{};
+        };
+        store = std::make_unique<Store::AppStore>(context(), *settings, std::make_shared<Store::AppleAdsSignals>(), env);
+        return *store;
+    }
+
+    Model::TrackedApp *addApp(qint64 trackId, const QString &name = {})
+    {
+        Model::TrackedApp::Data data;
+        data.trackId = trackId;
+        data.name = name.isEmpty() ? QStringLiteral("App %1").arg(trackId) : name;
+        data.dateAdded = clock->now();
+        auto *app = context().insert(std::make_unique<Model::TrackedApp>(data));
+        context().save();
+        return app;
+    }
+
+    // Adds keywords without saving each one; call save() after.
+    Model::Keyword *insertKeyword(Model::TrackedApp *app, const QString &text, const QString &code = QStringLiteral("us"))
+    {
+        auto *keyword = context().insert(std::make_unique<Model::Keyword>(text, code, clock->now()));
+        keyword->setApp(app);
+        return keyword;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Model::ModelContainer> container;
+    std::shared_ptr<Model::UserDefaults> defaults;
+    std::unique_ptr<Model::AppSettings> settings;
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    Support::FakeHttpServer server;
+    Support::HttpClient http;
+    Services::AppStoreClient appStoreClient{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                            std::make_shared<Services::HintsCache>()};
+    Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
+    std::unique_ptr<Store::AppStore> store;
+};
+
+} // namespace Velmora::Views::Testing

@@ -1,0 +1,190 @@
+#include "KeywordTableFixture.h"
+
+#include "Views/Chrome/PillButton.h"
+#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Keywords/GettingStartedCard.h"
+#include "Views/Keywords/KeywordEmptyState.h"
+#include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordRow.h"
+#include "Views/Keywords/KeywordTableView.h"
+#include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Keywords/SelectionActionBar.h"
+#include "Views/Keywords/SelectionBarButton.h"
+#include "Views/Kit/TableLoadingBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using namespace Velmora::Views;
+using Page = KeywordWorkspace::Page;
+
+namespace {
+
+// Apple Ads state as the workspace's sources report it.
+class AdsSources final : public ToolbarSources
+{
+public:
+    AppleAdsStatus appleAdsStatus() const override { return status; }
+    void set(AppleAdsStatus value)
+    {
+        status = value;
+        emit changed();
+    }
+    AppleAdsStatus status;
+};
+
+// Estimates that are "loading" for the listed terms.
+class LoadingMarket final : public KeywordMarketSource
+{
+public:
+    bool isLoading(const QString &term, const QString &) const override { return loading.contains(term); }
+    void load(const QString &term, const QString &countryCode) override { requested.append(term + "|" + countryCode); }
+    void setLoading(QSet<QString> terms)
+    {
+        loading = std::move(terms);
+        emit figuresChanged(QStringLiteral("?"), QStringLiteral("us"));
+    }
+    QSet<QString> loading;
+    QStringList requested;
+};
+
+class KeywordWorkspaceTest : public ::testing::Test, protected Testing::KeywordWorkspaceData
+{
+protected:
+    KeywordWorkspaceTest()
+    {
+        app = addApp(100);
+        for (const char *text : {"alpha", "beta", "gamma", "delta", "epsilon"})
+            insertKeyword(app, QString::fromLatin1(text));
+        other = addApp(200);
+        insertKeyword(other, QStringLiteral("fremd"), QStringLiteral("gb"));
+        context().save();
+        makeStore();
+        store->setSelectedApp(app);
+        workspace = std::make_unique<KeywordWorkspace>(*store, sources, market, clipboard, KeywordWorkspace::Actions{});
+        workspace->resize(1100, 600);
+    }
+
+    ~KeywordWorkspaceTest() override { workspace.reset(); }
+
+    Model::TrackedApp *app = nullptr;
+    Model::TrackedApp *other = nullptr;
+    AdsSources sources;
+    LoadingMarket market;
+    Testing::RecordingClipboard clipboard;
+    std::unique_ptr<KeywordWorkspace> workspace;
+};
+
+TEST_F(KeywordWorkspaceTest, ChoosesThePageFromTheStore)
+{
+    EXPECT_EQ(workspace->currentPage(), Page::table);
+
+    store->setSearchText(QStringLiteral("zzz"));
+    EXPECT_EQ(workspace->currentPage(), Page::emptyState);
+    EXPECT_TRUE(workspace->emptyState()->hasSearch());
+    EXPECT_EQ(workspace->emptyState()->title()->text(), QStringLiteral("No matching keywords"));
+    EXPECT_FALSE(workspace->emptyState()->addButton()->isVisibleTo(workspace->emptyState()));
+    EXPECT_EQ(workspace->searchField()->text(), QStringLiteral("zzz")) << "the field follows the store";
+
+    // Hidden by the tag filter alone: not a search, so the planting invitation shows.
+    workspace->searchField()->setText(QString());
+    EXPECT_EQ(store->searchText(), QString()) << "the store follows the field";
+    store->setActiveTagFilter(QStringLiteral("none-has-this"));
+    EXPECT_EQ(workspace->currentPage(), Page::emptyState);
+    EXPECT_FALSE(workspace->emptyState()->hasSearch());
+    EXPECT_EQ(workspace->emptyState()->title()->text(), QStringLiteral("Nothing planted yet"));
+    EXPECT_TRUE(workspace->emptyState()->addButton()->isVisibleTo(workspace->emptyState()));
+    store->setActiveTagFilter(std::nullopt);
+
+    store->setViewMode(Store::AppStore::ViewMode::competitors);
+    EXPECT_EQ(workspace->currentPage(), Page::competitors);
+    store->setViewMode(Store::AppStore::ViewMode::keywords);
+
+    // An app whose keywords are all in another storefront gets the first steps.
+    store->setSelectedApp(other);
+    store->setSelectedCountry(Model::Country::lookup(QStringLiteral("us")));
+    EXPECT_EQ(workspace->currentPage(), Page::gettingStarted);
+    EXPECT_NE(workspace->findChild<GettingStartedView *>(), nullptr);
+
+    store->setSelectedApp(nullptr);
+    EXPECT_EQ(workspace->currentPage(), Page::noApp);
+}
+
+TEST_F(KeywordWorkspaceTest, HostsPagesBuiltElsewhereForTheApp)
+{
+    QList<QPair<Page, Model::TrackedApp *>> built;
+    workspace->setPageFactory([&](Page page, Model::TrackedApp *forApp, QWidget *parent) {
+        built.append({page, forApp});
+        return new QLabel(QStringLiteral("page"), parent);
+    });
+    store->setViewMode(Store::AppStore::ViewMode::trending);
+    store->setSearchText(QStringLiteral("a")); // a redraw of the same page keeps its widget
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(built[0].first, Page::trending);
+    EXPECT_EQ(built[0].second, app);
+}
+
+TEST_F(KeywordWorkspaceTest, RunAdsIsOfferedOnlyWhileAppleAdsIsUsable)
+{
+    workspace->show();
+    store->selectAllKeywords();
+    SelectionBarButton *runAds = workspace->table()->selectionBar()->button(SelectionActionBar::Item::runAds);
+    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
+    sources.set({true, AppleAdsConnection::connected, true});
+    EXPECT_TRUE(runAds->isVisibleTo(workspace.get()));
+    sources.set({true, AppleAdsConnection::connecting, true});
+    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
+    sources.set({true, AppleAdsConnection::connected, false});
+    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
+}
+
+TEST_F(KeywordWorkspaceTest, LoadingBarCountsTheRunningEstimates)
+{
+    EXPECT_EQ(KeywordWorkspace::loadingText(1), QStringLiteral("Estimating downloads and revenue for 1 keyword"));
+    EXPECT_EQ(KeywordWorkspace::loadingText(2), QStringLiteral("Estimating downloads and revenue for 2 keywords"));
+
+    EXPECT_TRUE(workspace->loadingBar()->isHidden());
+    market.setLoading({QStringLiteral("beta")});
+    EXPECT_FALSE(workspace->loadingBar()->isHidden());
+    market.setLoading({QStringLiteral("beta"), QStringLiteral("gamma")});
+    EXPECT_FALSE(workspace->loadingBar()->isHidden());
+    market.setLoading({});
+    EXPECT_TRUE(workspace->loadingBar()->isHidden());
+}
+
+TEST_F(KeywordWorkspaceTest, RefreshTaskRestartsOnlyForAnotherAppOrStorefront)
+{
+    workspace->show();
+    const int first = workspace->refreshRuns();
+    EXPECT_EQ(first, 1);
+    store->setViewMode(Store::AppStore::ViewMode::ranking);
+    store->setViewMode(Store::AppStore::ViewMode::keywords);
+    store->setSearchText(QStringLiteral("al"));
+    store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical);
+    EXPECT_EQ(workspace->refreshRuns(), first);
+
+    store->selectCountry(Model::Country::lookup(QStringLiteral("gb")));
+    EXPECT_EQ(workspace->refreshRuns(), first + 1);
+    store->setSelectedApp(other);
+    EXPECT_EQ(workspace->refreshRuns(), first + 2);
+
+    workspace->hide();
+    store->setSelectedApp(app);
+    EXPECT_EQ(workspace->refreshRuns(), first + 2) << "nothing runs off screen";
+    workspace->show();
+    EXPECT_EQ(workspace->refreshRuns(), first + 3);
+}
+
+TEST_F(KeywordWorkspaceTest, RowsAskForTheirMarketEstimateOncePerAppearance)
+{
+    workspace->show();
+    EXPECT_EQ(market.requested.size(), 5);
+    EXPECT_TRUE(market.requested.contains(QStringLiteral("alpha|us")));
+    store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical); // rows stay in view
+    EXPECT_EQ(market.requested.size(), 5);
+}
+
+} // namespace
