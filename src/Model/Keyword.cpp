@@ -1,5 +1,6 @@
 #include "Model/Keyword.h"
 
+#include "Model/IdOrder.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
 
@@ -214,8 +215,7 @@ void Keyword::attachSnapshot(RankSnapshot *snapshot)
 {
     if (m_snapshots.contains(snapshot))
         return;
-    m_snapshots.append(snapshot);
-    sortSnapshots();
+    insertInIdOrder(m_snapshots, snapshot);
     emit snapshotsChanged();
 }
 
@@ -227,11 +227,7 @@ void Keyword::detachSnapshot(RankSnapshot *snapshot)
 
 void Keyword::sortSnapshots()
 {
-    std::stable_sort(m_snapshots.begin(), m_snapshots.end(), [](const RankSnapshot *a, const RankSnapshot *b) {
-        const PersistentId left = a->persistentId() > 0 ? a->persistentId() : INT64_MAX;
-        const PersistentId right = b->persistentId() > 0 ? b->persistentId() : INT64_MAX;
-        return left < right;
-    });
+    restoreIdOrder(m_snapshots);
 }
 
 int Keyword::opportunity() const

@@ -1,6 +1,7 @@
 #include "Model/TrackedApp.h"
 
 #include "Model/AppStoreApp.h"
+#include "Model/IdOrder.h"
 #include "Model/Keyword.h"
 
 #include <algorithm>
@@ -205,8 +206,7 @@ void TrackedApp::attachKeyword(Keyword *keyword)
 {
     if (m_keywords.contains(keyword))
         return;
-    m_keywords.append(keyword);
-    sortKeywords();
+    insertInIdOrder(m_keywords, keyword);
     emit keywordsChanged();
 }
 
@@ -218,12 +218,7 @@ void TrackedApp::detachKeyword(Keyword *keyword)
 
 void TrackedApp::sortKeywords()
 {
-    // Insertion order is id order; keywords not inserted yet go last.
-    std::stable_sort(m_keywords.begin(), m_keywords.end(), [](const Keyword *a, const Keyword *b) {
-        const PersistentId left = a->persistentId() > 0 ? a->persistentId() : INT64_MAX;
-        const PersistentId right = b->persistentId() > 0 ? b->persistentId() : INT64_MAX;
-        return left < right;
-    });
+    restoreIdOrder(m_keywords);
 }
 
 AppStoreApp TrackedApp::appRecord() const
