@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what Velmora needs, builds it and starts it.
+# Installs what Velmora needs, builds it, installs it for the current user (program in ~/.local/bin,
+# launcher entry and icon under ~/.local/share) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF >/dev/null
+prefix="${VELMORA_PREFIX:-$HOME/.local}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF \
+      -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build build/release --target velmora
-exec build/release/src/App/velmora "$@"
+cmake --install build/release >/dev/null
+exec "$prefix/bin/velmora" "$@"
