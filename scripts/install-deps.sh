@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6charts6-dev libqt6svg6-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-l10n-tools
   qcoro-qt6-dev
   libsqlite3-dev libssl-dev libsecret-1-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
