@@ -9,6 +9,8 @@
 #include "Model/AppSettings.h"
 #include "Model/ModelContainer.h"
 #include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Services/ConceptExpander.h"
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
 #include "Views/Kit/Theme.h"
@@ -27,6 +29,7 @@ VelmoraApp::~VelmoraApp()
     // Views and the tray item go before the stores they read.
     delete m_window.data();
     delete m_menuBarExtra;
+    Services::ConceptExpander::setHintsSource({});
 }
 
 void VelmoraApp::trace(const QString &step) const
@@ -75,6 +78,14 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->trace(QStringLiteral("store"));
     app->m_store = std::make_unique<Store::AppStore>(*app->m_container->mainContext(), *app->m_settings, nullptr,
                                                      app->m_environment.storeEnvironment);
+    // Concept expansion asks the same App Store client as the store for autocomplete hints.
+    Services::AppStoreClient *client = app->m_environment.storeEnvironment.appStoreClient
+                                           ? app->m_environment.storeEnvironment.appStoreClient
+                                           : &Services::AppStoreClient::shared();
+    Services::ConceptExpander::setHintsSource(
+        [client](QString text, qint64 storefrontId, Support::FetchContext context) {
+            return client->searchHints(std::move(text), storefrontId, std::move(context));
+        });
 
     VelmoraApp *self = app.get();
     if (*self->m_environment.trayAvailable) {

@@ -1,12 +1,13 @@
 #include "App/WorkspaceParts.h"
 
+#include "App/WorkspacePage.h"
 #include "Store/AppStore.h"
 #include "Views/Chrome/AddAppPopover.h"
 #include "Views/Chrome/AddAppSheet.h"
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/CreateTestAppSheet.h"
-#include "Views/Chrome/MainToolbar.h"
-#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Keywords/AddKeywordsSheet.h"
+#include "Views/Keywords/KeywordDetail.h"
 
 namespace Velmora::App {
 
@@ -19,21 +20,32 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::AppStore &store
         return new Views::AppSidebar(*storePointer, {actions.onAddApp, actions.onCreateTestApp, actions.onIdeaLab},
                                      parent);
     };
-    parts.toolbar = [storePointer](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
-        // Suggestions, listing scores and Apple Ads plug in here once their stores exist.
-        auto *sources = new Views::ToolbarSources;
-        auto *toolbar = new Views::MainToolbar(
-            *storePointer, *sources,
-            {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore}, parent);
-        sources->setParent(toolbar);
-        return toolbar;
+    // The keyword workspace brings its own toolbar row (toolbar and search field), so the frame's
+    // separate toolbar slot stays empty. Suggestions, listing scores and Apple Ads plug into the
+    // page's sources once their stores exist.
+    parts.keywordWorkspace = [storePointer](const ContentView::WorkspaceActions &actions,
+                                            QWidget *parent) -> QWidget * {
+        return new WorkspacePage(*storePointer,
+                                 {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
+                                  actions.onShowASAReport, actions.onExplore},
+                                 parent);
     };
     parts.sheets[Views::WorkspaceSheet::addApp] = [storePointer](Model::TrackedApp *, QWidget *parent) -> QDialog * {
         return new Views::AddAppSheet(*storePointer, {}, parent);
     };
+    parts.sheets[Views::WorkspaceSheet::addKeywords] = [storePointer](Model::TrackedApp *app,
+                                                                     QWidget *parent) -> QDialog * {
+        return new Views::AddKeywordsSheet(*storePointer, app, parent);
+    };
     parts.sheets[Views::WorkspaceSheet::createTestApp] = [storePointer](Model::TrackedApp *,
                                                                        QWidget *parent) -> QDialog * {
         return new Views::CreateTestAppSheet(*storePointer, parent);
+    };
+    // Related searches, the market verdict and the ranked apps come with their own stores; until
+    // then the detail shows their waiting states.
+    parts.keywordDetail = [storePointer](Model::Keyword *keyword, std::function<void()> onClose,
+                                         QWidget *parent) -> QWidget * {
+        return new Views::KeywordDetailView(*storePointer, keyword, std::move(onClose), {}, parent);
     };
 }
 

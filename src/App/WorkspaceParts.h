@@ -8,7 +8,8 @@ class AppStore;
 
 namespace Velmora::App {
 
-// The views the workspace frame places: the sidebar, the toolbar and the sheets that exist.
+// The views the workspace frame places: the sidebar, the keyword workspace with its toolbar, the
+// keyword detail and the sheets that exist.
 class WorkspaceParts final
 {
 public:

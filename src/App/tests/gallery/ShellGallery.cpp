@@ -10,6 +10,9 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Support/Clock.h"
+#include "Support/HttpClient.h"
 #include "Store/AppStore.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Theme.h"
@@ -72,6 +75,12 @@ int main(int argc, char **argv)
     Store::AppStoreEnvironment environment;
     environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
     environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    // The keyword workspace measures its stale keywords when shown: its App Store is a closed
+    // local port, so nothing leaves the machine and the keywords stay as the fixture made them.
+    Services::AppStoreClient offline(Support::HttpClient::shared(), Support::Clock::system(),
+                                     Services::AppStoreEndpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))),
+                                     nullptr);
+    environment.appStoreClient = &offline;
     Store::AppStore store(context, settings, nullptr, environment);
     App::MenuBarController menuBar;
 

@@ -1,0 +1,157 @@
+#include "App/WorkspacePage.h"
+
+#include "Store/AppStore.h"
+#include "Views/Chrome/GuiKeywordClipboard.h"
+#include "Views/Chrome/MainToolbar.h"
+#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Symbols.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Velmora::App {
+
+namespace {
+
+// The line under the toolbar row, in the separator tint of the palette (it follows the appearance).
+class ToolbarHairline final : public QWidget
+{
+public:
+    explicit ToolbarHairline(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Views::Palette::withOpacity(Views::Palette::primary(palette()), 0.12));
+    }
+};
+
+// Holds the search field in the toolbar row: it asks for its full width but gives way first when
+// the row is short (during a refresh, in a narrow window), down to little more than its icon, so
+// the toolbar never widens the window on its own.
+class SearchFieldSlot final : public QWidget
+{
+public:
+    SearchFieldSlot(QLineEdit *field, int width, QWidget *parent) : QWidget(parent), m_field(field), m_width(width)
+    {
+        field->setParent(this);
+        field->setMinimumWidth(collapsedWidth);
+        m_glass = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+        tintGlass();
+        setMaximumWidth(width);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    static constexpr int collapsedWidth = 28;
+
+    QSize sizeHint() const override { return QSize(m_width, m_field->sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(collapsedWidth, m_field->sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_field->setGeometry(rect()); }
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            tintGlass();
+    }
+
+private:
+    // The magnifying glass in the secondary tint of the current appearance.
+    void tintGlass()
+    {
+        m_glass->setIcon(QIcon(QPixmap::fromImage(Views::Symbols::image(
+            QStringLiteral("magnifyingglass"), 14, Views::Palette::secondary(palette()), devicePixelRatioF()))));
+    }
+
+    QLineEdit *m_field;
+    QAction *m_glass = nullptr;
+    int m_width;
+};
+
+// The toolbar row asks for no more width than the page below it needs: a toolbar that briefly
+// grows (a refresh shows its spinner and progress) squeezes its spacing instead of widening the
+// window for good.
+class ToolbarRow final : public QWidget
+{
+public:
+    explicit ToolbarRow(QWidget *parent) : QWidget(parent) {}
+    void setWidthCap(QWidget *page) { m_page = page; }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QWidget::minimumSizeHint();
+        if (m_page && m_page->minimumWidth() > 0)
+            hint.setWidth(std::min(hint.width(), m_page->minimumWidth()));
+        return hint;
+    }
+
+private:
+    QPointer<QWidget> m_page;
+};
+
+} // namespace
+
+WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent)
+    : QWidget(parent), m_sources(std::make_unique<Views::ToolbarSources>()),
+      m_market(std::make_unique<Views::KeywordMarketSource>()),
+      m_clipboard(std::make_shared<Views::GuiKeywordClipboard>())
+{
+    setObjectName(QStringLiteral("keywordWorkspacePage"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *toolbarRow = new ToolbarRow(this);
+    m_toolbarRow = toolbarRow;
+    m_toolbarRow->setObjectName(QStringLiteral("toolbarRow"));
+    auto *row = new QHBoxLayout(m_toolbarRow);
+    row->setContentsMargins(0, 0, 10, 0);
+    row->setSpacing(0);
+    m_toolbar = new Views::MainToolbar(
+        store, *m_sources, {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore},
+        m_toolbarRow);
+    m_toolbar->setClipboard(m_clipboard);
+    row->addWidget(m_toolbar, 1);
+
+    m_workspace = new Views::KeywordWorkspace(
+        store, *m_sources, *m_market, *m_clipboard,
+        {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
+
+    // The search field is the workspace's own (bound to the store's search text); it sits at the
+    // trailing end of the toolbar, where a window's search field goes.
+    QLineEdit *search = m_workspace->searchField();
+    auto *slot = new SearchFieldSlot(search, searchFieldWidth, m_toolbarRow);
+    toolbarRow->setWidthCap(m_workspace);
+    search->show();
+    row->addWidget(slot, 0, Qt::AlignVCenter);
+
+    column->addWidget(m_toolbarRow);
+    column->addWidget(new ToolbarHairline(this));
+    column->addWidget(m_workspace, 1);
+}
+
+WorkspacePage::~WorkspacePage()
+{
+    // The views read the sources and the clipboard until they are gone.
+    delete m_workspace;
+    delete m_toolbarRow;
+}
+
+QLineEdit *WorkspacePage::searchField() const
+{
+    return m_workspace->searchField();
+}
+
+} // namespace Velmora::App

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+
+namespace Velmora::Model {
+class Keyword;
+}
+namespace Velmora::Store {
+class AppStore;
+class KeywordClipboard;
+}
+
+namespace Velmora::Views {
+class KeywordMarketSource;
+class KeywordWorkspace;
+class MainToolbar;
+class ToolbarSources;
+}
+
+namespace Velmora::App {
+
+// The keyword workspace as the window shows it: the toolbar row it contributes (the main toolbar,
+// with the workspace's search field at its trailing end) above the page itself. The toolbar and
+// the page read the same suggestion, listing and Apple Ads sources.
+class WorkspacePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkspacePage)
+
+public:
+    static constexpr int searchFieldWidth = 200;
+
+    struct Actions
+    {
+        std::function<void()> onAddKeywords;
+        std::function<void()> onShowSuggestions;
+        std::function<void(Model::Keyword *)> onOpenKeyword;
+        std::function<void()> onShowASAReport;
+        std::function<void()> onExplore;
+    };
+
+    WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent = nullptr);
+    ~WorkspacePage() override;
+
+    Views::MainToolbar *toolbar() const { return m_toolbar; }
+    Views::KeywordWorkspace *workspace() const { return m_workspace; }
+    QLineEdit *searchField() const;
+    // The row holding the toolbar and the search field.
+    QWidget *toolbarRow() const { return m_toolbarRow; }
+
+private:
+    // Held apart from the widget tree so the views that read them go first.
+    std::unique_ptr<Views::ToolbarSources> m_sources;
+    std::unique_ptr<Views::KeywordMarketSource> m_market;
+    std::shared_ptr<Store::KeywordClipboard> m_clipboard;
+    QWidget *m_toolbarRow = nullptr;
+    Views::MainToolbar *m_toolbar = nullptr;
+    Views::KeywordWorkspace *m_workspace = nullptr;
+};
+
+} // namespace Velmora::App

@@ -1,0 +1,283 @@
+#include "App/VelmoraApp.h"
+#include "App/WorkspacePage.h"
+#include "App/WorkspaceParts.h"
+#include "App/WorkspaceWindow.h"
+#include "Model/AppStoreApp.h"
+#include "Model/Keyword.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Services/ConceptExpander.h"
+#include "Services/HintsCache.h"
+#include "Store/AppStore.h"
+#include "Support/Clock.h"
+#include "Support/HttpClient.h"
+#include "Support/testing/FakeHttpServer.h"
+#include "Views/Chrome/AddAppSheet.h"
+#include "Views/Chrome/CreateTestAppSheet.h"
+#include "Views/Chrome/MainToolbar.h"
+#include "Views/Chrome/PillButton.h"
+#include "Views/Chrome/RefreshProgressStrip.h"
+#include "Views/Keywords/AddKeywordsSheet.h"
+#include "Views/Keywords/KeywordDetail.h"
+#include "Views/Keywords/KeywordRow.h"
+#include "Views/Keywords/KeywordTableView.h"
+#include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Shell/ContentView.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QCoro/QCoroTask>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Velmora;
+using App::VelmoraApp;
+using App::WorkspacePage;
+using Views::WorkspaceSheet;
+
+namespace {
+
+const QString hintsPath = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+
+// The real application with the real parts, its App Store client pointed at a local server
+// that knows nothing (every request gets 404), so measuring and hints never leave the machine.
+class WorkspacePartsTest : public ::testing::Test
+{
+protected:
+    WorkspacePartsTest()
+        : client(http, Support::Clock::system(), Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                 std::make_shared<Services::HintsCache>())
+    {
+        VelmoraApp::Environment env;
+        env.databasePath = dir.filePath(QStringLiteral("data/workspace.sqlite"));
+        env.defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        env.loginItem = App::LoginItem(dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/velmora"));
+        env.trayAvailable = false;
+        env.storeEnvironment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        env.storeEnvironment.appStoreClient = &client;
+        // Measuring answers at once with empty figures and counts the terms it was asked for.
+        env.storeEnvironment.measurement.pooled = [](QString, qint64,
+                                                     QString) -> QCoro::Task<std::optional<Store::StoreRanking>> {
+            co_return std::nullopt;
+        };
+        env.storeEnvironment.measurement.live = [this](QString term, qint64, QString,
+                                                       std::optional<Services::AppleAdsKeywordSignal>,
+                                                       std::optional<int>) -> QCoro::Task<Store::StoreRanking> {
+            measuredTerms.append(term);
+            co_return Store::StoreRanking{};
+        };
+        env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        env.capture = [](const QString &) {};
+        env.migrateSettings = [] {};
+        env.quit = [] {};
+        env.configureParts = &App::WorkspaceParts::configure;
+        QString error;
+        app = VelmoraApp::create(std::move(env), &error);
+        EXPECT_TRUE(app) << error.toStdString();
+    }
+
+    ~WorkspacePartsTest() override
+    {
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Store::AppStore &store() { return app->store(); }
+    Views::ContentView *content() { return app->window()->content(); }
+    WorkspacePage *page() { return qobject_cast<WorkspacePage *>(content()->detailWidget()); }
+
+    Model::TrackedApp *openWithTestApp()
+    {
+        Model::TrackedApp *tracked = store().createTestApp(QStringLiteral("Calm Habit"), QStringLiteral("Health & Fitness"),
+                                                           QStringLiteral("A habit tracker."));
+        EXPECT_NE(tracked, nullptr);
+        app->openWorkspaceWindow();
+        return tracked;
+    }
+
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    QTemporaryDir dir;
+    Support::FakeHttpServer server;
+    Support::HttpClient http;
+    Services::AppStoreClient client;
+    QStringList measuredTerms;
+    std::unique_ptr<VelmoraApp> app;
+};
+
+TEST_F(WorkspacePartsTest, theKeywordWorkspaceFillsTheDetailColumnWithTheToolbarAndItsSearchField)
+{
+    openWithTestApp();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(content()->toolbarWidget(), nullptr) << "the workspace brings its own toolbar row";
+    EXPECT_EQ(content()->findChildren<Views::MainToolbar *>().size(), 1);
+    EXPECT_EQ(content()->findChildren<Views::KeywordWorkspace *>().size(), 1);
+
+    QLineEdit *search = page()->searchField();
+    EXPECT_TRUE(search->isVisibleTo(app->window()));
+    EXPECT_TRUE(page()->toolbarRow()->isAncestorOf(search));
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search keywords"));
+    search->setText(QStringLiteral("habit"));
+    EXPECT_EQ(store().searchText(), QStringLiteral("habit"));
+    store().setSearchText(QStringLiteral("sleep"));
+    EXPECT_EQ(search->text(), QStringLiteral("sleep"));
+
+    // A global page replaces the workspace and its toolbar; leaving it brings both back.
+    store().setGlobalPage(Store::AppStore::GlobalPage::trending);
+    settle();
+    EXPECT_EQ(page(), nullptr);
+    EXPECT_TRUE(content()->findChildren<Views::MainToolbar *>().isEmpty());
+    store().setGlobalPage(std::nullopt);
+    settle();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->searchField()->text(), QStringLiteral("sleep"));
+}
+
+TEST_F(WorkspacePartsTest, theToolbarRowNeverWidensTheWindowBeyondThePage)
+{
+    // A store app: its toolbar also shows the App Rating button, the widest state of the row.
+    Model::AppStoreApp record;
+    record.trackId = 1000001;
+    record.trackName = QStringLiteral("Calm Habit Tracker");
+    Model::TrackedApp *tracked = store().insertApp(record);
+    ASSERT_NE(tracked, nullptr);
+    app->openWorkspaceWindow();
+    ASSERT_EQ(store().addKeywords(QStringLiteral("habit tracker"), tracked, false), 1);
+    ASSERT_NE(page(), nullptr);
+    const int pageMinimum = page()->workspace()->minimumWidth();
+
+    const auto check = [&](const char *state) {
+        SCOPED_TRACE(state);
+        EXPECT_LE(page()->minimumSizeHint().width(), pageMinimum);
+        app->window()->resize(app->window()->minimumSizeHint());
+        page()->layout()->activate();
+        page()->toolbarRow()->layout()->activate();
+        EXPECT_EQ(page()->width(), pageMinimum);
+        EXPECT_GT(page()->searchField()->width(), 0);
+    };
+    check("at rest");
+    // With room to spare the toolbar keeps all it needs and the search field takes what is left.
+    EXPECT_GE(page()->toolbar()->width(), page()->toolbar()->minimumSizeHint().width());
+
+    // A refresh adds its spinner and progress, which here need more than the page: the search
+    // field gives way first, and the window stays as it is.
+    const QList<Model::PersistentId> ids{tracked->keywords().first()->persistentId()};
+    store().beginRefresh(ids);
+    ASSERT_TRUE(page()->toolbar()->progressStrip()->isVisibleTo(page()));
+    ASSERT_GT(page()->toolbar()->minimumSizeHint().width() + WorkspacePage::searchFieldWidth, pageMinimum)
+        << "this state should put the row under pressure";
+    check("while a refresh shows its progress");
+    EXPECT_LT(page()->searchField()->width(), WorkspacePage::searchFieldWidth);
+    store().endRefresh(ids);
+}
+
+TEST_F(WorkspacePartsTest, theFrameRoutesEachSheetToItsView)
+{
+    openWithTestApp();
+    const struct
+    {
+        WorkspaceSheet sheet;
+        const char *view; // null: no view yet, the request ends at once
+    } table[] = {{WorkspaceSheet::addApp, "Velmora::Views::AddAppSheet"},
+                 {WorkspaceSheet::addKeywords, "Velmora::Views::AddKeywordsSheet"},
+                 {WorkspaceSheet::createTestApp, "Velmora::Views::CreateTestAppSheet"},
+                 {WorkspaceSheet::suggestions, nullptr},
+                 {WorkspaceSheet::asaReport, nullptr},
+                 {WorkspaceSheet::ideaLab, nullptr},
+                 {WorkspaceSheet::explore, nullptr}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(Views::rawValue(row.sheet).toStdString());
+        content()->setActiveSheet(row.sheet);
+        if (row.view) {
+            ASSERT_NE(content()->presentedSheet(), nullptr);
+            EXPECT_STREQ(content()->presentedSheet()->metaObject()->className(), row.view);
+            EXPECT_EQ(content()->activeSheet(), row.sheet);
+        } else {
+            EXPECT_EQ(content()->presentedSheet(), nullptr);
+            EXPECT_EQ(content()->activeSheet(), std::nullopt);
+        }
+        content()->setActiveSheet(std::nullopt);
+        settle();
+    }
+}
+
+TEST_F(WorkspacePartsTest, addKeywordsFromTheToolbarTracksThePhrasesForTheSelectedApp)
+{
+    Model::TrackedApp *tracked = openWithTestApp();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(page()->workspace()->currentPage(), Views::KeywordWorkspace::Page::gettingStarted);
+
+    page()->toolbar()->addKeywordsButton()->click();
+    auto *sheet = qobject_cast<Views::AddKeywordsSheet *>(content()->presentedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->subtitleLabel()->text().contains(QStringLiteral("Calm Habit")));
+    sheet->setText(QStringLiteral("habit tracker\ndaily planner"));
+    sheet->add();
+    settle();
+
+    EXPECT_EQ(content()->activeSheet(), std::nullopt);
+    EXPECT_EQ(content()->presentedSheet(), nullptr);
+    QStringList terms;
+    for (const Model::Keyword *keyword : tracked->keywords())
+        terms.append(keyword->text());
+    terms.sort();
+    EXPECT_EQ(terms, (QStringList{"daily planner", "habit tracker"}));
+    EXPECT_EQ(page()->workspace()->currentPage(), Views::KeywordWorkspace::Page::table);
+    // Adding started their measurement.
+    for (int spins = 0; spins < 200 && measuredTerms.size() < 2; ++spins)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    measuredTerms.sort();
+    EXPECT_EQ(measuredTerms.mid(0, 2), terms);
+}
+
+TEST_F(WorkspacePartsTest, aDoubleClickedRowOpensItsDetailCardAndTheCardClosesItself)
+{
+    Model::TrackedApp *tracked = openWithTestApp();
+    ASSERT_EQ(store().addKeywords(QStringLiteral("habit tracker"), tracked, false), 1);
+    Model::Keyword *keyword = tracked->keywords().first();
+    ASSERT_NE(page(), nullptr);
+    page()->layout()->activate();
+    QCoreApplication::processEvents();
+    Views::KeywordRow *row = page()->workspace()->table()->rowFor(keyword);
+    ASSERT_NE(row, nullptr);
+
+    const QPointF at(row->width() / 4.0, row->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &press);
+    QCoreApplication::sendEvent(row, &doubleClick);
+
+    EXPECT_EQ(content()->detailKeyword(), keyword);
+    ASSERT_NE(content()->detailOverlay(), nullptr);
+    auto *detail = content()->detailOverlay()->card()->findChild<Views::KeywordDetailView *>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->keyword(), keyword);
+
+    detail->closeButton()->click();
+    EXPECT_EQ(content()->detailKeyword(), nullptr);
+}
+
+TEST_F(WorkspacePartsTest, conceptExpansionAsksTheApplicationsAppStoreClientForHintsWhileItRuns)
+{
+    const QStringList first = QCoro::waitFor(Services::ConceptExpander::hintsForPhrase(QStringLiteral("habit"), 143441))
+                                  .second;
+    EXPECT_TRUE(first.isEmpty()) << "the server knows no hints";
+    EXPECT_EQ(server.requestCount("GET", hintsPath), 1);
+
+    // Without the application there is no client to ask: no request, no hints.
+    app.reset();
+    const QStringList second =
+        QCoro::waitFor(Services::ConceptExpander::hintsForPhrase(QStringLiteral("sleep"), 143441)).second;
+    EXPECT_TRUE(second.isEmpty());
+    EXPECT_EQ(server.requestCount("GET", hintsPath), 1);
+}
+
+} // namespace
