@@ -37,59 +37,28 @@ while (($#)); do
     shift
 done
 command -v xvfb-run >/dev/null || { echo "e2e-screenshot.sh: needs xvfb-run" >&2; exit 2; }
+source "$root/scripts/lib/fake-appstore.sh"
 
-# The second stage runs inside xvfb-run, with everything built.
 if [[ "${VELMORA_E2E_STAGE:-}" != run ]]; then
-    if [[ ! -f "$build/CMakeCache.txt" ]]; then
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=ON >/dev/null
-    fi
-    cmake --build "$build" --target velmora-main-road -- -j3
-    # The fake store builds on its own unless the project's build already includes it.
-    if ! cmake --build "$build" --target velmora-fake-appstore -- -j3 2>/dev/null; then
-        cmake -S "$root/tools/demo" -B "$build/fake-appstore" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-        cmake --build "$build/fake-appstore" --target velmora-fake-appstore -- -j3
-    fi
+    build_demo_targets "$root" "$build" velmora-main-road
     args=(--build "$build" --out "$out")
     ((keep_home)) && args+=(--keep-home)
     VELMORA_E2E_STAGE=run exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "${args[@]}"
 fi
 
-fake="$build/tools/demo/velmora-fake-appstore"
-[[ -x "$fake" ]] || fake="$build/fake-appstore/velmora-fake-appstore"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
-
-home="$(mktemp -d "${TMPDIR:-/tmp}/velmora-e2e.XXXXXX")"
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
-fake_pid=""
+home="$(make_demo_home)"
 cleanup() {
-    if [[ -n "$fake_pid" ]]; then
-        kill "$fake_pid" 2>/dev/null || true
-        wait "$fake_pid" 2>/dev/null || true
-    fi
+    stop_fake_appstore
     if ((keep_home)); then echo "e2e-screenshot.sh: kept $home"; else rm -rf "$home"; fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$fake" --moving-ranks >"$home/fake-appstore.url" 2>"$home/fake-appstore.log" &
-fake_pid=$!
-base=""
-for _ in $(seq 50); do
-    base="$(head -n 1 "$home/fake-appstore.url")"
-    [[ -n "$base" ]] && break
-    kill -0 "$fake_pid" 2>/dev/null || { cat "$home/fake-appstore.log" >&2; exit 1; }
-    sleep 0.1
-done
-[[ -n "$base" ]] || { echo "e2e-screenshot.sh: the fake store did not start" >&2; exit 1; }
-echo "e2e-screenshot.sh: fake App Store at $base"
-
-# A fresh user: nothing of the real home is read or written, and the cache service stays off.
-unset VELMORA_CACHE_URL
-export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-    VELMORA_ITUNES_URL="$base" VELMORA_HINTS_URL="$base" VELMORA_APPS_URL="$base" \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+start_fake_appstore "$build" "$home"
+echo "e2e-screenshot.sh: fake App Store at $fake_base"
+use_fake_appstore "$home" "$fake_base"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 "$build/src/App/velmora-main-road" "$out"
 echo "e2e-screenshot.sh: screenshots in $out"
