@@ -88,16 +88,25 @@ CancelSource::CancelSource() : m_state(std::make_shared<detail::CancelState>()) 
 
 void CancelSource::cancel()
 {
-    std::map<unsigned long long, std::function<void()>> callbacks;
     {
         QMutexLocker lock(&m_state->mutex);
         if (m_state->cancelled.exchange(true, std::memory_order_acq_rel))
             return;
-        callbacks.swap(m_state->callbacks);
     }
-    // Callbacks may resume coroutines that drop their registrations: they run from this copy.
-    for (auto &[id, callback] : callbacks)
+    // One at a time, taken out under the lock: a callback may resume a coroutine that drops other
+    // registrations (and the objects their callbacks point at); those must not run afterwards.
+    for (;;) {
+        std::function<void()> callback;
+        {
+            QMutexLocker lock(&m_state->mutex);
+            if (m_state->callbacks.empty())
+                return;
+            auto first = m_state->callbacks.begin();
+            callback = std::move(first->second);
+            m_state->callbacks.erase(first);
+        }
         callback();
+    }
 }
 
 bool CancelSource::isCancelled() const

@@ -25,6 +25,8 @@ HttpStream::HttpStream(QNetworkReply *reply, const HttpRequest &request, CancelT
         m_idleTimer->stop();
         m_wakeup.fire();
     });
+    // A reply deleted with its client never finishes; wake the reader rather than leave it waiting.
+    QObject::connect(reply, &QObject::destroyed, [this] { m_wakeup.fire(); });
     m_cancelRegistration = m_cancel.onCancel([this] { abortWith(m_cancelled); });
 }
 
@@ -107,6 +109,8 @@ void HttpStream::failIfBroken() const
     if (m_tooLarge)
         throw HttpError(HttpError::Kind::tooLarge,
                         QStringLiteral("The answer is larger than %1 bytes.").arg(m_request.maxBodyBytes));
+    if (!m_reply && !m_finished)
+        throw HttpError(HttpError::Kind::transport, QStringLiteral("The HTTP client was closed."));
     if (m_finished && m_reply && (m_status == 0 || detail::isTransportFailure(m_reply->error())))
         throw HttpError(HttpError::Kind::transport, detail::describe(*m_reply));
 }
@@ -133,7 +137,7 @@ QCoro::Task<> HttpStream::waitForHeaders()
 QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
 {
     for (;;) {
-        if (m_cancelled || m_timedOut || m_tooLarge)
+        if (m_cancelled || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
             failIfBroken();
         const qsizetype newline = m_buffer.indexOf('\n');
         if (newline >= 0) {

@@ -44,8 +44,8 @@ private:
     void pull();
     void abortWith(bool &flag);
     void abortSoon(bool &flag);
-    // Throws for cancellation, time-out and over-size at once, and for a transport failure once
-    // the reply has ended.
+    // Throws for cancellation, time-out, over-size and a closed client at once, and for a transport
+    // failure once the reply has ended.
     void failIfBroken() const;
 
     QPointer<QNetworkReply> m_reply;

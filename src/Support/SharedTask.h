@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TaskOutcome.h"
+
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
@@ -49,8 +51,8 @@ public:
     friend bool operator==(const SharedTask &a, const SharedTask &b) { return a.m_state == b.m_state; }
 
 private:
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    using Outcome = std::variant<Value, std::exception_ptr>;
+    using Value = detail::TaskValue<T>;
+    using Outcome = detail::TaskOutcome<T>;
     struct State
     {
         std::optional<Outcome> outcome;
@@ -66,22 +68,13 @@ private:
 
     static QCoro::Task<> drive(std::shared_ptr<State> state, QCoro::Task<T> task)
     {
-        std::optional<Outcome> outcome;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                outcome.emplace(std::in_place_index<0>, std::monostate{});
-            } else {
-                outcome.emplace(std::in_place_index<0>, co_await task);
-            }
-        } catch (...) {
-            outcome.emplace(std::in_place_index<1>, std::current_exception());
-        }
-        state->outcome = std::move(outcome);
-        // Waiters may add new waiters or drop handles while being resumed: take the list first.
-        auto waiters = std::exchange(state->waiters, {});
-        for (auto waiter : waiters)
-            waiter.resume();
+        return detail::settle(std::move(task), [state = std::move(state)](Outcome outcome) {
+            state->outcome = std::move(outcome);
+            // Waiters may add new waiters or drop handles while being resumed: take the list first.
+            auto waiters = std::exchange(state->waiters, {});
+            for (auto waiter : waiters)
+                waiter.resume();
+        });
     }
 
     std::shared_ptr<State> m_state;

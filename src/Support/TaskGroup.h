@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TaskOutcome.h"
+
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace Velmora::Support {
@@ -19,7 +22,7 @@ template<class T>
 class TaskGroup final
 {
 public:
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    using Value = detail::TaskValue<T>;
 
     TaskGroup() : m_state(std::make_shared<State>()) {}
     TaskGroup(const TaskGroup &) = delete;
@@ -46,6 +49,11 @@ public:
         Outcome outcome = std::move(state->finished.front());
         state->finished.pop_front();
         --state->outstanding;
+        // Other consumers still waiting would wait for a child that never comes: they end with none.
+        if (state->outstanding == 0) {
+            for (auto waiters = std::exchange(state->waiters, {}); auto waiter : waiters)
+                waiter.resume();
+        }
         if (auto *error = std::get_if<std::exception_ptr>(&outcome))
             std::rethrow_exception(*error);
         // Spelled out: QCoro's promise would store a bare std::monostate as its own empty state.
@@ -58,7 +66,7 @@ public:
     bool isEmpty() const { return m_state->outstanding == 0; }
 
 private:
-    using Outcome = std::variant<Value, std::exception_ptr>;
+    using Outcome = detail::TaskOutcome<T>;
     struct State
     {
         std::deque<Outcome> finished;
@@ -75,23 +83,14 @@ private:
 
     static QCoro::Task<> drive(std::shared_ptr<State> state, QCoro::Task<T> task)
     {
-        std::optional<Outcome> outcome;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await task;
-                outcome.emplace(std::in_place_index<0>, std::monostate{});
-            } else {
-                outcome.emplace(std::in_place_index<0>, co_await task);
+        return detail::settle(std::move(task), [state = std::move(state)](Outcome outcome) {
+            state->finished.push_back(std::move(outcome));
+            if (!state->waiters.empty()) {
+                auto waiter = state->waiters.front();
+                state->waiters.pop_front();
+                waiter.resume();
             }
-        } catch (...) {
-            outcome.emplace(std::in_place_index<1>, std::current_exception());
-        }
-        state->finished.push_back(std::move(*outcome));
-        if (!state->waiters.empty()) {
-            auto waiter = state->waiters.front();
-            state->waiters.pop_front();
-            waiter.resume();
-        }
+        });
     }
 
     std::shared_ptr<State> m_state;

@@ -1,19 +1,7 @@
-#include <QCoreApplication>
-#include <QEvent>
-#include <QLocale>
-#include <gtest/gtest.h>
+#include "TestMain.h"
 
 // Test programs without widgets still need an event loop for coroutines and sockets.
 int main(int argc, char **argv)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("VelmoraTests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Objects handed to deleteLater() by the last test are freed before exit, so the leak checker
-    // sees only real leaks.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return result;
+    return Velmora::Support::runTests<QCoreApplication>(argc, argv);
 }

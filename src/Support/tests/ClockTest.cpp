@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace Velmora::Support;
 using namespace std::chrono_literals;
@@ -34,6 +35,18 @@ QCoro::Task<> twoSleeps(ManualClock *clock, QStringList *log)
     log->append(QStringLiteral("first@") + QString::number(start.msecsTo(clock->now())));
     co_await clock->sleep(5ms);
     log->append(QStringLiteral("second@") + QString::number(start.msecsTo(clock->now())));
+}
+
+// Sleeps until cancelled, then moves the clock on, as a loop that retries after a cancelled wait.
+QCoro::Task<> advanceOnCancel(ManualClock *clock, std::chrono::milliseconds step, QStringList *log,
+                              CancelToken cancel)
+{
+    try {
+        co_await clock->sleep(1h, cancel);
+    } catch (const CancelledError &) {
+        log->append(QStringLiteral("a cancelled"));
+        clock->advance(step);
+    }
 }
 
 } // namespace
@@ -101,6 +114,22 @@ TEST(ManualClock, CancelledSleepThrowsAndLeavesNoSleeper)
     EXPECT_EQ(clock.pendingSleepers(), 0);
 }
 
+TEST(ManualClock, SleeperWokenWhileTheSameTokenIsBeingCancelledIsNotWokenAgain)
+{
+    // The first cancelled sleeper moves the clock on, which wakes the second one normally (its
+    // sleep ends and its frame goes); the second one's cancel callback must then not run.
+    ManualClock clock(start);
+    QStringList log;
+    CancelSource source;
+    auto first = advanceOnCancel(&clock, 10ms, &log, source.token());
+    auto second = sleeper(&clock, 10ms, QStringLiteral("b"), &log, source.token());
+    source.cancel();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("a cancelled"), QStringLiteral("b@10")}));
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(second.isReady());
+    EXPECT_EQ(clock.pendingSleepers(), 0);
+}
+
 TEST(ManualClock, ZeroSleepReturnsAtOnceAndDestroyedClockCancelsSleepers)
 {
     QStringList log;
@@ -154,6 +183,15 @@ TEST(CancelToken, CallbacksRunOnceAndDroppedRegistrationsNever)
     int late = 0;
     auto after = token.onCancel([&late] { ++late; });
     EXPECT_EQ(late, 1); // already cancelled: runs at once
+
+    // A registration dropped by an earlier callback of the same cancel() never runs.
+    CancelSource second;
+    int ranAfterDrop = 0;
+    std::optional<CancelRegistration> later;
+    auto earlier = second.token().onCancel([&later] { later.reset(); });
+    later.emplace(second.token().onCancel([&ranAfterDrop] { ++ranAfterDrop; }));
+    second.cancel();
+    EXPECT_EQ(ranAfterDrop, 0);
 }
 
 TEST(FetchContext, BackgroundKeepsTheCancellation)

@@ -222,6 +222,23 @@ TEST_F(HttpClientTest, ClientClosedDuringARequestFailsItInsteadOfHanging)
     }
 }
 
+TEST_F(HttpClientTest, ClientClosedWhileAStreamWaitsFailsTheReadInsteadOfHanging)
+{
+    server.route("GET", QStringLiteral("/events"), FakeReply::streamedLines({"data: 1"}, 5s));
+    // The guard only ends a read that would otherwise wait for good.
+    CancelSource guard;
+    auto *closing = new HttpClient;
+    auto stream = syncWait(closing->openStream(get(QStringLiteral("/events")), guard.token()));
+    QTimer::singleShot(30ms, [closing] { delete closing; });
+    QTimer::singleShot(2s, [&guard] { guard.cancel(); });
+    try {
+        syncWait(stream->readLine());
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError &error) {
+        EXPECT_EQ(error.kind, HttpError::Kind::transport);
+    }
+}
+
 TEST_F(HttpClientTest, StreamYieldsLinesAsTheyArriveThenEnds)
 {
     FakeReply events = FakeReply::streamedLines({"event: delta", "data: {\"t\":\"Hel\"}", "", "data: {\"t\":\"lo\"}"}, 5ms);

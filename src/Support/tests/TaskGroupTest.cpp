@@ -67,6 +67,25 @@ TEST(TaskGroup, HandsBackResultsInCompletionOrder)
     EXPECT_EQ(group.size(), 0);
 }
 
+TEST(TaskGroup, TwoConsumersShareTheResultsAndBothEndWhenAllAreHandedBack)
+{
+    ManualClock clock;
+    TaskGroup<int> group;
+    group.add(valueAfter(&clock, 10ms, 1));
+    group.add(valueAfter(&clock, 20ms, 2));
+
+    QList<int> first;
+    QList<int> second;
+    int errors = 0;
+    auto one = drain(&group, &first, &errors);
+    auto two = drain(&group, &second, &errors);
+    clock.advance(20ms);
+    EXPECT_EQ(first + second, (QList<int>{1, 2}));
+    EXPECT_TRUE(one.isReady());
+    EXPECT_TRUE(two.isReady());
+    EXPECT_EQ(group.size(), 0);
+}
+
 TEST(TaskGroup, ResultsFinishedBeforeNextAreKeptAndAFailedChildRethrowsInItsTurn)
 {
     ManualClock clock;
