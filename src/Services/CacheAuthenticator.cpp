@@ -153,17 +153,7 @@ QCoro::Task<QByteArray> CacheAuthenticator::post(QString path, QJsonObject body,
     request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.maxBodyBytes = maxDeviceReplyBytes;
-    Support::HttpResponse response;
-    try {
-        response = co_await m_http.send(request);
-    } catch (const Support::HttpError &error) {
-        throw CacheServiceError(CacheServiceError::Kind::transport, error.detail);
-    }
-    if (response.status < 200 || response.status > 299)
-        throw CacheServiceError(CacheServiceError::Kind::http,
-                                QStringLiteral("%1 answered with status %2").arg(path).arg(response.status),
-                                response.status);
-    co_return response.body;
+    co_return co_await Protocol::exchange(m_http, std::move(request), path);
 }
 
 } // namespace Velmora::Services

@@ -128,18 +128,7 @@ QCoro::Task<QByteArray> CacheClient::send(QByteArray method, QString path, QByte
         request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     request.body = body;
     request.maxBodyBytes = maxReplyBytes;
-
-    Support::HttpResponse response;
-    try {
-        response = co_await m_http.send(request);
-    } catch (const Support::HttpError &error) {
-        throw CacheServiceError(CacheServiceError::Kind::transport, error.detail);
-    }
-    if (response.status < 200 || response.status > 299)
-        throw CacheServiceError(CacheServiceError::Kind::http,
-                                QStringLiteral("%1 answered with status %2").arg(path).arg(response.status),
-                                response.status);
-    co_return response.body;
+    co_return co_await Protocol::exchange(m_http, std::move(request), path);
 }
 
 QCoro::Task<std::optional<QJsonValue>> CacheClient::getJson(QString path, QList<std::pair<QString, QString>> query)

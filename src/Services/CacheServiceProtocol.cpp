@@ -1,6 +1,8 @@
 #include "Services/CacheServiceProtocol.h"
 
+#include "Services/CacheServiceError.h"
 #include "Services/PooledDataChecks.h"
+#include "Support/HttpClient.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -27,6 +29,22 @@ std::optional<QJsonObject> replyObject(const QByteArray &reply)
 }
 
 } // namespace
+
+QCoro::Task<QByteArray> CacheServiceProtocol::exchange(Support::HttpClient &http, Support::HttpRequest request,
+                                                      QString path)
+{
+    Support::HttpResponse response;
+    try {
+        response = co_await http.send(std::move(request));
+    } catch (const Support::HttpError &error) {
+        throw CacheServiceError(CacheServiceError::Kind::transport, error.detail);
+    }
+    if (response.status < 200 || response.status > 299)
+        throw CacheServiceError(CacheServiceError::Kind::http,
+                                QStringLiteral("%1 answered with status %2").arg(path).arg(response.status),
+                                response.status);
+    co_return response.body;
+}
 
 bool CacheServiceProtocol::isHeaderSafe(const QString &text, int maxLength)
 {

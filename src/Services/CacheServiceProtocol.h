@@ -3,6 +3,7 @@
 #include "Services/DeviceKey.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -10,6 +11,11 @@
 
 #include <optional>
 #include <utility>
+
+namespace Velmora::Support {
+class HttpClient;
+struct HttpRequest;
+}
 
 namespace Velmora::Services {
 
@@ -56,6 +62,10 @@ public:
     static Headers signedHeaders(const QString &token, const QString &deviceId, const QString &nonce,
                                  const DeviceKey &key, const QByteArray &method, const QUrl &url,
                                  const QByteArray &body);
+
+    // Sends one request to the service and gives the reply's bytes. A transport failure or an answer
+    // outside 200-299 throws CacheServiceError; `path` names the request in its detail.
+    static QCoro::Task<QByteArray> exchange(Support::HttpClient &http, Support::HttpRequest request, QString path);
 
     // Texts that go into headers: non-empty, bounded and printable ASCII (no line breaks).
     static bool isHeaderSafe(const QString &text, int maxLength);

@@ -1,10 +1,7 @@
 #include "Services/FeatureRequest.h"
 
+#include "Services/DerivedCacheCodec.h"
 #include "Services/LLMJson.h"
-
-#include <QTimeZone>
-
-#include <cmath>
 
 namespace Velmora::Services {
 
@@ -14,7 +11,8 @@ QJsonObject FeatureRequest::toJson() const
     object.insert(QStringLiteral("text"), text);
     object.insert(QStringLiteral("appName"), appName);
     object.insert(QStringLiteral("rating"), rating);
-    object.insert(QStringLiteral("date"), double(date.toMSecsSinceEpoch()) / 1000.0);
+    // Dated as the derived cache dates its entries, where requests are kept.
+    object.insert(QStringLiteral("date"), DerivedCacheCodec::encodeDate(date));
     object.insert(QStringLiteral("isComplaint"), isComplaint);
     return object;
 }
@@ -35,8 +33,8 @@ std::optional<FeatureRequest> FeatureRequest::fromJson(const QJsonObject &object
     const auto rating = LLMJson::integer(object.value(QStringLiteral("rating")));
     if (!rating)
         return fail("rating");
-    const QJsonValue date = object.value(QStringLiteral("date"));
-    if (!date.isDouble() || !std::isfinite(date.toDouble()))
+    const auto date = DerivedCacheCodec::decodeDate(object.value(QStringLiteral("date")));
+    if (!date)
         return fail("date");
     const QJsonValue isComplaint = object.value(QStringLiteral("isComplaint"));
     if (!isComplaint.isBool())
@@ -45,7 +43,7 @@ std::optional<FeatureRequest> FeatureRequest::fromJson(const QJsonObject &object
     request.text = *text;
     request.appName = *appName;
     request.rating = *rating;
-    request.date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(date.toDouble() * 1000.0)), QTimeZone::utc());
+    request.date = *date;
     request.isComplaint = isComplaint.toBool();
     return request;
 }

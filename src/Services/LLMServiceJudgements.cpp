@@ -22,6 +22,23 @@ QSet<qint64> validNumbers(const QList<qint64> &numbers, qsizetype count)
     return kept;
 }
 
+// The numbers the engines pick from a numbered list: the hosted answer when it decodes (an empty list
+// included), else the on-device one; none when neither answers.
+template<class Output>
+QCoro::Task<std::optional<QList<qint64>>> askForNumbers(QString system, QString instructions, QString user,
+                                                        std::optional<QList<qint64>> (*decode)(const QByteArray &),
+                                                        QList<qint64> Output::*numbersOf)
+{
+    if (const auto reply = co_await LLMService::hostedJSON(system, user)) {
+        if (auto numbers = decode(*reply))
+            co_return numbers;
+    }
+    const auto generated = co_await generateOnDevice<Output>(std::move(instructions), std::move(user));
+    if (!generated)
+        co_return std::nullopt;
+    co_return (*generated).*numbersOf;
+}
+
 struct BatchOutcome
 {
     qsizetype start = 0;
@@ -41,14 +58,9 @@ QCoro::Task<BatchOutcome> runRivalBatch(QString name, QString description, qsize
 QCoro::Task<std::optional<QSet<qint64>>> LLMService::rivalBatch(QString name, QString description,
                                                                QStringList candidates)
 {
-    const QString user = LLMPrompts::rivalsUserText(name, description, candidates);
-    std::optional<QList<qint64>> numbers;
-    if (const auto reply = co_await hostedJSON(LLMPrompts::rivalsSystem(), user))
-        numbers = LLMEnvelopes::decodeRivals(*reply);
-    if (!numbers) {
-        if (const auto generated = co_await generateOnDevice<GeneratedRivals>(LLMPrompts::rivalsInstructions(), user))
-            numbers = generated->rivals;
-    }
+    const auto numbers = co_await askForNumbers(LLMPrompts::rivalsSystem(), LLMPrompts::rivalsInstructions(),
+                                                LLMPrompts::rivalsUserText(name, description, candidates),
+                                                LLMEnvelopes::decodeRivals, &GeneratedRivals::rivals);
     if (!numbers)
         co_return std::nullopt;
     co_return validNumbers(*numbers, candidates.size());
@@ -93,14 +105,9 @@ QCoro::Task<QSet<QString>> LLMService::keepRelevantTerms(QString name, QString d
 {
     if (terms.isEmpty())
         co_return QSet<QString>{};
-    const QString user = LLMPrompts::relevanceUserText(name, description, terms);
-    std::optional<QList<qint64>> numbers;
-    if (const auto reply = co_await hostedJSON(LLMPrompts::relevanceText(), user))
-        numbers = LLMEnvelopes::decodeKeep(*reply);
-    if (!numbers) {
-        if (const auto generated = co_await generateOnDevice<KeptTerms>(LLMPrompts::relevanceText(), user))
-            numbers = generated->keep;
-    }
+    const auto numbers = co_await askForNumbers(LLMPrompts::relevanceText(), LLMPrompts::relevanceText(),
+                                                LLMPrompts::relevanceUserText(name, description, terms),
+                                                LLMEnvelopes::decodeKeep, &KeptTerms::keep);
     if (!numbers)
         co_return QSet<QString>(terms.cbegin(), terms.cend());
     QSet<QString> kept;

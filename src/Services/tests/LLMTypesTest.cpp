@@ -109,6 +109,21 @@ TEST(LLMValueJsonTest, ComplaintThemeRoundTrip)
     EXPECT_FALSE(ComplaintTheme::fromJson(noCount));
 }
 
+
+TEST(LLMValueJsonTest, FeatureRequestDateOutsideAnyCalendarIsRefused)
+{
+    const FeatureRequest request{QStringLiteral("Add a widget"), QStringLiteral("Notes+"), 4,
+                                 QDateTime(QDate(2026, 3, 1), QTime(8, 0), QTimeZone::utc()), false};
+    for (const double seconds : {1e300, -1e300, 1e16}) {
+        SCOPED_TRACE(seconds);
+        QJsonObject stored = request.toJson();
+        stored.insert(QStringLiteral("date"), seconds);
+        EXPECT_FALSE(FeatureRequest::fromJson(stored));
+    }
+    QJsonObject asText = request.toJson();
+    asText.insert(QStringLiteral("date"), QStringLiteral("2026-03-01"));
+    EXPECT_FALSE(FeatureRequest::fromJson(asText));
+}
 TEST(LLMGeneratedTest, SchemasListPropertiesInFieldOrder)
 {
     auto names = [](const GenerationSchema &schema) {
