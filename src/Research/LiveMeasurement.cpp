@@ -5,6 +5,7 @@
 #include "Services/HintFormulas.h"
 #include "Services/MetricRounding.h"
 #include "Services/TermText.h"
+#include "Support/CancelToken.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -166,6 +167,8 @@ QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qi
         return appStore.searchHints(std::move(text), storefront, context);
     };
     const DemandEstimate estimate = co_await estimateLiveDemand(term, results.size(), storefrontId, std::move(hints));
+    // Hint requests turn cancellation into missing hints; figures built from those would pass for a measurement.
+    context.cancel.checkCancelled();
 
     TrackedRanking ranking;
     ranking.metrics = liveMetrics(term, appId, results, probeHints, estimate, adsSignal, applePopularity);

@@ -1,6 +1,7 @@
 #include "Services/AppStoreClient.h"
 
 #include "Services/AppStoreReplies.h"
+#include "Services/TermText.h"
 #include "Services/iTunesError.h"
 
 #include "Support/CancelToken.h"
@@ -205,10 +206,39 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::searchHints(QString text
                                                                     FetchContext context)
 {
     const QString normalised = text.trimmed().toLower();
-    if (normalised.size() < 2)
+    if (termCharacterCount(normalised) < 2) // characters as readers count them, not UTF-16 units
         co_return std::nullopt;
     if (std::optional<QStringList> known = m_hintsCache->value(storefrontId, normalised))
         co_return known;
+
+    // Terms measured side by side probe the same prefixes: a text already on its way is awaited, not
+    // queued at the pacer again.
+    const QString key = QString::number(storefrontId) + QLatin1Char('|') + normalised;
+    if (const auto found = m_hintsInFlight.constFind(key);
+        found != m_hintsInFlight.cend() && !found->reply.isFinished()) {
+        const HintsInFlight shared = *found;
+        std::optional<QStringList> hints = co_await shared.reply.result();
+        // The first asker's cancellation is not this caller's: it asks for itself.
+        if (!hints && shared.cancel.isCancelled() && !context.cancel.isCancelled())
+            co_return co_await searchHints(std::move(text), storefrontId, context);
+        co_return hints;
+    }
+
+    const HintsInFlight started{Support::SharedTask<std::optional<QStringList>>(
+                                    fetchHints(normalised, storefrontId, context)),
+                                context.cancel};
+    // Entries whose first asker went away before the answer came are dropped here.
+    m_hintsInFlight.removeIf([](const auto &entry) { return entry.value().reply.isFinished(); });
+    m_hintsInFlight.insert(key, started);
+    std::optional<QStringList> hints = co_await started.reply.result();
+    if (const auto found = m_hintsInFlight.constFind(key); found != m_hintsInFlight.cend() && found->reply == started.reply)
+        m_hintsInFlight.erase(found);
+    co_return hints;
+}
+
+QCoro::Task<std::optional<QStringList>> AppStoreClient::fetchHints(QString normalised, qint64 storefrontId,
+                                                                   FetchContext context)
+{
     try {
         HttpRequest request;
         request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),

@@ -6,11 +6,14 @@
 #include "Services/HintsCache.h"
 #include "Services/RateLimiter.h"
 
+#include "Support/CancelToken.h"
 #include "Support/Clock.h"
 #include "Support/FetchContext.h"
 #include "Support/HttpTypes.h"
+#include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -64,7 +67,8 @@ public:
     QCoro::Task<QList<Model::AppStoreApp>> lookupApps(QList<qint64> ids, QString storefront,
                                                       Support::FetchContext context = {});
     // Autocomplete hints for the trimmed, lower-cased text, best first; none for
-    // a text under 2 characters or when the request fails. Memoised.
+    // a text under 2 characters or when the request fails. Memoised; asks made
+    // while the same text is on its way share that request.
     QCoro::Task<std::optional<QStringList>> searchHints(QString text, qint64 storefrontId,
                                                         Support::FetchContext context = {});
     // One page (from 1) of the most-recent-first review feed; empty on any failure.
@@ -93,6 +97,9 @@ public:
 private:
     QCoro::Task<QList<Model::AppStoreApp>> search(QString term, QString storefront, int limit, QString entity,
                                                   Support::FetchContext context);
+    // One paced hints request for an already normalised text; remembers a readable answer.
+    QCoro::Task<std::optional<QStringList>> fetchHints(QString normalised, qint64 storefrontId,
+                                                       Support::FetchContext context);
     // Waits at the pacer, sends, and turns transport failures into iTunesError.
     QCoro::Task<Support::HttpResponse> send(RateLimiter &pacer, Support::HttpRequest request,
                                             Support::FetchContext context);
@@ -104,6 +111,12 @@ private:
     std::shared_ptr<Support::Clock> m_clock;
     AppStoreEndpoints m_endpoints;
     std::shared_ptr<HintsCache> m_hintsCache;
+    // Hints requests on their way, by storefront id and text, with the cancellation of the asker that started each.
+    struct HintsInFlight {
+        Support::SharedTask<std::optional<QStringList>> reply;
+        Support::CancelToken cancel;
+    };
+    QHash<QString, HintsInFlight> m_hintsInFlight;
     RateLimiter m_searchPacer;
     RateLimiter m_hintsPacer;
     RateLimiter m_reviewsPacer;

@@ -5,6 +5,7 @@
 #include "Services/AppStoreClient.h"
 #include "Services/CompetitionFormulas.h"
 #include "Services/iTunesError.h"
+#include "Support/CancelToken.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
@@ -165,4 +166,46 @@ TEST_F(MeasureTermTest, ACancelledMeasurementAsksNothing)
     context.cancel = cancel.token();
     EXPECT_THROW(measure(QStringLiteral("yoga"), 1001, {}, {}, context), Support::CancelledError);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+namespace {
+
+// A clock that cancels a measurement the first time a request has to wait at a pacer.
+class CancellingClock final : public Support::Clock
+{
+public:
+    explicit CancellingClock(Support::CancelSource &source) : m_source(source) {}
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
+    {
+        m_source.cancel();
+        m_now = m_now.addMSecs(duration.count());
+        cancel.checkCancelled();
+        co_return;
+    }
+
+private:
+    Support::CancelSource &m_source;
+    QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(MeasureTermTest, ACancellationAfterTheSearchIsReportedNotMeasuredFromMissingHints)
+{
+    // The search and the probe go out at once; the next hint request waits at its pacer and is cancelled
+    // there. Figures from the hints that never came would be a wrong measurement reported as a good one.
+    Support::CancelSource cancel;
+    Services::AppStoreClient cancelling{http, std::make_shared<CancellingClock>(cancel),
+                                        Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                        std::make_shared<Services::HintsCache>()};
+    server.route("GET", searchPath, FakeReply::json(searchReply(resultList(3))));
+    server.route("GET", hintsPath, FakeReply::json(hintsReply({"yoga mat", "yoga"})));
+    Support::FetchContext context;
+    context.cancel = cancel.token();
+
+    EXPECT_THROW(syncWait(Research::measureTerm(QStringLiteral("yoga"), Model::Country::lookup(QStringLiteral("gb")),
+                                                1001, std::nullopt, std::nullopt, context, cancelling)),
+                 Support::CancelledError);
+    EXPECT_EQ(hintTermsAsked(), QStringList{QStringLiteral("yoga")});
 }

@@ -1,14 +1,14 @@
 #include "Services/AppStoreClient.h"
 #include "Services/iTunesError.h"
 
+#include "AppStoreTestData.h"
 #include "SteppingClock.h"
 
+#include "Support/CancelToken.h"
 #include "Support/HttpClient.h"
 #include "Support/ManualClock.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -16,19 +16,12 @@ using namespace Velmora::Services;
 using namespace std::chrono_literals;
 using Velmora::Model::AppStoreApp;
 using Velmora::Services::Testing::SteppingClock;
+using Velmora::Services::Testing::fixture;
 using Velmora::Support::FakeHttpServer;
 using Velmora::Support::FakeReply;
 using Velmora::Support::syncWait;
 
 namespace {
-
-QByteArray fixture(const char *name)
-{
-    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
-}
 
 QByteArray searchReply(std::initializer_list<qint64> ids)
 {
@@ -203,6 +196,46 @@ TEST_F(AppStoreClientTest, HintMemoAsksOncePerTextAndStorefront)
     EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
     EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
     EXPECT_EQ(server.requestCount("GET", path), 4);
+}
+
+TEST_F(AppStoreClientTest, ConcurrentAsksForOneTextShareOneRequest)
+{
+    // Keywords measured side by side probe the same prefixes; each repeat would cost another pacer slot.
+    const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+    server.route("GET", path, FakeReply::text(fixture("hints.plist")));
+
+    auto first = client.searchHints(QStringLiteral("yoga"), 143441);
+    auto second = client.searchHints(QStringLiteral(" Yoga"), 143441);
+    auto otherStorefront = client.searchHints(QStringLiteral("yoga"), 143444);
+    const auto hints = syncWait(std::move(first));
+    ASSERT_TRUE(hints.has_value());
+    EXPECT_EQ(syncWait(std::move(second)), hints);
+    EXPECT_EQ(syncWait(std::move(otherStorefront)), hints);
+    EXPECT_EQ(server.requestCount("GET", path), 2);
+
+    // A cancelled first asker does not leave the others without hints.
+    Velmora::Support::CancelSource cancel;
+    auto cancelled = client.searchHints(QStringLiteral("chess"), 143441,
+                                        {Velmora::Support::FetchPriority::user, cancel.token()});
+    auto joined = client.searchHints(QStringLiteral("chess"), 143441);
+    cancel.cancel();
+    EXPECT_EQ(syncWait(std::move(cancelled)), std::nullopt);
+    EXPECT_EQ(syncWait(std::move(joined)), hints);
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), hints); // remembered now
+}
+
+TEST_F(AppStoreClientTest, HintsAreNotAskedForASingleCharacterOfSeveralCodeUnits)
+{
+    const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+    server.route("GET", path, FakeReply::text(fixture("hints.plist")));
+
+    // One character each, though each takes two UTF-16 code units.
+    for (const char *single : {"\xF0\x9F\x98\x80", "e\xCC\x81", " \xF0\x9F\x8E\xB5\n"})
+        EXPECT_EQ(syncWait(client.searchHints(QString::fromUtf8(single), 143441)), std::nullopt) << single;
+    EXPECT_EQ(server.requestCount("GET", path), 0);
+
+    EXPECT_TRUE(syncWait(client.searchHints(QString::fromUtf8("\xF0\x9F\x98\x80" "a"), 143441)).has_value());
+    EXPECT_EQ(server.requestCount("GET", path), 1);
 }
 
 TEST(HintsCache, ForgetsTheLeastRecentlyUsedBeyondItsCapacity)

@@ -3,23 +3,17 @@
 #include "Services/RankedPage.h"
 #include "Services/iTunesError.h"
 
-#include <QFile>
+#include "AppStoreTestData.h"
+
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
 
 using namespace Velmora::Services;
 using Velmora::Model::AppStoreApp;
+using Velmora::Services::Testing::fixture;
 
 namespace {
-
-QByteArray fixture(const char *name)
-{
-    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name;
-    return file.readAll();
-}
 
 QDateTime utc(const char *iso) { return QDateTime::fromString(QLatin1String(iso), Qt::ISODate).toUTC(); }
 
