@@ -278,6 +278,12 @@ private:
     // Raised whenever an object enters or leaves the model context, so a cached visible list
     // never holds a keyword deleted since (also when its deletion was not saved).
     quint64 m_structureRevision = 0;
+    // While the store's own bulk edits run, objects coming and going publish the visible list once
+    // at the end rather than once each (every publication recomputes the list in the views).
+    class BulkEdit;
+    int m_bulkEditDepth = 0;
+    bool m_bulkEditChanged = false;
+    void structureChanged();
     quint64 m_monetizationRevision = 0;
     struct VisibleCache
     {

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Velmora::Store {
 
@@ -40,6 +41,25 @@ void rollBackInserted(Model::ModelContext &context, const QList<T *> &objects)
 
 } // namespace
 
+class AppStore::BulkEdit
+{
+public:
+    explicit BulkEdit(AppStore &store)
+        : m_store(store)
+    {
+        ++m_store.m_bulkEditDepth;
+    }
+    ~BulkEdit()
+    {
+        if (--m_store.m_bulkEditDepth == 0 && std::exchange(m_store.m_bulkEditChanged, false))
+            m_store.publishVisibleInputs();
+    }
+    Q_DISABLE_COPY_MOVE(BulkEdit)
+
+private:
+    AppStore &m_store;
+};
+
 int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
                           const QList<Model::AppKeywordRank> &knownRanks)
 {
@@ -60,6 +80,7 @@ int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool meas
     const QDateTime now = m_environment.clock->now();
 
     QList<Model::Keyword *> inserted;
+    BulkEdit bulk(*this);
     for (const QString &phrase : phrases) {
         if (tracked.contains(phrase))
             continue;
@@ -96,11 +117,14 @@ int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool meas
 bool AppStore::deleteKeywords(const QList<Model::Keyword *> &keywords)
 {
     QSet<Model::PersistentId> selection = m_selectedKeywordIDs;
-    for (Model::Keyword *keyword : keywords) {
-        if (!keyword)
-            continue;
-        selection.remove(keyword->persistentId());
-        m_modelContext.deleteObject(keyword);
+    {
+        BulkEdit bulk(*this);
+        for (Model::Keyword *keyword : keywords) {
+            if (!keyword)
+                continue;
+            selection.remove(keyword->persistentId());
+            m_modelContext.deleteObject(keyword);
+        }
     }
     setSelectedKeywordIDs(selection);
     return save();
@@ -200,7 +224,10 @@ bool AppStore::deleteApp(Model::TrackedApp *app)
         return true;
     if (m_selectedApp.data() == app)
         setSelectedApp(nullptr);
-    m_modelContext.deleteObject(app);
+    {
+        BulkEdit bulk(*this);
+        m_modelContext.deleteObject(app);
+    }
     const bool saved = save();
     if (!m_selectedApp)
         selectDefaultApp();

@@ -82,20 +82,17 @@ AppStore::AppStore(Model::ModelContext &modelContext, Model::AppSettings &settin
         return qobject_cast<Model::Keyword *>(object) || qobject_cast<Model::TrackedApp *>(object);
     };
     connect(&m_modelContext, &Model::ModelContext::objectInserted, this, [this, listsChanged](Model::ModelObject *object) {
-        if (!listsChanged(object))
-            return;
-        ++m_structureRevision;
-        emit visibleKeywordsChanged();
+        if (listsChanged(object))
+            structureChanged();
     });
     connect(&m_modelContext, &Model::ModelContext::objectDeleted, this, [this, listsChanged](Model::ModelObject *object) {
         if (!listsChanged(object))
             return;
-        ++m_structureRevision;
         if (object == m_selectedApp.data()) {
             m_selectedApp = nullptr;
             emit selectedAppChanged();
         }
-        emit visibleKeywordsChanged();
+        structureChanged();
     });
 
     // A stored default that is not a two-letter code would end up in request paths: keep the US.
@@ -110,6 +107,15 @@ AppStore::AppStore(Model::ModelContext &modelContext, Model::AppSettings &settin
 }
 
 AppStore::~AppStore() = default;
+
+void AppStore::structureChanged()
+{
+    ++m_structureRevision;
+    if (m_bulkEditDepth > 0)
+        m_bulkEditChanged = true;
+    else
+        emit visibleKeywordsChanged();
+}
 
 void AppStore::setSelectedApp(Model::TrackedApp *app)
 {

@@ -148,6 +148,32 @@ TEST_F(AppStoreKeywordListTest, TheCachedListFollowsAdditionsAndDeletions)
     EXPECT_TRUE(store.save());
 }
 
+TEST_F(AppStoreKeywordListTest, BulkAdditionsAndDeletionsPublishTheListOnceNotPerKeyword)
+{
+    // The keyword table recomputes the whole list on every publication; one per keyword made a
+    // long paste or a large deletion quadratic.
+    TrackedApp *app = addFixture();
+    AppStore &store = makeStore();
+    SignalCount published(&store, &AppStore::visibleKeywordsChanged);
+    QStringList phrases;
+    for (int i = 0; i < 50; ++i)
+        phrases.append(QStringLiteral("term %1").arg(i));
+    ASSERT_EQ(store.addKeywords(phrases.join(QLatin1Char('\n')), app, false), 50);
+    EXPECT_LE(published.count(), 2);
+    EXPECT_EQ(store.visibleKeywords().size(), 55);
+
+    SignalCount publishedOnDelete(&store, &AppStore::visibleKeywordsChanged);
+    QList<Keyword *> doomed = store.visibleKeywords().mid(0, 40);
+    EXPECT_TRUE(store.deleteKeywords(doomed));
+    EXPECT_LE(publishedOnDelete.count(), 2);
+    EXPECT_EQ(store.visibleKeywords().size(), 15);
+
+    SignalCount publishedOnAppDelete(&store, &AppStore::visibleKeywordsChanged);
+    EXPECT_TRUE(store.deleteApp(app));
+    EXPECT_LE(publishedOnAppDelete.count(), 3);
+    EXPECT_TRUE(store.visibleKeywords().isEmpty());
+}
+
 TEST_F(AppStoreKeywordListTest, SelectionOperationsWorkOnTheVisibleList)
 {
     addFixture();
