@@ -6,6 +6,7 @@
 #include "Views/Chrome/AppSearchResultRow.h"
 #include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/PresenceTransition.h"
+#include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
@@ -29,18 +31,6 @@ namespace {
 
 // The host of the App Store's public web pages, as it stands in the links users copy.
 const QString storeHost = QStringLiteral("apps.apple.com");
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, Palette::withOpacity(Palette::primary(parent->palette()), 0.12));
-    line->setPalette(pal);
-    return line;
-}
 
 void setTextColour(QWidget *widget, const QColor &colour)
 {
@@ -68,6 +58,16 @@ protected:
         Symbols::draw(p, QRectF(rect()), QStringLiteral("xmark.circle.fill"), 16, ink);
     }
 };
+
+// Characters as a reader counts them: an emoji or a letter with its accents is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
 
 QList<Model::AppStoreApp> firstOnly(const QList<Model::AppStoreApp> &records)
 {
@@ -124,14 +124,7 @@ std::optional<Model::Country> AddAppSheet::parseStorefront(const QString &text)
 
 QString AddAppSheet::trimmedQuery(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimSpacesAndTabs(text);
 }
 
 AddAppSheet::AddAppSheet(Store::AppStore &store, Environment environment, QWidget *parent)
@@ -157,10 +150,10 @@ AddAppSheet::AddAppSheet(Store::AppStore &store, Environment environment, QWidge
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(buildHeader());
-    root->addWidget(divider(this));
+    root->addWidget(sheetDivider(this));
     root->addWidget(buildSearchRow());
     root->addWidget(buildNote());
-    root->addWidget(divider(this));
+    root->addWidget(sheetDivider(this));
     root->addWidget(buildResults(), 1);
 
     styleSymbols();
@@ -316,7 +309,7 @@ void AddAppSheet::scheduleSearch()
     if (m_searchTask)
         m_searchTask->cancel();
     const QString text = trimmedQuery(m_query->text());
-    if (text.size() < minimumTypedLength) {
+    if (characterCount(text) < minimumTypedLength) {
         setResults({});
         return;
     }

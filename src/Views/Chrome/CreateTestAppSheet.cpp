@@ -1,6 +1,7 @@
 #include "Views/Chrome/CreateTestAppSheet.h"
 
 #include "Store/AppStore.h"
+#include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -16,18 +17,6 @@
 
 namespace Velmora::Views {
 namespace {
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::WindowText, Palette::withOpacity(Palette::primary(parent->palette()), 0.12));
-    line->setPalette(pal);
-    return line;
-}
 
 QLabel *styledLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
@@ -74,14 +63,7 @@ const QStringList &CreateTestAppSheet::categories()
 
 QString CreateTestAppSheet::trimmedName(const QString &text)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return trimSpacesAndTabs(text);
 }
 
 CreateTestAppSheet::CreateTestAppSheet(Store::AppStore &store, QWidget *parent)
@@ -114,7 +96,7 @@ CreateTestAppSheet::CreateTestAppSheet(Store::AppStore &store, QWidget *parent)
     intro->setWordWrap(true);
     headerLayout->addWidget(intro);
     root->addWidget(header);
-    root->addWidget(divider(this));
+    root->addWidget(sheetDivider(this));
 
     auto *form = new QWidget(this);
     auto *formLayout = new QVBoxLayout(form);
@@ -144,7 +126,7 @@ CreateTestAppSheet::CreateTestAppSheet(Store::AppStore &store, QWidget *parent)
                                       Typography::systemFont(11), Palette::tertiary(palette()), form));
     formLayout->addStretch(1);
     root->addWidget(form, 1);
-    root->addWidget(divider(this));
+    root->addWidget(sheetDivider(this));
 
     auto *buttons = new QWidget(this);
     auto *buttonsLayout = new QHBoxLayout(buttons);

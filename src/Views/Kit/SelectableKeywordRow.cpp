@@ -90,8 +90,14 @@ bool SelectableKeywordRow::event(QEvent *event)
 void SelectableKeywordRow::mouseReleaseEvent(QMouseEvent *event)
 {
     // The whole padded row is the hit area.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle)
-        m_onToggle();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onToggle) {
+        // The caller may rebuild its list and delete this row from the callback: run a copy,
+        // and touch nothing of the row afterwards.
+        event->accept();
+        const std::function<void()> onToggle = m_onToggle;
+        onToggle();
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

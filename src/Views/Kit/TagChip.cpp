@@ -45,8 +45,14 @@ QRectF TagChip::removeRect() const
 
 void TagChip::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && m_removable && removeRect().contains(event->position()) && m_onRemove)
-        m_onRemove();
+    if (event->button() == Qt::LeftButton && m_removable && removeRect().contains(event->position()) && m_onRemove) {
+        // Removing a tag usually deletes its chip from inside the callback: run a copy, and
+        // touch nothing of the chip afterwards.
+        event->accept();
+        const std::function<void()> onRemove = m_onRemove;
+        onRemove();
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

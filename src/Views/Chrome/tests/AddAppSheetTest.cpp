@@ -167,7 +167,13 @@ TEST_F(AddAppSheetTest, ShortAndBlankQueriesClearTheListWithoutSearching)
     {
         const char *query;
         const char *message;
-    } cases[] = {{"f", "No results"}, {"   ", "No results"}, {"\t f ", "No results"}, {"", "Search for an app to track"}};
+    } cases[] = {{"f", "No results"},
+                 {"   ", "No results"},
+                 {"\t f ", "No results"},
+                 // One character each, though two UTF-16 units: an emoji, a letter with a combining accent.
+                 {"\xF0\x9F\x8E\xAE", "No results"},
+                 {"e\xCC\x81", "No results"},
+                 {"", "Search for an app to track"}};
     for (const auto &c : cases) {
         type(QString::fromUtf8(c.query));
         workspace.clock().advance(1s);

@@ -173,3 +173,34 @@ TEST(ControlsTest, TagChipRemoveButtonRules)
     click(&withoutAction, withoutAction.removeRect().center()); // does nothing, and does not crash
     EXPECT_TRUE(withoutAction.hasRemoveButton());
 }
+
+TEST(ControlsTest, CallbacksMayDeleteTheWidgetThatRanThem)
+{
+    // A caller that rebuilds its list from the callback deletes the chip or row that ran it; the
+    // callback's own captured state must stay alive until it returns.
+    const QString tag = QStringLiteral("competitor");
+    QString removedTag;
+    TagChip *chip = nullptr;
+    chip = new TagChip(tag, PaletteRole::accent, true, [&chip, &removedTag, tag] {
+        delete chip;
+        chip = nullptr;
+        removedTag = tag;
+    });
+    const QPointF button = chip->removeRect().center();
+    click(chip, button);
+    EXPECT_EQ(chip, nullptr);
+    EXPECT_EQ(removedTag, tag);
+
+    const QString phrase = QStringLiteral("budget app");
+    QString toggled;
+    SelectableKeywordRow *row = nullptr;
+    row = new SelectableKeywordRow(phrase, std::nullopt, std::nullopt, std::nullopt, false, [&row, &toggled, phrase] {
+        delete row;
+        row = nullptr;
+        toggled = phrase;
+    });
+    row->resize(300, row->height());
+    click(row, QPointF(150, row->height() / 2.0));
+    EXPECT_EQ(row, nullptr);
+    EXPECT_EQ(toggled, phrase);
+}
