@@ -48,27 +48,44 @@ long long SingleInstance::peerUid(qintptr socketDescriptor)
 
 bool SingleInstance::handOver(const QString &path, int timeoutMs)
 {
+    return ask(path, timeoutMs) == Reply::confirmed;
+}
+
+SingleInstance::Reply SingleInstance::ask(const QString &path, int timeoutMs)
+{
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Reply::none;
     // A socket of another user at our path is not our program: ignore it.
     if (peerUid(socket.socketDescriptor()) != static_cast<long long>(getuid()))
-        return false;
+        return Reply::none;
+    // Still connected without an answer: a copy that is alive but busy.
+    const auto silence = [&socket] {
+        return socket.state() == QLocalSocket::ConnectedState ? Reply::unanswered : Reply::none;
+    };
     socket.write(activateRequest);
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return silence();
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return silence();
     }
-    return socket.readLine(maxRequestBytes) == activateReply;
+    return socket.readLine(maxRequestBytes) == activateReply ? Reply::confirmed : Reply::none;
 }
 
-SingleInstance::Role SingleInstance::start(QString *error)
+SingleInstance::Role SingleInstance::start(QString *error, int timeoutMs)
 {
-    if (handOver(m_path))
+    switch (ask(m_path, timeoutMs)) {
+    case Reply::confirmed:
         return Role::handedOver;
+    case Reply::unanswered:
+        // The running copy is busy (still starting, say) and reads the request once free. Taking
+        // its socket would start a second copy on the same data.
+        return Role::handedOver;
+    case Reply::none:
+        break;
+    }
     if (listen(error))
         return Role::primary;
     return Role::failed;

@@ -18,7 +18,7 @@ class SingleInstance final : public QObject
 public:
     enum class Role {
         primary,    // this process listens and goes on
-        handedOver, // a running copy took the request; this process should end
+        handedOver, // a running copy has the request (maybe still unread); this process should end
         failed      // neither: the process goes on without the guard
     };
 
@@ -27,8 +27,9 @@ public:
     // "velmora.sock" in the user's runtime folder.
     static QString defaultSocketPath();
 
-    // Hands over to a running copy if there is one, else starts listening. Blocks briefly.
-    Role start(QString *error = nullptr);
+    // Hands over to a running copy if there is one, else starts listening. Blocks briefly (at most
+    // about `timeoutMs` per step of the hand-over).
+    Role start(QString *error = nullptr, int timeoutMs = 2000);
     QString socketPath() const { return m_path; }
 
     // Asks the copy listening at `path` to show itself; true when it confirmed.
@@ -41,6 +42,12 @@ signals:
     void activationRequested();
 
 private:
+    enum class Reply {
+        confirmed,  // a running copy took the request
+        none,       // nobody of ours listens at the path
+        unanswered  // a running copy holds the path but has not answered yet
+    };
+    static Reply ask(const QString &path, int timeoutMs);
     bool listen(QString *error);
     void accept();
 

@@ -53,6 +53,30 @@ TEST(SingleInstanceTest, aSecondLaunchHandsOverToTheFirstWhichIsAskedToShowItsel
     EXPECT_EQ(activations, 2);
 }
 
+TEST(SingleInstanceTest, aSecondLaunchWhileTheFirstIsStillBusyLeavesTheFirstInCharge)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    // The first copy runs no event loop meanwhile (it is still opening its workspace, say), so the
+    // second launch gets no answer in time.
+    std::future<SingleInstance::Role> second = std::async(std::launch::async, [path] {
+        SingleInstance other(path);
+        return other.start(nullptr, 200);
+    });
+    EXPECT_EQ(second.get(), SingleInstance::Role::handedOver);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // Once free, the first copy reads the request it was sent and still answers at its path.
+    std::future<bool> again = std::async(std::launch::async, [path] { return SingleInstance::handOver(path); });
+    EXPECT_TRUE(await(again));
+    EXPECT_EQ(activations, 2);
+}
+
 TEST(SingleInstanceTest, theSocketIsPrivateToTheUser)
 {
     QTemporaryDir runtime;

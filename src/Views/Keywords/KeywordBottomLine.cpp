@@ -1,6 +1,7 @@
 #include "Views/Keywords/KeywordBottomLine.h"
 
 #include "Views/Keywords/KeywordDetailStyle.h"
+#include "Views/Keywords/QuietLoad.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -124,17 +125,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
     }
 };
-
-// The section shows no error: a load that fails counts as one that found nothing yet.
-QCoro::Task<std::optional<BottomLineMarket>> loadQuietly(KeywordBottomLine::MarketLoader loader, QString term,
-                                                          QString country)
-{
-    try {
-        co_return co_await loader(std::move(term), std::move(country));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailHistory.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
+#include "Views/Keywords/QuietLoad.h"
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/GaugeCard.h"
 #include "Views/Kit/Palette.h"
@@ -41,17 +42,6 @@ protected:
         Symbols::draw(p, QRectF(rect()), QStringLiteral("xmark.circle.fill"), 17, ink);
     }
 };
-
-// The panel shows no error: a failed load of related searches leaves the bottom line without them.
-QCoro::Task<std::optional<Services::ConceptDemand>> loadQuietly(KeywordDetailView::ConceptLoader loader, QString term,
-                                                                 QString country)
-{
-    try {
-        co_return co_await loader(std::move(term), std::move(country));
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 } // namespace
 
