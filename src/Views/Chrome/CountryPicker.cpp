@@ -20,7 +20,7 @@ QFont codeFont() { return Typography::systemFont(13, QFont::DemiBold); }
 } // namespace
 
 CountryPicker::CountryPicker(Store::AppStore &store, QWidget *parent)
-    : QAbstractButton(parent), m_store(store), m_menu(new QMenu(this))
+    : HoverButton(parent), m_store(store), m_menu(new QMenu(this))
 {
     setToolTip(tr("Storefront"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -82,30 +82,12 @@ QSize CountryPicker::sizeHint() const
     return QSize(qCeil(w) + 1, int(controlHeight));
 }
 
-void CountryPicker::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CountryPicker::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CountryPicker::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
-    if (m_hovering || isDown()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::withOpacity(Palette::primary(pal), isDown() ? 0.1 : 0.06));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
+    paintHoverBackground(p);
     const Model::Country selected = m_store.selectedCountry();
     const QString flag = Model::Country::flag(selected.code);
     const qreal flagWidth = Typography::textWidth(flagFont(), flag);

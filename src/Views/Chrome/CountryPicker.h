@@ -2,7 +2,7 @@
 
 #include "Model/Country.h"
 
-#include <QAbstractButton>
+#include "Views/Kit/HoverButton.h"
 #include <QList>
 
 class QMenu;
@@ -15,7 +15,7 @@ namespace Velmora::Views {
 
 // The compact storefront menu: the selected storefront's flag and code; its menu offers every
 // storefront of the table and hands the choice to the store.
-class CountryPicker final : public QAbstractButton
+class CountryPicker final : public HoverButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CountryPicker)
@@ -46,15 +46,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void buildMenu();
 
     Store::AppStore &m_store;
     QMenu *m_menu;
-    bool m_hovering = false;
 };
 
 } // namespace Velmora::Views

@@ -23,7 +23,7 @@ QFont labelFont() { return Typography::systemFont(13, QFont::DemiBold); }
 } // namespace
 
 ToolbarButton::ToolbarButton(Label kind, const QString &label, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind), m_label(label), m_spinner(new SpinnerStep(this))
+    : HoverButton(parent), m_kind(kind), m_label(label), m_spinner(new SpinnerStep(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -91,30 +91,13 @@ QSize ToolbarButton::sizeHint() const
     return QSize(qCeil(w), int(controlHeight));
 }
 
-void ToolbarButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ToolbarButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ToolbarButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
-    if (isEnabled() && (m_hovering || isDown())) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::withOpacity(Palette::primary(pal), isDown() ? 0.1 : 0.06));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
+    if (isEnabled())
+        paintHoverBackground(p);
     const QColor ink = isEnabled() ? Palette::withOpacity(Palette::primary(pal), 0.8) : Palette::tertiary(pal);
     if (m_spinning) {
         const QRectF r((width() - spinnerSide) / 2, (height() - spinnerSide) / 2, spinnerSide, spinnerSide);

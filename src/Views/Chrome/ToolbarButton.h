@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "Views/Kit/HoverButton.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ class SpinnerStep;
 // A borderless toolbar control: a symbol or a short text, a spinner in its place while busy, and
 // optionally a pull-down menu that a click opens below it. The menu is built afresh each time it
 // opens, from the builder.
-class ToolbarButton final : public QAbstractButton
+class ToolbarButton final : public HoverButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ToolbarButton)
@@ -40,8 +40,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void openMenu();
@@ -50,7 +48,6 @@ private:
     QString m_label;
     qreal m_symbolSide = 15;
     bool m_spinning = false;
-    bool m_hovering = false;
     QMenu *m_menu = nullptr;
     std::function<void(QMenu &)> m_build;
     SpinnerStep *m_spinner;

@@ -26,7 +26,7 @@ QFont captionFont()
 
 AppRatingButton::AppRatingButton(std::optional<AppRatingScore> result, bool isBuilding, std::function<void()> action,
                                  QWidget *parent)
-    : QAbstractButton(parent), m_result(result), m_isBuilding(isBuilding),
+    : HoverButton(parent), m_result(result), m_isBuilding(isBuilding),
       m_badge(new AppRatingBadge(result, AppRatingBadge::Size::regular, isBuilding, this))
 {
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -77,30 +77,12 @@ QSize AppRatingButton::sizeHint() const
     return QSize(qCeil(padding * 2 + 29 + spacing + captionWidth()), 29 + 2 * 4);
 }
 
-void AppRatingButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AppRatingButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void AppRatingButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
-    if (m_hovering || isDown()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::withOpacity(Palette::primary(pal), isDown() ? 0.1 : 0.06));
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
+    paintHoverBackground(p);
     const qreal x = padding + 29 + spacing;
     const QFont caption = captionFont();
     const QFont status = Typography::systemFont(11.5, QFont::Medium);

@@ -2,7 +2,7 @@
 
 #include "Views/Kit/AppRatingScore.h"
 
-#include <QAbstractButton>
+#include "Views/Kit/HoverButton.h"
 
 #include <functional>
 #include <optional>
@@ -12,7 +12,7 @@ namespace Velmora::Views {
 class AppRatingBadge;
 
 // The App Rating badge beside a two-line caption, as a toolbar button.
-class AppRatingButton final : public QAbstractButton
+class AppRatingButton final : public HoverButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppRatingButton)
@@ -31,8 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     qreal captionWidth() const;
@@ -40,7 +38,6 @@ private:
     std::optional<AppRatingScore> m_result;
     bool m_isBuilding;
     AppRatingBadge *m_badge;
-    bool m_hovering = false;
 };
 
 } // namespace Velmora::Views
