@@ -29,11 +29,12 @@ function(velmora_tests)
   else()
     set(main_lib VelmoraTestMainCore)
   endif()
-  # The folder's shared test helpers are compiled once, not once per test program.
+  # The folder's shared test helpers are compiled once, not once per test program; an object
+  # library keeps their self-registering parts (gtest environments) in every program.
   set(helper_lib "")
   if(helpers)
     set(helper_lib ${folder}_TestHelpers)
-    add_library(${helper_lib} STATIC ${helpers})
+    add_library(${helper_lib} OBJECT ${helpers})
     target_link_libraries(${helper_lib} PUBLIC ${ARG_DEPS} VelmoraTestSupport GTest::gtest GTest::gmock)
     target_include_directories(${helper_lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_definitions(${helper_lib} PRIVATE VELMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
