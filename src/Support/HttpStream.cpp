@@ -160,4 +160,22 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
     }
 }
 
+QCoro::Task<std::optional<QByteArray>> HttpStream::readSome()
+{
+    for (;;) {
+        if (m_cancelled || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
+            failIfBroken();
+        if (!m_buffer.isEmpty())
+            co_return std::exchange(m_buffer, {});
+        if (m_finished) {
+            pull();
+            if (!m_buffer.isEmpty())
+                continue;
+            failIfBroken();
+            co_return std::nullopt;
+        }
+        co_await waitForMore();
+    }
+}
+
 } // namespace Velmora::Support

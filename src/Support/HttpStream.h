@@ -31,6 +31,9 @@ public:
     // none at the end of the stream. Throws HttpError on time-out, cancellation, transport
     // failure, or when the stream passes its size cap.
     QCoro::Task<std::optional<QByteArray>> readLine();
+    // The bytes that have arrived and were not read yet, waiting for some when there are none;
+    // none at the end of the stream. Fails like readLine(). Do not mix with readLine().
+    QCoro::Task<std::optional<QByteArray>> readSome();
 
 private:
     friend class HttpClient;

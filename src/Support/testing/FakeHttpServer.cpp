@@ -137,9 +137,18 @@ int FakeHttpServer::requestCount(const QByteArray &method, const QString &path) 
     return count;
 }
 
-FakeReply FakeHttpServer::takeReply(const QByteArray &method, const QString &path)
+void FakeHttpServer::respond(const QByteArray &method, const QString &path,
+                             std::function<FakeReply(const RecordedRequest &request)> responder)
 {
-    auto it = m_routes.find(routeKey(method, path));
+    m_responders.insert(routeKey(method, path), std::move(responder));
+}
+
+FakeReply FakeHttpServer::takeReply(const RecordedRequest &request)
+{
+    const QString key = routeKey(request.method, request.path());
+    if (const auto responder = m_responders.constFind(key); responder != m_responders.cend())
+        return (*responder)(request);
+    auto it = m_routes.find(key);
     if (it == m_routes.end() || it->empty())
         return FakeReply::text("no route\n", 404);
     FakeReply reply = it->front();
@@ -195,7 +204,7 @@ void FakeHttpServer::readFrom(QTcpSocket *socket)
     m_pending.erase(it);
     m_requests.append(request);
 
-    const FakeReply reply = takeReply(request.method, request.path());
+    const FakeReply reply = takeReply(request);
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, socket, [this, socket, reply] { answer(socket, reply); });
     else

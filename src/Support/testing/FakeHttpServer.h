@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -87,6 +88,10 @@ public:
     void route(const QByteArray &method, const QString &path, const FakeReply &reply);
     // Appends a reply to the route's FIFO.
     void enqueue(const QByteArray &method, const QString &path, const FakeReply &reply);
+    // Answers every request of the route with what `responder` makes of it (a server that checks
+    // what it is sent); takes precedence over scripted replies.
+    void respond(const QByteArray &method, const QString &path,
+                 std::function<FakeReply(const RecordedRequest &request)> responder);
 
     QList<RecordedRequest> requests() const { return m_requests; }
     // Requests received for that method and path (query ignored).
@@ -98,10 +103,11 @@ private:
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const FakeReply &reply);
     void sendPart(QTcpSocket *socket, const QList<FakeReply::Part> &parts, int index);
-    FakeReply takeReply(const QByteArray &method, const QString &path);
+    FakeReply takeReply(const RecordedRequest &request);
 
     QTcpServer *m_server;
     QHash<QString, std::deque<FakeReply>> m_routes;
+    QHash<QString, std::function<FakeReply(const RecordedRequest &)>> m_responders;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
