@@ -5,6 +5,9 @@
 #include "App/MenuBarExtra.h"
 #include "App/SingleInstance.h"
 #include "App/WorkspaceWindow.h"
+#include "Assistant/AgentAdsAccount.h"
+#include "Assistant/AgentSession.h"
+#include "Assistant/AgentTool.h"
 #include "Model/Analytics.h"
 #include "Model/AppSettings.h"
 #include "Model/ModelContainer.h"
@@ -86,6 +89,14 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         [client](QString text, qint64 storefrontId, Support::FetchContext context) {
             return client->searchHints(std::move(text), storefrontId, std::move(context));
         });
+
+    // The assistant starts empty: no transcript, closed, not running. Its tools and the Apple Ads
+    // account it proposes changes to join it as they are built.
+    app->trace(QStringLiteral("assistant"));
+    app->m_agentTools = std::make_unique<Assistant::EmptyAgentToolProvider>();
+    app->m_agentAds = std::make_unique<Assistant::NoAgentAdsAccount>();
+    app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,
+                                                                 *app->m_agentTools);
 
     VelmoraApp *self = app.get();
     if (*self->m_environment.trayAvailable) {

@@ -20,6 +20,11 @@ class UserDefaults;
 namespace Velmora::Store {
 class AppStore;
 }
+namespace Velmora::Assistant {
+class AgentAdsAccount;
+class AgentSession;
+class AgentToolProvider;
+}
 
 namespace Velmora::App {
 
@@ -66,6 +71,7 @@ public:
 
     Model::AppSettings &settings() const { return *m_settings; }
     Store::AppStore &store() const { return *m_store; }
+    Assistant::AgentSession &assistant() const { return *m_assistant; }
     MenuBarController &menuBar() const { return *m_menuBar; }
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
     LoginItem &loginItem() { return *m_environment.loginItem; }
@@ -86,6 +92,9 @@ private:
     std::unique_ptr<Model::ModelContainer> m_container;
     std::unique_ptr<Model::AppSettings> m_settings;
     std::unique_ptr<Store::AppStore> m_store;
+    std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;
+    std::unique_ptr<Assistant::AgentAdsAccount> m_agentAds;
+    std::unique_ptr<Assistant::AgentSession> m_assistant;
     MenuBarExtra *m_menuBarExtra = nullptr;
     QPointer<WorkspaceWindow> m_window;
 };

@@ -4,6 +4,7 @@
 #include "App/SingleInstance.h"
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceWindow.h"
+#include "Assistant/AgentSession.h"
 #include "Model/AppSettings.h"
 #include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
@@ -65,8 +66,14 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
 {
     auto app = create();
     ASSERT_TRUE(app);
-    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "store"}));
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "store", "assistant"}));
     EXPECT_TRUE(events.isEmpty());
+    // The assistant starts empty, closed and idle.
+    EXPECT_TRUE(app->assistant().entries().isEmpty());
+    EXPECT_FALSE(app->assistant().isOpen());
+    EXPECT_FALSE(app->assistant().isRunning());
+    EXPECT_TRUE(app->assistant().draft().isEmpty());
+    EXPECT_EQ(app->assistant().revision(), 0);
 
     steps.clear();
     app->openWorkspaceWindow();
