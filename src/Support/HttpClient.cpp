@@ -113,11 +113,26 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
         }
         body.append(chunk);
     };
+    // Any sign of data from the peer restarts the idle wait.
+    LaterPtr<QTimer> idle(new QTimer);
+    idle->setSingleShot(true);
+    bool idledOut = false;
+    connect(idle.get(), &QTimer::timeout, reply, [&] { abortWith(idledOut); });
+    const auto dataArrived = [&] {
+        if (request.idleTimeout.count() > 0)
+            idle->start(request.idleTimeout);
+    };
+    dataArrived();
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        dataArrived();
         if (detail::declaresMoreThan(*reply, request.maxBodyBytes))
             abortSoon(tooLarge);
     });
-    connect(reply, &QNetworkReply::readyRead, reply, pull);
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        dataArrived();
+        pull();
+    });
+    connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64, qint64) { dataArrived(); });
     connect(reply, &QNetworkReply::finished, reply, [&done] { done.fire(); });
     // A reply deleted with its client never finishes; wake up rather than wait forever.
     connect(reply, &QObject::destroyed, [&done] { done.fire(); });
@@ -132,6 +147,8 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
         co_await done.wait();
     timer->stop();
     timer->disconnect();
+    idle->stop();
+    idle->disconnect();
     registration.reset();
     if (!owner.reply)
         throw HttpError(HttpError::Kind::transport, QStringLiteral("The HTTP client was closed."));
@@ -141,6 +158,9 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
     if (timedOut)
         throw HttpError(HttpError::Kind::timeout,
                         QStringLiteral("No complete answer within %1 ms.").arg(request.timeout.count()));
+    if (idledOut)
+        throw HttpError(HttpError::Kind::timeout,
+                        QStringLiteral("No data within %1 ms.").arg(request.idleTimeout.count()));
     if (!tooLarge)
         pull();
     if (tooLarge)

@@ -24,7 +24,7 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // Time-out covers the whole exchange; a body over maxBodyBytes is refused (a Content-Length
+    // Time-out covers the whole exchange (and idleTimeout each wait for data); a body over maxBodyBytes is refused (a Content-Length
     // over the cap before any of it is read, otherwise as soon as the count passes the cap).
     // An idempotent request whose connection closes before any answer is sent once more on a
     // new connection, within the same time-out.

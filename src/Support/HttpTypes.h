@@ -19,6 +19,9 @@ struct HttpRequest
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds timeout{20000};
+    // When above zero, the exchange also fails with a time-out once this long passes without any
+    // data arriving (headers or body); `timeout` still bounds the whole exchange.
+    std::chrono::milliseconds idleTimeout{0};
     qint64 maxBodyBytes = 8 * 1024 * 1024;
 
     bool operator==(const HttpRequest &) const = default;

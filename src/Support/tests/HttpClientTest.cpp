@@ -174,6 +174,26 @@ TEST_F(HttpClientTest, TimeOutCancellationTransportAndBadUrlsThrow)
     }
 }
 
+TEST_F(HttpClientTest, IdleTimeOutEndsASilentExchangeButNotOneThatKeepsSendingData)
+{
+    FakeReply silent = FakeReply::json("{}");
+    silent.delay = 5s;
+    server.route("GET", QStringLiteral("/silent"), silent);
+    server.route("GET", QStringLiteral("/trickle"), chunked({"a", "b", "c", "d", "e", "f"}, 60ms));
+
+    HttpRequest waiting = get(QStringLiteral("/silent"));
+    waiting.timeout = 10s;
+    waiting.idleTimeout = 150ms;
+    EXPECT_EQ(failureOf(waiting), HttpError::Kind::timeout);
+    EXPECT_EQ(lastDetail, QStringLiteral("No data within 150 ms."));
+
+    // Six parts 60 ms apart take longer than the idle limit in all, yet no wait exceeds it.
+    HttpRequest trickle = get(QStringLiteral("/trickle"));
+    trickle.timeout = 10s;
+    trickle.idleTimeout = 250ms;
+    EXPECT_EQ(syncWait(client.send(trickle)).body, QByteArray("abcdef"));
+}
+
 TEST_F(HttpClientTest, ConnectionClosedBeforeAnswerIsRetriedForIdempotentMethodsOnly)
 {
     FakeReply hangUp;
