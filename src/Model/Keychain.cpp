@@ -34,14 +34,17 @@ std::optional<QString> Keychain::read(const QString &account)
     return store()->read(service, account);
 }
 
-bool Keychain::write(const QString &text, const QString &account)
+bool Keychain::write(const QString &text, const QString &account, QString *reason)
 {
     QString error;
     if (store()->write(service, account, text, &error))
         return true;
+    if (error.isEmpty())
+        error = QStringLiteral("status -1: unknown error");
     // The line names the account and the keyring's status only, never the text.
-    qWarning().noquote() << QStringLiteral("Keychain write failed for %1: %2")
-                                .arg(account, error.isEmpty() ? QStringLiteral("status -1: unknown error") : error);
+    qWarning().noquote() << QStringLiteral("Keychain write failed for %1: %2").arg(account, error);
+    if (reason)
+        *reason = error;
     return false;
 }
 

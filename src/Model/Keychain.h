@@ -19,8 +19,9 @@ public:
     // The stored text as written (no trimming), or none when there is no item or it cannot be read.
     static std::optional<QString> read(const QString &account);
     // Stores the text, replacing an existing item. On failure prints "Keychain write failed for …"
-    // naming the account, the status code and the system's message, and returns false.
-    static bool write(const QString &text, const QString &account);
+    // naming the account, the status code and the system's message, hands the same reason (never
+    // the text) to `reason` when given, and returns false.
+    static bool write(const QString &text, const QString &account, QString *reason = nullptr);
     // Removes the item; a missing item is no error.
     static void deleteItem(const QString &account);
 

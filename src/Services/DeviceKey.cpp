@@ -17,6 +17,12 @@ std::shared_ptr<EVP_PKEY> own(EVP_PKEY *key)
     return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
 }
 
+// A passphrase-protected key is refused instead of OpenSSL asking for the passphrase on the terminal.
+int noPassphrase(char *, int, int, void *)
+{
+    return -1;
+}
+
 bool isP256(EVP_PKEY *key)
 {
     if (EVP_PKEY_get_base_id(key) != EVP_PKEY_EC)
@@ -48,7 +54,7 @@ std::optional<DeviceKey> DeviceKey::fromPem(const QByteArray &pem)
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())), BIO_free);
     if (!bio)
         return std::nullopt;
-    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+    EVP_PKEY *key = PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr);
     if (!key)
         return std::nullopt;
     auto owned = own(key);

@@ -16,7 +16,7 @@ class DeviceKey final
 public:
     // A new random key. Throws std::runtime_error when OpenSSL cannot make one.
     static DeviceKey generate();
-    // Reads a PKCS#8 PEM private key; none unless it is a P-256 key.
+    // Reads a PEM private key (PKCS#8 or SEC 1, unencrypted); none unless it is a P-256 key.
     static std::optional<DeviceKey> fromPem(const QByteArray &pem);
 
     QByteArray toPem() const;

@@ -23,7 +23,8 @@ std::optional<qint64> integer(const QJsonValue &value)
     if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0
         || number >= 9223372036854775808.0)
         return std::nullopt;
-    return static_cast<qint64>(number);
+    // toInteger() keeps the exact digits of a large integer that the double would round.
+    return value.toInteger(static_cast<qint64>(number));
 }
 
 std::optional<QStringList> stringList(const QJsonValue &value)
@@ -64,6 +65,19 @@ std::optional<QList<bool>> boolList(const QJsonValue &value)
         result.append(element.toBool());
     }
     return result;
+}
+
+std::optional<QList<QJsonObject>> objectList(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> objects;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        objects.append(element.toObject());
+    }
+    return objects;
 }
 
 std::optional<QJsonObject> parseObject(const QByteArray &bytes)

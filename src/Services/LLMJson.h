@@ -9,8 +9,8 @@
 
 #include <optional>
 
-// Strict readers for the language-model replies and stored values: a present value of the
-// wrong type fails the read.
+// Strict readers for the language-model replies, the Apple Ads answers and stored values: a
+// present value of the wrong type fails the read.
 namespace Velmora::Services::LLMJson {
 
 // Each returns none when the value is missing, null or of another type.
@@ -19,6 +19,8 @@ std::optional<qint64> integer(const QJsonValue &value);
 std::optional<QStringList> stringList(const QJsonValue &value);
 std::optional<QList<qint64>> integerList(const QJsonValue &value);
 std::optional<QList<bool>> boolList(const QJsonValue &value);
+// An array whose every element is an object.
+std::optional<QList<QJsonObject>> objectList(const QJsonValue &value);
 
 // Parses bytes that must hold one JSON object.
 std::optional<QJsonObject> parseObject(const QByteArray &bytes);

@@ -1,9 +1,9 @@
 #include "Services/LLMService.h"
 
 #include "Services/LLMJson.h"
+#include "Services/ServiceBaseUrl.h"
 
 #include "Model/UserDefaults.h"
-#include "Support/BaseUrl.h"
 #include "Support/HttpClient.h"
 
 #include <QJsonArray>
@@ -17,56 +17,6 @@ namespace {
 
 constexpr std::chrono::milliseconds requestTimeout{90000};
 
-// The API key travels with every request, so plain http is accepted only for this machine.
-bool carriesKeySafely(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QString host = url.host().toLower();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
-}
-
-QUrl configuredBaseUrl(const QString &settingKey, const char *environmentName, const QString &publicHost)
-{
-    if (const auto stored = Model::UserDefaults::standard()->stringValue(settingKey)) {
-        const QUrl url(stored->trimmed(), QUrl::StrictMode);
-        if (carriesKeySafely(url))
-            return url;
-    }
-    const QUrl fromEnvironment = Support::baseUrl(environmentName, publicHost);
-    return carriesKeySafely(fromEnvironment) ? fromEnvironment : QUrl(publicHost);
-}
-
-QUrl endpoint(const QUrl &base, const QString &path)
-{
-    QUrl url = base;
-    QString basePath = url.path();
-    while (basePath.endsWith(u'/'))
-        basePath.chop(1);
-    url.setPath(basePath + path);
-    return url;
-}
-
-// An array whose every element is an object; none otherwise.
-std::optional<QList<QJsonObject>> objectArray(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QList<QJsonObject> objects;
-    for (const QJsonValue &element : value.toArray()) {
-        if (!element.isObject())
-            return std::nullopt;
-        objects.append(element.toObject());
-    }
-    return objects;
-}
-
-// The text of an Anthropic reply, cut to its JSON object; none when any part is missing or refused.
 std::optional<QByteArray> readAnthropicReply(const QByteArray &body)
 {
     const auto object = LLMJson::parseObject(body);
@@ -75,7 +25,7 @@ std::optional<QByteArray> readAnthropicReply(const QByteArray &body)
     const QJsonValue stopReason = object->value(QStringLiteral("stop_reason"));
     if (stopReason.isString() && stopReason.toString() == QLatin1String("refusal"))
         return std::nullopt;
-    const auto content = objectArray(object->value(QStringLiteral("content")));
+    const auto content = LLMJson::objectList(object->value(QStringLiteral("content")));
     if (!content)
         return std::nullopt;
     for (const QJsonObject &block : *content) {
@@ -95,7 +45,7 @@ std::optional<QByteArray> readOpenAIReply(const QByteArray &body)
     const auto object = LLMJson::parseObject(body);
     if (!object)
         return std::nullopt;
-    const auto output = objectArray(object->value(QStringLiteral("output")));
+    const auto output = LLMJson::objectList(object->value(QStringLiteral("output")));
     if (!output)
         return std::nullopt;
     QString joined;
@@ -103,7 +53,7 @@ std::optional<QByteArray> readOpenAIReply(const QByteArray &body)
         const QJsonValue type = item.value(QStringLiteral("type"));
         if (!type.isString() || type.toString() != QLatin1String("message"))
             continue;
-        const auto parts = objectArray(item.value(QStringLiteral("content")));
+        const auto parts = LLMJson::objectList(item.value(QStringLiteral("content")));
         if (!parts)
             continue;
         for (const QJsonObject &part : *parts) {
@@ -126,14 +76,14 @@ bool isSuccess(int status)
 
 QUrl LLMService::anthropicBaseUrl()
 {
-    return configuredBaseUrl(QStringLiteral("settings.anthropicBaseURL"), "VELMORA_ANTHROPIC_URL",
-                             QStringLiteral("https://api.anthropic.com"));
+    return configuredBaseUrl(*Model::UserDefaults::standard(), QStringLiteral("settings.anthropicBaseURL"),
+                             "VELMORA_ANTHROPIC_URL", QStringLiteral("https://api.anthropic.com"));
 }
 
 QUrl LLMService::openAIBaseUrl()
 {
-    return configuredBaseUrl(QStringLiteral("settings.openAIBaseURL"), "VELMORA_OPENAI_URL",
-                             QStringLiteral("https://api.openai.com"));
+    return configuredBaseUrl(*Model::UserDefaults::standard(), QStringLiteral("settings.openAIBaseURL"),
+                             "VELMORA_OPENAI_URL", QStringLiteral("https://api.openai.com"));
 }
 
 QCoro::Task<std::optional<QByteArray>> LLMService::hostedJSON(QString systemPrompt, QString userMessage)
@@ -169,7 +119,7 @@ QCoro::Task<LLMService::AnthropicReply> LLMService::sendAnthropicRequest(QString
 {
     Support::HttpRequest request;
     request.method = "POST";
-    request.url = endpoint(anthropicBaseUrl(), QStringLiteral("/v1/messages"));
+    request.url = endpointUrl(anthropicBaseUrl(), QStringLiteral("/v1/messages"));
     request.headers = {{"Content-Type", "application/json"},
                        {"x-api-key", apiKey.toUtf8()},
                        {"anthropic-version", "2023-06-01"}};
@@ -218,7 +168,7 @@ QCoro::Task<std::optional<QByteArray>> LLMService::openAIJSON(QString apiKey, QS
 
     Support::HttpRequest request;
     request.method = "POST";
-    request.url = endpoint(openAIBaseUrl(), QStringLiteral("/v1/responses"));
+    request.url = endpointUrl(openAIBaseUrl(), QStringLiteral("/v1/responses"));
     request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + apiKey.toUtf8()}};
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     request.timeout = requestTimeout;
