@@ -12,4 +12,9 @@ QCoro::Task<QHash<QString, int>> AppleAdsSignals::searchPopularity(QString)
     co_return QHash<QString, int>{};
 }
 
+QStringList AppleAdsSignals::cachedKeywordSignals(const QString &, int) const
+{
+    return {};
+}
+
 } // namespace Velmora::Store

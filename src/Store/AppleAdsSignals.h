@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace Velmora::Store {
 
@@ -21,6 +22,9 @@ public:
                                                                                        bool force);
     // Apple's search popularity by lower-cased term; empty when unavailable. Never throws.
     virtual QCoro::Task<QHash<QString, int>> searchPopularity(QString countryCode);
+    // Up to `limit` terms of the storefront's cached keyword signals, highest Apple Ads exposure
+    // first, whatever the cache's age; no request is made. Empty when Apple Ads is off or not connected.
+    virtual QStringList cachedKeywordSignals(const QString &countryCode, int limit) const;
 };
 
 } // namespace Velmora::Store
