@@ -1,0 +1,62 @@
+#include "SearchAds/ASAMoney.h"
+
+#include <QLocale>
+
+#include <unicode/unum.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace Velmora::SearchAds {
+
+namespace {
+
+struct FormatCloser
+{
+    void operator()(UNumberFormat *format) const { unum_close(format); }
+};
+
+QString plainAmount(const QString &currency, double amount)
+{
+    return QLocale::c().toString(amount, 'g', QLocale::FloatingPointShortest) + u' ' + currency;
+}
+
+} // namespace
+
+QString currencyAmountText(const QString &currency, double amount)
+{
+    // ICU takes exactly three letters for a currency; anything else would be formatted as "XXX".
+    const bool isCode = currency.size() == 3
+                        && std::all_of(currency.begin(), currency.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; });
+    if (!isCode)
+        return plainAmount(currency, amount);
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = QLocale().name().toUtf8();
+    std::unique_ptr<UNumberFormat, FormatCloser> format(
+        unum_open(UNUM_CURRENCY, nullptr, 0, locale.constData(), nullptr, &status));
+    if (U_FAILURE(status) || !format)
+        return plainAmount(currency, amount);
+    const std::u16string code = currency.toUpper().toStdU16String();
+    // The currency first: it sets its own fraction digits, which the cap then limits.
+    unum_setTextAttribute(format.get(), UNUM_CURRENCY_CODE, code.data(), int32_t(code.size()), &status);
+    unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, 2);
+    if (unum_getAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS) > 2)
+        unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 2);
+    if (U_FAILURE(status))
+        return plainAmount(currency, amount);
+    UChar buffer[128];
+    const int32_t length = unum_formatDouble(format.get(), amount, buffer, 128, nullptr, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= 128)
+        return plainAmount(currency, amount);
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
+}
+
+QJsonObject moneyJSON(const QString &currency, double amount)
+{
+    // QString::number never follows the locale: always a point and no grouping.
+    return QJsonObject{{QStringLiteral("amount"), QString::number(amount, 'f', 2)},
+                       {QStringLiteral("currency"), currency}};
+}
+
+} // namespace Velmora::SearchAds
