@@ -271,6 +271,14 @@ TEST_F(AppleSearchAdsTest, AnswersEchoingASecretShowRedactedInstead)
     fake.server.route("POST", QStringLiteral("/auth/oauth2/token"),
                       FakeReply::text("unexpected key " + keyLine.toUtf8(), 400));
     EXPECT_EQ(failureOf(client.accessToken(credentials)).message(), QStringLiteral("unexpected key [redacted]"));
+
+    // One that repeats the whole form back, the client secret with it.
+    fake.server.respond("POST", QStringLiteral("/auth/oauth2/token"), [](const Support::RecordedRequest &request) {
+        return FakeReply::text("bad request: " + request.body, 400);
+    });
+    const QString echoed = failureOf(client.accessToken(credentials)).message();
+    EXPECT_TRUE(echoed.startsWith(QStringLiteral("bad request: grant_type=client_credentials&client_id=SEARCHADS.client-1&")));
+    EXPECT_TRUE(echoed.endsWith(QStringLiteral("&client_secret=[redacted]&scope=searchadsorg"))) << echoed.toStdString();
 }
 
 TEST(ASARedaction, HidesEverySecretAlsoWhenJsonEscapesItsSlashes)
