@@ -78,8 +78,16 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         Views::Theme::applyAppearance(Model::AppSettings::rawValue(appearance));
     });
 
+    app->trace(QStringLiteral("asa"));
+    SearchAds::ASAStoreEnvironment asaEnvironment = app->m_environment.asaEnvironment;
+    if (!asaEnvironment.defaults)
+        asaEnvironment.defaults = app->m_settings->defaults().shared_from_this();
+    app->m_asa = std::make_shared<SearchAds::ASAStore>(std::move(asaEnvironment));
+    app->trace(QStringLiteral("campaignStore"));
+    app->m_campaignStore = std::make_unique<SearchAds::ASACampaignStore>(*app->m_asa);
+
     app->trace(QStringLiteral("store"));
-    app->m_store = std::make_unique<Store::AppStore>(*app->m_container->mainContext(), *app->m_settings, nullptr,
+    app->m_store = std::make_unique<Store::AppStore>(*app->m_container->mainContext(), *app->m_settings, app->m_asa,
                                                      app->m_environment.storeEnvironment);
     // Concept expansion asks the same App Store client as the store for autocomplete hints.
     Services::AppStoreClient *client = app->m_environment.storeEnvironment.appStoreClient

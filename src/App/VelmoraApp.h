@@ -2,6 +2,8 @@
 
 #include "App/LoginItem.h"
 #include "App/WorkspaceWindow.h"
+#include "SearchAds/ASACampaignStore.h"
+#include "SearchAds/ASAStore.h"
 #include "Store/AppStoreEnvironment.h"
 #include "Views/Shell/ContentView.h"
 
@@ -49,6 +51,8 @@ public:
         std::optional<LoginItem> loginItem;
         std::optional<bool> trayAvailable;
         Store::AppStoreEnvironment storeEnvironment;
+        // The Apple Ads connection's surroundings; its user defaults are the settings' own.
+        SearchAds::ASAStoreEnvironment asaEnvironment;
         std::function<void(const QString &event)> capture;
         std::function<void()> migrateSettings;
         std::function<void()> quit;
@@ -70,6 +74,8 @@ public:
     WorkspaceWindow *window() const { return m_window.data(); }
 
     Model::AppSettings &settings() const { return *m_settings; }
+    SearchAds::ASAStore &asa() const { return *m_asa; }
+    SearchAds::ASACampaignStore &campaignStore() const { return *m_campaignStore; }
     Store::AppStore &store() const { return *m_store; }
     Assistant::AgentSession &assistant() const { return *m_assistant; }
     MenuBarController &menuBar() const { return *m_menuBar; }
@@ -91,6 +97,8 @@ private:
     MenuBarController *m_menuBar = nullptr;
     std::unique_ptr<Model::ModelContainer> m_container;
     std::unique_ptr<Model::AppSettings> m_settings;
+    std::shared_ptr<SearchAds::ASAStore> m_asa;
+    std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
     std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;
     std::unique_ptr<Assistant::AgentAdsAccount> m_agentAds;

@@ -6,8 +6,11 @@
 #include "App/WorkspaceWindow.h"
 #include "Assistant/AgentSession.h"
 #include "Model/AppSettings.h"
+#include "Model/Keychain.h"
 #include "Model/UserDefaults.h"
+#include "SearchAds/ASACampaignStore.h"
 #include "Store/AppStore.h"
+#include "Support/testing/InMemorySecretStore.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Shell/NotificationCenter.h"
 
@@ -28,8 +31,16 @@ namespace {
 class VelmoraAppTest : public ::testing::Test
 {
 protected:
-    VelmoraAppTest() { defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini"))); }
-    ~VelmoraAppTest() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    VelmoraAppTest()
+    {
+        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        Model::Keychain::setStore(std::make_shared<Support::InMemorySecretStore>());
+    }
+    ~VelmoraAppTest() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Model::Keychain::setStore(nullptr);
+    }
 
     VelmoraApp::Environment environment(bool trayAvailable = true)
     {
@@ -40,6 +51,7 @@ protected:
         env.trayAvailable = trayAvailable;
         env.storeEnvironment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
         env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        env.asaEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
         env.capture = [this](const QString &event) { events.append(event); };
         env.migrateSettings = [this] { steps.append(QStringLiteral("(migrated)")); };
         env.quit = [this] { ++quits; };
@@ -66,8 +78,15 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
 {
     auto app = create();
     ASSERT_TRUE(app);
-    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "store", "assistant"}));
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "asa", "campaignStore", "store",
+                                  "assistant"}));
     EXPECT_TRUE(events.isEmpty());
+    // The workspace store reads Apple Ads through the one connection store, which keeps its settings
+    // with the others.
+    EXPECT_EQ(dynamic_cast<SearchAds::ASAStore *>(&app->store().asa()), &app->asa());
+    EXPECT_EQ(&app->campaignStore().asa(), &app->asa());
+    app->asa().setClientId(QStringLiteral("client"));
+    EXPECT_EQ(defaults->stringValue(SearchAds::ASAStore::clientIdKey), QStringLiteral("client"));
     // The assistant starts empty, closed and idle.
     EXPECT_TRUE(app->assistant().entries().isEmpty());
     EXPECT_FALSE(app->assistant().isOpen());
