@@ -5,7 +5,7 @@
 #include "App/MenuBarExtra.h"
 #include "App/SingleInstance.h"
 #include "App/WorkspaceWindow.h"
-#include "Assistant/AgentAdsAccount.h"
+#include "Assistant/AgentCampaignAccount.h"
 #include "Assistant/AgentSession.h"
 #include "Assistant/AgentTool.h"
 #include "Model/Analytics.h"
@@ -98,11 +98,11 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
             return client->searchHints(std::move(text), storefrontId, std::move(context));
         });
 
-    // The assistant starts empty: no transcript, closed, not running. Its tools and the Apple Ads
-    // account it proposes changes to join it as they are built.
+    // The assistant starts empty: no transcript, closed, not running. Its tools join it as they are
+    // built; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
     app->m_agentTools = std::make_unique<Assistant::EmptyAgentToolProvider>();
-    app->m_agentAds = std::make_unique<Assistant::NoAgentAdsAccount>();
+    app->m_agentAds = std::make_unique<Assistant::AgentCampaignAccount>(*app->m_campaignStore);
     app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,
                                                                  *app->m_agentTools);
 

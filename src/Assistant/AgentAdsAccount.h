@@ -34,14 +34,4 @@ public:
     virtual void discardPending() = 0;
 };
 
-// No Apple Ads account: never connected, nothing held.
-class NoAgentAdsAccount final : public AgentAdsAccount
-{
-public:
-    bool isConnected() const override { return false; }
-    std::optional<QUuid> pendingChangeId() const override { return std::nullopt; }
-    QCoro::Task<SendOutcome> sendPending(QUuid) override;
-    void discardPending() override {}
-};
-
 } // namespace Velmora::Assistant

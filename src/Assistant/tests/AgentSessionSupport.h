@@ -370,7 +370,8 @@ protected:
     }
     void reply(const QString &text, const QList<ScriptedCall> &calls = {}) { replies.push_back(sseReply(events(text, calls))); }
 
-    AgentSession &makeSession()
+    AgentSession &makeSession() { return makeSession(ads); }
+    AgentSession &makeSession(AgentAdsAccount &account)
     {
         AgentSession::Environment environment;
         environment.capture = [this](const QString &event, const Model::AnalyticsProperties &properties) {
@@ -378,7 +379,7 @@ protected:
         };
         environment.transportOptions.http = &http;
         environment.transportOptions.idleTimeout = 20s;
-        session = std::make_unique<AgentSession>(*store, ads, *settings, tools, environment);
+        session = std::make_unique<AgentSession>(*store, account, *settings, tools, environment);
         return *session;
     }
 
