@@ -284,6 +284,7 @@ TEST_P(AgentStopTest, StopLeavesAValidConversationAndTheNextMessageGoesThrough)
     ASSERT_TRUE(waitUntil(stopWhen));
     const qint64 revision = agent.revision();
     agent.stop();
+    agent.stop(); // a second press answers nothing twice
     EXPECT_FALSE(agent.isRunning());
     EXPECT_GT(agent.revision(), revision);
     EXPECT_TRUE(agent.unansweredCalls().isEmpty());
@@ -298,23 +299,30 @@ TEST_P(AgentStopTest, StopLeavesAValidConversationAndTheNextMessageGoesThrough)
     for (const auto &entry : entriesOf<AgentReplyEntry>())
         EXPECT_FALSE(entry.isStreaming);
     const QList<AgentWireMessage> wireAtStop = agent.wire();
-    const QList<AgentEntry> entriesAtStop = agent.entries();
-
-    // Late work of the stopped turn changes nothing.
-    gate->fire();
+    const qsizetype entriesAtStop = agent.entries().size();
     QCoreApplication::processEvents();
     EXPECT_EQ(agent.wire(), wireAtStop);
-    EXPECT_EQ(agent.entries().size(), entriesAtStop.size());
-    EXPECT_FALSE(agent.isRunning());
+    EXPECT_EQ(agent.entries().size(), entriesAtStop);
 
+    // The next turn starts while the stopped one still waits on its tool, which then finishes in
+    // the middle of it: the late work changes nothing of the new turn.
     replies.clear();
     reply(QStringLiteral("Fresh answer."));
     agent.send(QStringLiteral("Next question"));
+    EXPECT_TRUE(agent.isRunning());
+    gate->fire();
+    EXPECT_TRUE(agent.isRunning());
+    EXPECT_TRUE(agent.unansweredCalls().isEmpty());
     ASSERT_TRUE(finished());
     EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
     EXPECT_TRUE(noticeTexts().isEmpty()) << noticeTexts().join(u'\n').toStdString();
     EXPECT_EQ(entriesOf<AgentReplyEntry>().last().markdown, QStringLiteral("Fresh answer."));
+    QList<AgentWireMessage> expectedWire = wireAtStop;
+    expectedWire.append(AgentWireMessage::user(QStringLiteral("Next question")));
+    ASSERT_EQ(agent.wire().size(), expectedWire.size() + 1);
+    EXPECT_EQ(agent.wire().mid(0, expectedWire.size()), expectedWire);
     EXPECT_EQ(agent.wire().last().kind, AgentWireMessage::Kind::assistant);
+    EXPECT_EQ(agent.entries().size(), entriesAtStop + 2);
 
     // Stopping again with nothing running adds nothing to the wire.
     const QList<AgentWireMessage> settled = agent.wire();
@@ -367,6 +375,25 @@ TEST_P(AgentSessionTest, AReplyCutOffRunsNoneOfItsCallsAndKeepsItsText)
     EXPECT_EQ(activity(QStringLiteral("x1"))->state, State::failed(QStringLiteral("Not run")));
     EXPECT_EQ(entriesOf<AgentReplyEntry>().first().markdown, QStringLiteral("Let me look."));
     EXPECT_EQ(agent.wire().size(), 1);
+}
+
+TEST_P(AgentSessionTest, ABlankReplyLeavesNoRowAndNoEmptyMessageInTheConversation)
+{
+    reply(QStringLiteral(" \n "));
+    reply(QStringLiteral("Now with words."));
+    AgentSession &agent = makeSession();
+    agent.send(QStringLiteral("Say nothing"));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(entriesOf<AgentReplyEntry>().isEmpty());
+    agent.send(QStringLiteral("Say something"));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    EXPECT_EQ(entriesOf<AgentReplyEntry>().size(), 1);
+    for (const AgentWireMessage &message : agent.wire()) {
+        if (message.kind == AgentWireMessage::Kind::assistant) {
+            EXPECT_FALSE(message.content.toArray().isEmpty());
+        }
+    }
 }
 
 TEST_P(AgentSessionTest, NoKeyOrAssistantSwitchedOffAsksNothing)
@@ -638,31 +665,34 @@ TEST_F(AgentEntryUpdateTest, EachUpdateRewritesOneActivityInPlaceAndCountsOnce)
     const qsizetype index = 2;
     const AgentApprovalRequest request{QStringLiteral("Change"), {QStringLiteral("one")}, false, QUuid::createUuid()};
 
+    // Each update, after what it needs first; the update itself is one revision step.
     const struct
     {
         const char *name;
+        std::function<void()> before;
         std::function<void()> update;
         std::function<void(const AgentActivityEntry &)> check;
     } steps[] = {
-        {"setProgress", [&] { agent.setProgress(id, QStringLiteral("Half way…")); },
+        {"setProgress", {}, [&] { agent.setProgress(id, QStringLiteral("Half way…")); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.progress, QStringLiteral("Half way…")); EXPECT_EQ(e.state, State::done()); }},
-        {"completeActivity", [&] { agent.completeActivity(id, std::nullopt, std::nullopt); },
+        {"completeActivity", {}, [&] { agent.completeActivity(id, std::nullopt, std::nullopt); },
          [](const AgentActivityEntry &e) { EXPECT_FALSE(e.detail); EXPECT_FALSE(e.widget); EXPECT_FALSE(e.progress); EXPECT_EQ(e.state, State::done()); }},
-        {"markAwaitingApproval", [&] { agent.markAwaitingApproval(id, request); },
+        {"markAwaitingApproval", {}, [&] { agent.markAwaitingApproval(id, request); },
          [&](const AgentActivityEntry &e) { EXPECT_EQ(e.approval, request); EXPECT_EQ(e.state, State::awaitingApproval()); }},
-        {"markDeclined", [&] { agent.markDeclined(id); },
+        {"markDeclined", {}, [&] { agent.markDeclined(id); },
          [&](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::declined()); EXPECT_EQ(e.approval, request); EXPECT_TRUE(e.finishedAt); }},
-        {"markApproved", [&] { agent.markApproved(id); },
+        {"markApproved", {}, [&] { agent.markApproved(id); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::running()); EXPECT_FALSE(e.approval); }},
-        {"finishActivity", [&] { agent.setProgress(id, QStringLiteral("x")); agent.finishActivity(id, State::failed(QStringLiteral("Boom"))); },
+        {"finishActivity", [&] { agent.setProgress(id, QStringLiteral("x")); },
+         [&] { agent.finishActivity(id, State::failed(QStringLiteral("Boom"))); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::failed(QStringLiteral("Boom"))); EXPECT_FALSE(e.progress); }},
-        {"setActivityState", [&] { agent.setActivityState(id, State::running()); },
+        {"setActivityState", {}, [&] { agent.setActivityState(id, State::running()); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::running()); }},
-        {"markApplied", [&] { agent.markAwaitingApproval(id, request); agent.markApplied(id); },
+        {"markApplied", [&] { agent.markAwaitingApproval(id, request); }, [&] { agent.markApplied(id); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::done()); EXPECT_FALSE(e.approval); EXPECT_TRUE(e.finishedAt); }},
-        {"markDiscarded", [&] { agent.markAwaitingApproval(id, request); agent.markDiscarded(id); },
+        {"markDiscarded", [&] { agent.markAwaitingApproval(id, request); }, [&] { agent.markDiscarded(id); },
          [](const AgentActivityEntry &e) { EXPECT_EQ(e.state, State::declined()); EXPECT_FALSE(e.approval); }},
-        {"markSuperseded", [&] { agent.markAwaitingApproval(id, request); agent.markSuperseded(id); },
+        {"markSuperseded", [&] { agent.markAwaitingApproval(id, request); }, [&] { agent.markSuperseded(id); },
          [](const AgentActivityEntry &e) {
              EXPECT_EQ(e.state, State::failed(QStringLiteral("Superseded by a later change, so it was not sent")));
              EXPECT_FALSE(e.approval);
@@ -670,7 +700,11 @@ TEST_F(AgentEntryUpdateTest, EachUpdateRewritesOneActivityInPlaceAndCountsOnce)
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
+        if (step.before)
+            step.before();
+        const qint64 before = agent.revision();
         step.update();
+        EXPECT_EQ(agent.revision(), before + 1);
         const auto *entry = std::get_if<AgentActivityEntry>(&agent.entries().at(index));
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->id, id);
