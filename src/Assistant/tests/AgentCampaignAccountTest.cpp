@@ -47,17 +47,9 @@ protected:
         fake.routeRows(QStringLiteral("/v1/campaigns/query"), QJsonArray{SearchAds::Testing::campaignRow(1, {})});
         fake.server.route("PUT", campaignPath, Support::FakeReply::json(R"({"data":{}})"));
 
-        SearchAds::ASAStoreEnvironment environment;
-        environment.defaults = defaults();
-        environment.clock = fake.clock;
-        environment.http = &http;
-        environment.environmentValue = [](const QString &) { return std::optional<QString>(); };
-        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        asa = std::make_unique<ASAStore>(environment);
+        makeStores();
         Support::syncWait(asa->connect());
         ASSERT_EQ(asa->state(), ASAStore::ConnectionState::connected());
-        campaigns = std::make_unique<ASACampaignStore>(*asa);
-        account = std::make_unique<AgentCampaignAccount>(*campaigns);
 
         tools.add(QStringLiteral("propose_ad_change"), Script::answering(AgentTool::Kind::ads, [this](const AgentJSON::Object &) {
                       const ASAChange change =
@@ -71,6 +63,23 @@ protected:
                                              change.details.join(QStringLiteral(" · ")), {},
                                              AgentApprovalRequest{change.summary, change.details, false, change.id}};
                   }));
+    }
+
+    // The stores as the application builds them at start-up: switched on with complete
+    // credentials, so connected, but the ad account not read yet.
+    void makeStores()
+    {
+        account.reset();
+        campaigns.reset();
+        SearchAds::ASAStoreEnvironment environment;
+        environment.defaults = defaults();
+        environment.clock = fake.clock;
+        environment.http = &http;
+        environment.environmentValue = [](const QString &) { return std::optional<QString>(); };
+        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        asa = std::make_unique<ASAStore>(environment);
+        campaigns = std::make_unique<ASACampaignStore>(*asa);
+        account = std::make_unique<AgentCampaignAccount>(*campaigns);
     }
 
     void TearDown() override
@@ -152,6 +161,40 @@ TEST_F(AgentCampaignAccountTest, DecliningARowDropsTheStoresChangeOnlyWhenItIsTh
     agent.decline(row(QStringLiteral("p2")));
     EXPECT_FALSE(campaigns->pending());
     EXPECT_EQ(puts(), 0);
+}
+
+TEST_F(AgentCampaignAccountTest, AnAccountNotReadYetIsLookedUpBeforeTheSend)
+{
+    const struct
+    {
+        QList<std::pair<qint64, qint64>> accounts;
+        int puts;
+        State row;
+    } cases[] = {
+        {{{101, 7}}, 1, State::done()},
+        {{}, 0, State::failed(AgentCampaignAccount::noAccountText)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.puts);
+        session.reset();
+        replies.clear();
+        proposed.clear();
+        fake.server.clearRequests();
+        fake.routeAccounts(c.accounts);
+        makeStores();
+        ASSERT_TRUE(account->isConnected());
+        ASSERT_FALSE(asa->adAccountId());
+        AgentSession &agent = proposeInOneTurn(1);
+        QCoro::waitFor(agent.sendAdsChange(row(QStringLiteral("p1"))));
+        ASSERT_TRUE(waitUntil([&] { return !campaigns->isSending(); }));
+        EXPECT_EQ(puts(), c.puts);
+        EXPECT_EQ(activity(QStringLiteral("p1"))->state, c.row);
+        if (c.puts > 0) {
+            EXPECT_EQ(fake.apiRequests().last().header("X-AP-Context"), "adAccountId=101");
+        } else {
+            EXPECT_EQ(campaigns->pending()->id, proposed.first().id);
+        }
+    }
 }
 
 TEST_F(AgentCampaignAccountTest, NotConnectedSendsNothingAndKeepsTheChange)
