@@ -250,4 +250,19 @@ QCoro::Task<QList<ASASearchTermPopularity>> AppleAdsPlatform::readPopularity(App
     }
 }
 
+size_t qHash(const ASAAdAccount &account, size_t seed) noexcept
+{
+    return qHashMulti(seed, account.adAccountId, account.name, account.orgId, account.roles, account.currency);
+}
+
+size_t qHash(const ASASearchTermRow &row, size_t seed) noexcept
+{
+    return qHashNumber(row.spend, qHashMulti(seed, row.campaignId, row.searchTerm, row.impressions, row.taps, row.installs));
+}
+
+size_t qHash(const ASASearchTermPopularity &popularity, size_t seed) noexcept
+{
+    return qHashMulti(seed, popularity.searchTerm, popularity.genre, popularity.popularity1to100, popularity.rankInGenre);
+}
+
 } // namespace Velmora::SearchAds

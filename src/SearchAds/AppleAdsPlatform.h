@@ -49,6 +49,11 @@ struct ASASearchTermPopularity
     bool operator==(const ASASearchTermPopularity &) const = default;
 };
 
+// Equal rows hash alike (spend -0 and 0 included), so they can key sets and hashes.
+size_t qHash(const ASAAdAccount &account, size_t seed = 0) noexcept;
+size_t qHash(const ASASearchTermRow &row, size_t seed = 0) noexcept;
+size_t qHash(const ASASearchTermPopularity &popularity, size_t seed = 0) noexcept;
+
 // The three read-only calls of the Apple Ads API: the reachable ad accounts, the search-term report
 // and the search-term popularity. Each fetches one access token and uses it for all its pages;
 // nothing is kept between calls.

@@ -1,6 +1,7 @@
 #include "SearchAds/ASAError.h"
 #include "SearchAds/ASANumbers.h"
 #include "SearchAds/ASAValues.h"
+#include "SearchAds/AppleAdsPlatform.h"
 #include "Services/LLMJson.h"
 
 #include <QJsonArray>
@@ -42,6 +43,15 @@ TEST(ASAValues, NumbersCompareByValueSoNegativeZeroEqualsZeroAndHashesAlikeAndNa
 
     ASASearchTerm term{QStringLiteral("yoga"), 10, 2, 1, -0.0};
     EXPECT_EQ(qHash(term), qHash(ASASearchTerm{QStringLiteral("yoga"), 10, 2, 1, 0.0}));
+
+    const ASASearchTermRow row{7, QStringLiteral("yoga"), 10, 2, 1, 0.0};
+    ASASearchTermRow negativeSpend = row;
+    negativeSpend.spend = -0.0;
+    EXPECT_EQ(QSet<ASASearchTermRow>({row, negativeSpend}).size(), 1);
+    const ASASearchTermPopularity popularity{QStringLiteral("yoga"), QStringLiteral("Health"), 40, 3};
+    EXPECT_EQ(QSet<ASASearchTermPopularity>({popularity, popularity}).size(), 1);
+    const ASAAdAccount account{77, QStringLiteral("Main"), 9, {QStringLiteral("API Account Manager")}, QStringLiteral("USD")};
+    EXPECT_EQ(QSet<ASAAdAccount>({account, account}).size(), 1);
 }
 
 TEST(ASAValues, CampaignsDifferByPresenceOfABudgetAndByCountryOrder)

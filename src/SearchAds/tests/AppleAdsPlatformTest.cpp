@@ -103,7 +103,7 @@ TEST_F(AppleAdsPlatformTest, AccountListIsAPlainGetWithDefaultsForWhatIsAbsent)
 
 TEST_F(AppleAdsPlatformTest, ReportAsksWholeAccountOrOneCampaignForUtcDays)
 {
-    fake.clock->setNow(QDateTime(QDate(2026, 3, 31), QTime(23, 30), QTimeZone(3600))); // 22:30 UTC
+    fake.clock->setNow(QDateTime(QDate(2026, 4, 1), QTime(0, 30), QTimeZone(3600))); // still 31 March in UTC
     fake.server.route("POST", reportPath, reportPage(1));
     report();
     report(42);
