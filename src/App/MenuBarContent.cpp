@@ -174,7 +174,8 @@ void MenuBarContent::refreshNow(Store::AppStore &store)
 {
     if (!canRefresh(store))
         return;
-    // The store guards against a second run itself; nothing waits for the result here.
+    // canRefresh is the only guard against a second run: refreshApp raises isRefreshingApp before it
+    // first suspends, so a press that comes while it runs is refused above. Nothing waits here.
     QCoro::connect(store.refreshApp(), &store, [] {});
 }
 

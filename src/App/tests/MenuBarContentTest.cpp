@@ -9,6 +9,7 @@
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
+#include "Store/tests/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -92,6 +93,44 @@ TEST_F(MenuBarContentTest, refreshNowNeedsASelectedAppThatIsNotRefreshing)
     store->setSelectedApp(app);
     EXPECT_TRUE(panel.refreshButton()->isEnabled());
     EXPECT_TRUE(MenuBarContent::canRefresh(*store));
+}
+
+class MenuBarRefreshTest : public Store::Testing::StoreFixture
+{
+protected:
+    App::MenuBarController menuBar;
+};
+
+TEST_F(MenuBarRefreshTest, refreshNowIsOfferedOnceUntilTheRunningRefreshEnds)
+{
+    Model::TrackedApp *app = addApp(7);
+    addKeyword(app, QStringLiteral("focus timer"));
+    auto gate = std::make_shared<Support::Wakeup>();
+    measurement.gates.insert(QStringLiteral("focus timer"), gate);
+    Store::AppStore &appStore = makeStore();
+    appStore.setSelectedApp(app);
+    MenuBarContent panel(appStore, menuBar, [] {}, [] {});
+    ASSERT_TRUE(panel.refreshButton()->isEnabled());
+
+    panel.refreshButton()->trigger();
+    for (int i = 0; i < 50 && !gate->isWaiting(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(gate->isWaiting()) << "the refresh never reached the measurement";
+    EXPECT_TRUE(appStore.isRefreshingApp());
+    EXPECT_FALSE(panel.refreshButton()->isEnabled());
+    EXPECT_FALSE(MenuBarContent::canRefresh(appStore));
+
+    // A second press, from the panel or the tray menu, starts nothing while the first runs.
+    panel.refreshButton()->trigger();
+    MenuBarContent::refreshNow(appStore);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(measurement.liveCalls.size(), 1);
+
+    gate->fire();
+    for (int i = 0; i < 50 && appStore.isRefreshingApp(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(appStore.isRefreshingApp());
+    EXPECT_TRUE(panel.refreshButton()->isEnabled());
 }
 
 TEST_F(MenuBarContentTest, trayMenuOffersThePanelsActions)

@@ -2,6 +2,7 @@
 #include "Store/ListOrders.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace Velmora;
@@ -15,34 +16,80 @@ struct Suggestion
     bool operator==(const Suggestion &) const = default;
 };
 
+// Below 17 elements libstdc++'s std::sort is an insertion sort and keeps ties in order, so the
+// lists here are long enough for an unstable sort to reorder equal elements.
+constexpr int stableSortLength = 60;
+constexpr int stableSortKeys = 3;
+
+// The positions of the original elements after sorting must put the keys in the wanted order and
+// keep the original order among equal keys.
+void expectStable(const QList<int> &sortedOriginalIndices, const std::function<int(int)> &rankOfIndex)
+{
+    ASSERT_EQ(sortedOriginalIndices.size(), stableSortLength);
+    for (int i = 1; i < sortedOriginalIndices.size(); ++i) {
+        const int before = sortedOriginalIndices[i - 1];
+        const int after = sortedOriginalIndices[i];
+        ASSERT_LE(rankOfIndex(before), rankOfIndex(after)) << "at " << i;
+        if (rankOfIndex(before) == rankOfIndex(after)) {
+            EXPECT_LT(before, after) << "equal elements swapped at " << i;
+        }
+    }
+}
+
 } // namespace
 
 TEST(ListOrders, SortsAreStable)
 {
+    // Element i has key i % 3, so each key has 20 equal elements spread through the list.
+    const auto key = [](int index) { return index % stableSortKeys; };
+
     const QDateTime day(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     std::vector<std::unique_ptr<Model::Keyword>> owned;
     QList<Model::Keyword *> keywords;
-    for (const auto &[text, offset] : {std::pair{"old", 0}, std::pair{"batch a", 60}, std::pair{"batch b", 60},
-                                       std::pair{"new", 120}}) {
-        owned.push_back(std::make_unique<Model::Keyword>(QString::fromLatin1(text), QStringLiteral("us"),
-                                                         day.addSecs(offset)));
+    for (int i = 0; i < stableSortLength; ++i) {
+        owned.push_back(std::make_unique<Model::Keyword>(QString::number(i), QStringLiteral("us"),
+                                                         day.addSecs(60 * key(i))));
         keywords.append(owned.back().get());
     }
     Store::sortKeywordsNewestFirst(keywords);
-    QStringList texts;
+    QList<int> order;
     for (const Model::Keyword *keyword : keywords)
-        texts.append(keyword->text());
-    EXPECT_EQ(texts, (QStringList{"new", "batch a", "batch b", "old"}));
+        order.append(keyword->text().toInt());
+    expectStable(order, [&](int i) { return -key(i); });
 
-    QList<Suggestion> suggestions = {{"a", 3}, {"b", 3}, {"c", 4}, {"d", 1}};
+    QList<Suggestion> suggestions;
+    for (int i = 0; i < stableSortLength; ++i)
+        suggestions.append({QString::number(i), key(i)});
     Store::sortSuggestionsByFrequency(suggestions);
-    EXPECT_EQ(suggestions, (QList<Suggestion>{{"c", 4}, {"a", 3}, {"b", 3}, {"d", 1}}));
+    order.clear();
+    for (const Suggestion &suggestion : suggestions)
+        order.append(suggestion.text.toInt());
+    expectStable(order, [&](int i) { return -key(i); });
 
-    QList<Model::AppKeywordRank> ranks = {{"x", 5, 0, 0, {}, {}}, {"y", 2, 0, 0, {}, {}}, {"z", 5, 1, 0, {}, {}}};
+    QList<Model::AppKeywordRank> ranks;
+    for (int i = 0; i < stableSortLength; ++i)
+        ranks.append({QString::number(i), key(i) + 1, 0, 0, {}, {}});
     Store::sortRanksByPosition(ranks);
-    EXPECT_EQ(ranks[0].term, QStringLiteral("y"));
-    EXPECT_EQ(ranks[1].term, QStringLiteral("x"));
-    EXPECT_EQ(ranks[2].term, QStringLiteral("z"));
+    order.clear();
+    for (const Model::AppKeywordRank &rank : ranks)
+        order.append(rank.term.toInt());
+    expectStable(order, key);
+
+    // Chart order: apps of key 0 and 1 are ranked, apps of key 2 are unranked and go last.
+    QList<Model::AppStoreApp> apps;
+    QHash<qint64, int> rankById;
+    for (int i = 0; i < stableSortLength; ++i) {
+        Model::AppStoreApp app;
+        app.trackId = i;
+        apps.append(app);
+        if (key(i) < 2)
+            rankById.insert(i, key(i) + 1);
+    }
+    Store::sortAppsByChartRank(apps, rankById);
+    order.clear();
+    for (const Model::AppStoreApp &app : apps)
+        order.append(int(app.trackId));
+    expectStable(order, key);
 
     QList<Model::AppKeywordRank> none;
     Store::sortRanksByPosition(none);

@@ -1,5 +1,6 @@
-// Renders the keyword detail, its sheets and the first-steps card to PNG files for review, in the
-// light and the dark appearance. Runs only when VELMORA_GALLERY_DIR names the output folder.
+// Renders the keyword detail, its sheets and the first-steps card in the light and the dark
+// appearance, checks that each rendering shows something and that the appearances differ, and
+// keeps the PNG files for review when VELMORA_GALLERY_DIR names a folder (else a temporary one).
 
 #include "KeywordDetailTestSupport.h"
 #include "Store/tests/StoreFixture.h"
@@ -10,8 +11,12 @@
 #include "Views/Kit/Theme.h"
 
 #include <QDir>
+#include <QImage>
+#include <QMap>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QSet>
+#include <QTemporaryDir>
 
 using namespace Velmora;
 using Services::MetricGrade;
@@ -27,25 +32,53 @@ protected:
     {
         m_dir = qEnvironmentVariable("VELMORA_GALLERY_DIR");
         if (m_dir.isEmpty())
-            GTEST_SKIP() << "set VELMORA_GALLERY_DIR to render the gallery";
+            m_dir = m_scratch.path();
         QDir().mkpath(m_dir);
         KeywordDetailTestSupport::stillMotion();
         Views::Theme::install();
     }
-    void TearDown() override { Views::Theme::applyAppearance(QStringLiteral("light")); }
+    void TearDown() override
+    {
+        // Every view drawn in both appearances must look different in each.
+        for (auto it = m_shots.cbegin(); it != m_shots.cend(); ++it) {
+            if (!it.key().endsWith(QStringLiteral("-light")))
+                continue;
+            const QString dark = it.key().chopped(6) + QStringLiteral("-dark");
+            if (m_shots.contains(dark))
+                EXPECT_NE(it.value(), m_shots.value(dark)) << dark.toStdString() << " looks like the light one";
+        }
+        Views::Theme::applyAppearance(QStringLiteral("light"));
+    }
 
-    void save(QWidget &widget, const QString &name, const QString &appearance)
+    // Shows, grabs and saves the widget; the picture must have a size and more than one colour.
+    QImage save(QWidget &widget, const QString &name, const QString &appearance)
     {
         widget.show();
         QCoreApplication::processEvents();
-        const QPixmap shot = widget.grab();
-        const QString path = m_dir + QLatin1Char('/') + name + QLatin1Char('-') + appearance + QStringLiteral(".png");
+        const QImage shot = widget.grab().toImage();
+        const QString key = name + QLatin1Char('-') + appearance;
+        EXPECT_FALSE(shot.isNull()) << key.toStdString();
+        EXPECT_GT(colourCount(shot), 1) << key.toStdString() << " is blank";
+        const QString path = m_dir + QLatin1Char('/') + key + QStringLiteral(".png");
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        m_shots.insert(key, shot);
+        return shot;
+    }
+
+    static int colourCount(const QImage &image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 2; y += 3)
+            for (int x = 0; x < image.width() && colours.size() < 2; x += 3)
+                colours.insert(image.pixel(x, y));
+        return int(colours.size());
     }
 
     static QList<QString> appearances() { return {QStringLiteral("light"), QStringLiteral("dark")}; }
 
+    QTemporaryDir m_scratch;
     QString m_dir;
+    QMap<QString, QImage> m_shots;
 };
 
 BottomLineMarket sampleMarket()
@@ -142,7 +175,8 @@ TEST_F(KeywordDetailGalleryTest, KeywordDetail)
     switched.show();
     QCoreApplication::processEvents();
     Views::Theme::applyAppearance(QStringLiteral("dark"));
-    save(switched, QStringLiteral("keyword-detail-switched"), QStringLiteral("dark"));
+    const QImage afterSwitch = save(switched, QStringLiteral("keyword-detail-switched"), QStringLiteral("dark"));
+    EXPECT_NE(afterSwitch, m_shots.value(QStringLiteral("keyword-detail-light"))) << "the view kept the light colours";
 }
 
 } // namespace
