@@ -5,6 +5,8 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
+#include "Support/HttpTypes.h"
+
 #include <QCache>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 namespace Velmora::Views {
 namespace {
@@ -35,6 +38,12 @@ QCache<QString, QImage> &imageCache()
 }
 
 constexpr qint64 maxIconBytes = 4 * 1024 * 1024;
+
+std::chrono::milliseconds &downloadTimeout()
+{
+    static std::chrono::milliseconds timeout = Support::HttpRequest().timeout;
+    return timeout;
+}
 
 } // namespace
 
@@ -72,6 +81,16 @@ QString AppIconView::placeholderText(const std::optional<QString> &fallbackText)
     return rest.left(end > 0 ? end : 1).toUpper();
 }
 
+void AppIconView::setTimeout(std::chrono::milliseconds timeout)
+{
+    downloadTimeout() = timeout.count() > 0 ? timeout : Support::HttpRequest().timeout;
+}
+
+std::chrono::milliseconds AppIconView::timeout()
+{
+    return downloadTimeout();
+}
+
 QSize AppIconView::sizeHint() const
 {
     return QSize(qCeil(m_size), qCeil(m_size));
@@ -96,8 +115,16 @@ void AppIconView::startLoading()
     }
     m_phase = Phase::loading;
     m_spinner->show();
-    m_reply = network().get(QNetworkRequest(address));
+    QNetworkRequest request(address);
+    // A silent server ends the download too, not only a slow one.
+    request.setTransferTimeout(int(downloadTimeout().count()));
+    m_reply = network().get(request);
     QNetworkReply *reply = m_reply;
+    // The whole download has the client's time-out; a failed icon keeps its placeholder.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(downloadTimeout());
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
         if (received > maxIconBytes)
             reply->abort();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class QNetworkReply;
@@ -33,6 +34,11 @@ public:
     // The tile's text: the first character after leading spaces and tabs,
     // upper-cased (which may give two letters); empty when there is none.
     static QString placeholderText(const std::optional<QString> &fallbackText);
+
+    // A download that takes longer than this, in all, fails and the placeholder stays; by default
+    // the HTTP client's time-out. Tests shorten it.
+    static void setTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds timeout();
 
     QSize sizeHint() const override;
 

@@ -57,7 +57,9 @@ void GaugeCard::paintEvent(QPaintEvent *)
     const qreal available = width() - pad - x;
     QFont labelFont = Typography::systemFont(m_compact ? 9 : 10, QFont::DemiBold);
     const QString label = m_label.toUpper();
-    labelFont = Typography::fitted(labelFont, label, available, 0.8);
+    // The bundled face runs wider than the one these sizes were chosen for: the label may shrink to
+    // 0.7 (not 0.8) before it is cut, so "OPPORTUNITY" fits a fifth of the keyword detail's row.
+    labelFont = Typography::fitted(labelFont, label, available, labelMinimumScale);
     QFont captionFont = Typography::systemFont(m_compact ? 10 : 12, QFont::DemiBold);
     if (m_caption)
         captionFont = Typography::fitted(captionFont, *m_caption, available, 0.8);

@@ -22,6 +22,8 @@ public:
 
     void setValue(int value, std::optional<QString> valueText, std::optional<QString> caption);
 
+    // How far the label may shrink before it is cut.
+    static constexpr qreal labelMinimumScale = 0.7;
     // Sizes of the two variants.
     static qreal gaugeSize(bool compact) { return compact ? 38 : 48; }
     static qreal padding(bool compact) { return compact ? 10 : 14; }

@@ -1,5 +1,9 @@
 #include "Views/Kit/AppIconView.h"
 
+#include "Support/HttpTypes.h"
+#include "Support/testing/FakeHttpServer.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -73,4 +77,40 @@ TEST(AppIconViewTest, LoadsAnImageAndFailsOnAMissingOne)
     AppIconView garbage(QUrl::fromLocalFile(text).toString(), 40, 9, std::nullopt);
     waitForLoad(garbage);
     EXPECT_EQ(garbage.phase(), AppIconView::Phase::failed);
+}
+
+TEST(AppIconViewTest, ADownloadThatTakesTooLongFailsAndKeepsThePlaceholder)
+{
+    Velmora::Support::FakeHttpServer server;
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    Velmora::Support::FakeReply stalled;
+    stalled.body = png;
+    stalled.delay = std::chrono::milliseconds(5000);
+    server.route("GET", QStringLiteral("/slow.png"), stalled);
+    // Answers its headers, then goes silent.
+    Velmora::Support::FakeReply dripping;
+    dripping.parts = {{png.left(10), std::chrono::milliseconds(0)}, {png.mid(10), std::chrono::milliseconds(5000)}};
+    server.route("GET", QStringLiteral("/drip.png"), dripping);
+
+    AppIconView::setTimeout(std::chrono::milliseconds(300));
+    for (const QString &path : {QStringLiteral("/slow.png"), QStringLiteral("/drip.png")}) {
+        SCOPED_TRACE(path.toStdString());
+        QDeadlineTimer started;
+        started.setRemainingTime(3000);
+        AppIconView icon(server.url(path).toString(), 40, 9, QString("Notes"));
+        EXPECT_EQ(icon.phase(), AppIconView::Phase::loading);
+        waitForLoad(icon);
+        EXPECT_EQ(icon.phase(), AppIconView::Phase::failed);
+        EXPECT_FALSE(started.hasExpired()) << "the time-out did not end the download";
+        // The placeholder letter is what is drawn.
+        const QImage drawn = icon.grab().toImage();
+        EXPECT_NE(drawn.pixelColor(20, 20), QColor(Qt::blue));
+    }
+    AppIconView::setTimeout({});
+    EXPECT_EQ(AppIconView::timeout(), Velmora::Support::HttpRequest().timeout) << "the HTTP client's time-out";
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace Velmora::Views {
+
+// The beat of the "N seconds ago" texts: one timer for the whole program that ticks while any
+// view listens, so ages shown on screen move on without each view keeping a timer of its own.
+class RelativeTimeTicker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RelativeTimeTicker)
+
+public:
+    static constexpr int intervalMs = 1000;
+
+    static RelativeTimeTicker &shared();
+
+    // Calls `onTick` on every beat for as long as `receiver` lives.
+    void subscribe(QObject *receiver, std::function<void()> onTick);
+    // One beat now (the timer's, or a test's).
+    void tick() { emit ticked(); }
+    bool isRunning() const { return m_timer.isActive(); }
+
+signals:
+    void ticked();
+
+private:
+    explicit RelativeTimeTicker(QObject *parent);
+    void receiverGone();
+
+    QTimer m_timer;
+    int m_receivers = 0;
+};
+
+} // namespace Velmora::Views
