@@ -41,7 +41,7 @@ protected:
             p.setBrush(Palette::withOpacity(Palette::primary(palette()), isDown() ? 0.1 : 0.06));
             p.drawRoundedRect(QRectF(rect()), 5, 5);
         }
-        const QColor ink = Palette::primary(palette());
+        const QColor ink = isEnabled() ? Palette::primary(palette()) : Palette::tertiary(palette());
         Symbols::draw(p, QRectF(8, 0, 16, height()), chromeSymbol(m_symbol), 13, ink);
         p.setFont(Typography::systemFont(13));
         p.setPen(ink);
@@ -66,6 +66,7 @@ AddAppPopover::AddAppPopover(const QList<Choice> &choices, QWidget *parent) : QF
         button->setFont(Typography::systemFont(13));
         layout->addWidget(button);
         m_buttons.append(button);
+        button->setEnabled(bool(choice.action));
         const std::function<void()> action = choice.action;
         connect(button, &QAbstractButton::clicked, this, [this, action] {
             close();

@@ -9,6 +9,7 @@
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetFrame.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Transition.h"
 #include "Views/Kit/Typography.h"
@@ -143,6 +144,7 @@ AddAppSheet::AddAppSheet(Store::AppStore &store, Environment environment, QWidge
 
     setWindowTitle(tr("Add App"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
 

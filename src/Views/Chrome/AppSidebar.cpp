@@ -193,6 +193,7 @@ void AppSidebar::fillAddMenu(QMenu &menu)
 {
     const auto add = [&menu](const QString &title, const std::function<void()> &action) {
         QAction *item = menu.addAction(title);
+        item->setEnabled(bool(action));
         QObject::connect(item, &QAction::triggered, &menu, [action] {
             if (action)
                 action();

@@ -23,6 +23,9 @@ CountryPicker::CountryPicker(Store::AppStore &store, QWidget *parent)
     : HoverButton(parent), m_store(store), m_menu(new QMenu(this))
 {
     setToolTip(tr("Storefront"));
+    // One column in table order that scrolls, rather than columns that fill the screen's height.
+    m_menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
+    m_menu->setMaximumHeight(menuMaximumHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &CountryPicker::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -29,6 +29,9 @@ public:
         bool operator==(const Item &) const = default;
     };
 
+    // The menu scrolls beyond this height (about twenty storefronts).
+    static constexpr int menuMaximumHeight = 480;
+
     explicit CountryPicker(Store::AppStore &store, QWidget *parent = nullptr);
 
     // One item per storefront of the table, in table order; only the one equal (code, name and

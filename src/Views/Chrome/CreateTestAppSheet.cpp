@@ -3,6 +3,7 @@
 #include "Store/AppStore.h"
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetFrame.h"
 #include "Views/Kit/Typography.h"
 
 #include <QComboBox>
@@ -77,6 +78,7 @@ CreateTestAppSheet::CreateTestAppSheet(Store::AppStore &store, QWidget *parent)
 {
     setWindowTitle(tr("Create Test App"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
 

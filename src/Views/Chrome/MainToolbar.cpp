@@ -124,6 +124,10 @@ MainToolbar::MainToolbar(Store::AppStore &store, ToolbarSources &sources, Action
     trailing->addWidget(m_tags);
     trailing->addWidget(m_more);
     layout->addLayout(trailing);
+    // The row is as tall as its tallest control, the App Rating button, also while that button is
+    // absent (test apps, no app): the controls stay put when the selected app changes.
+    const QMargins margins = layout->contentsMargins();
+    setFixedHeight(m_rating->sizeHint().height() + margins.top() + margins.bottom());
 
     m_progress->hide();
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);
@@ -174,6 +178,8 @@ void MainToolbar::refresh()
 
     setPresent(m_sort, m_store.viewMode() == Store::AppStore::ViewMode::keywords);
     m_sort->setEnabled(hasApp);
+    // Controls whose sheet has no view yet are shown but unavailable.
+    m_explore->setEnabled(bool(m_actions.onExplore));
 
     const std::optional<double> progress = m_store.refreshProgress();
     if (progress)
@@ -194,6 +200,7 @@ void MainToolbar::refresh()
         m_suggestions->setState(m_sources.suggestionCount(key).value_or(0), m_sources.isLoadingSuggestions(key));
     }
     setPresent(m_suggestions, hasApp);
+    m_suggestions->setEnabled(hasApp && bool(m_actions.onShowSuggestions));
 
     m_tags->setLabel(m_store.activeTagFilter() ? QStringLiteral("tag.fill") : QStringLiteral("tag"));
     m_tags->setEnabled(hasApp);
@@ -257,6 +264,7 @@ void MainToolbar::fillMoreMenu(QMenu &menu)
     connect(refreshAll, &QAction::triggered, &menu, [store] { refreshSelectedApp(store); });
 
     QAction *regenerate = menu.addAction(tr("Regenerate Suggestions"));
+    regenerate->setEnabled(bool(m_actions.onShowSuggestions));
     QPointer<ToolbarSources> sources = &m_sources;
     connect(regenerate, &QAction::triggered, &menu, [store, sources] {
         if (store && store->selectedApp())
@@ -284,7 +292,7 @@ void MainToolbar::fillMoreMenu(QMenu &menu)
 
     const bool available = appleAdsReportAvailable(m_sources.appleAdsStatus());
     QAction *report = menu.addAction(tr("Apple Search Ads Report…"));
-    report->setEnabled(available);
+    report->setEnabled(available && bool(m_actions.onShowASAReport));
     connect(report, &QAction::triggered, &menu, [this] {
         if (m_actions.onShowASAReport)
             m_actions.onShowASAReport();

@@ -1,10 +1,11 @@
+#include "ChromeTestEvents.h"
 #include "ChromeTestWorkspace.h"
 
 #include "Model/TrackedApp.h"
 #include "Views/Chrome/CountryPicker.h"
 
 #include <QMenu>
-
+#include <QStyle>
 #include <gtest/gtest.h>
 
 using namespace Velmora;
@@ -84,6 +85,23 @@ TEST_F(CountryPickerTest, ChoosingWhileAGlobalPageIsShownLeavesTheAppAlone)
     item(QStringLiteral("Japan"))->trigger();
     EXPECT_EQ(workspace.store().selectedCountry().code, QStringLiteral("jp"));
     EXPECT_EQ(app->countryOverride(), std::nullopt);
+}
+
+TEST_F(CountryPickerTest, TheOpenMenuIsOneScrollingColumnInTableOrder)
+{
+    QMenu *menu = picker.menu();
+    EXPECT_TRUE(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu));
+    picker.show();
+    menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(ChromeTestEvents::waitFor([menu] { return menu->isVisible(); }));
+    EXPECT_LE(menu->height(), CountryPicker::menuMaximumHeight);
+    // A single column: every item at the same left edge, United States first.
+    const int left = menu->actionGeometry(menu->actions().first()).left();
+    for (QAction *action : menu->actions())
+        EXPECT_EQ(menu->actionGeometry(action).left(), left) << action->text().toStdString();
+    EXPECT_TRUE(menu->actions().first()->text().endsWith(QStringLiteral("United States")));
+    EXPECT_TRUE(menu->actions().last()->text().endsWith(QStringLiteral("New Zealand")));
+    menu->hide();
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <QLayout>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace Velmora;
 using namespace std::chrono_literals;
@@ -171,6 +173,25 @@ TEST_F(MainToolbarTest, ControlsByAppAndViewMode)
         EXPECT_EQ(toolbar->moreMenuButton()->isEnabled(), row.moreEnabled) << row.name;
         EXPECT_FALSE(present(toolbar->progressStrip())) << row.name;
     }
+}
+
+TEST_F(MainToolbarTest, ControlsStayPutWhetherOrNotTheAppHasARatingButton)
+{
+    Model::TrackedApp *storeApp = workspace.addApp(100, QStringLiteral("Alpha"), 0);
+    Model::TrackedApp *testApp = workspace.addApp(-1, QStringLiteral("Prototype"), 1, true);
+    const auto placement = [this](Model::TrackedApp *app) {
+        workspace.store().setSelectedApp(app);
+        toolbar->adjustSize();
+        toolbar->layout()->activate();
+        return std::tuple{toolbar->height(), toolbar->minimumHeight(), toolbar->refreshButton()->geometry(),
+                          toolbar->addKeywordsButton()->geometry().top()};
+    };
+    const auto withRating = placement(storeApp);
+    ASSERT_TRUE(present(toolbar->appRatingButton()));
+    const auto withoutRating = placement(testApp);
+    ASSERT_FALSE(present(toolbar->appRatingButton()));
+    EXPECT_EQ(withRating, withoutRating);
+    EXPECT_EQ(placement(nullptr), withRating);
 }
 
 TEST_F(MainToolbarTest, MenusWriteViewModeAndSort)
