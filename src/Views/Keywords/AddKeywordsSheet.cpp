@@ -7,15 +7,17 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetFrame.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
 #include <QEvent>
+#include <QTextOption>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
@@ -114,6 +116,7 @@ AddKeywordsSheet::AddKeywordsSheet(Store::AppStore &store, Model::TrackedApp *ap
 {
     setWindowTitle(tr("Add Keywords"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -175,11 +178,18 @@ QWidget *AddKeywordsSheet::buildEditor()
     // The editor's text starts a line padding in from its inset, as the placeholder does.
     frameLayout->setContentsMargins(editorInset + linePadding, editorInset, editorInset, editorInset);
 
-    m_editor = new QPlainTextEdit(m_editorFrame);
+    // A text edit rather than a plain one: its layout aligns each line by the direction of its own
+    // text, so a right-to-left phrase starts at the right edge. It takes plain text only.
+    m_editor = new QTextEdit(m_editorFrame);
+    m_editor->setAcceptRichText(false);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Typography::monoFont(13));
     m_editor->setTabChangesFocus(false);
     m_editor->document()->setDocumentMargin(0);
+    QTextOption lines = m_editor->document()->defaultTextOption();
+    lines.setTextDirection(Qt::LayoutDirectionAuto);
+    lines.setAlignment(Qt::AlignLeft);
+    m_editor->document()->setDefaultTextOption(lines);
     QPalette editorPalette = m_editor->palette();
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(editorPalette);
@@ -195,7 +205,7 @@ QWidget *AddKeywordsSheet::buildEditor()
     m_placeholder->move(editorInset + linePadding, editorInset);
     m_placeholder->raise();
 
-    connect(m_editor, &QPlainTextEdit::textChanged, this, &AddKeywordsSheet::refresh);
+    connect(m_editor, &QTextEdit::textChanged, this, &AddKeywordsSheet::refresh);
     bandLayout->addWidget(m_editorFrame);
     return band;
 }

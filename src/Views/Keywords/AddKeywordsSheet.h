@@ -6,7 +6,7 @@
 #include <functional>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace Velmora::Model {
 class TrackedApp;
@@ -50,7 +50,7 @@ public:
     // The add button's title ("Add 2 & Track" / "Add & Track").
     static QString addButtonTitle(int count);
 
-    QPlainTextEdit *editor() const { return m_editor; }
+    QTextEdit *editor() const { return m_editor; }
     QLabel *placeholder() const { return m_placeholder; }
     SheetButton *addButton() const { return m_addButton; }
     SheetButton *cancelButton() const { return m_cancelButton; }
@@ -82,7 +82,7 @@ private:
     QLabel *m_flag = nullptr;
     ThemedLabel *m_code = nullptr;
     QWidget *m_editorFrame = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QTextEdit *m_editor = nullptr;
     QLabel *m_placeholder = nullptr;
     QLabel *m_statusIcon = nullptr;
     ThemedLabel *m_status = nullptr;

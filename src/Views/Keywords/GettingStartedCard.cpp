@@ -279,6 +279,7 @@ GettingStartedView::GettingStartedView(Store::AppStore &store, Model::TrackedApp
         if (m_onShowSuggestions)
             m_onShowSuggestions();
     });
+    m_suggestions->setEnabled(bool(m_onShowSuggestions));
     pair->addWidget(m_addKeywords, 1);
     pair->addWidget(m_suggestions, 1);
     actions->addLayout(pair);

@@ -15,6 +15,7 @@
 #include "Views/Kit/RankingIconsRow.h"
 #include "Views/Kit/RingGauge.h"
 #include "Views/Kit/ScoreBands.h"
+#include "Views/Kit/RelativeTimeTicker.h"
 #include "Views/Kit/TagChip.h"
 #include "Views/Kit/Typography.h"
 
@@ -97,10 +98,15 @@ KeywordRow::KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Stor
     connect(&m_store, &Store::AppStore::selectionChanged, this, [this] { m_selectionFade->animateTo(isSelected() ? 1 : 0, 120); });
     connect(&m_store, &Store::AppStore::refreshingChanged, this, [this] {
         const bool spinning = spinnerVisible();
-        if (spinning != m_spinner->isVisible()) {
+        if (spinning == m_spinner->isHidden()) {
             m_spinner->setVisible(spinning);
             relayout();
         }
+    });
+    // The measurement's age moves on while the row is on screen; it is redrawn when its words change.
+    RelativeTimeTicker::shared().subscribe(this, [this] {
+        if (isVisible() && m_keyword && ageText(m_keyword->lastUpdated(), clock()()) != m_paintedAge)
+            update(m_noteRect);
     });
     connect(&m_market, &KeywordMarketSource::figuresChanged, this,
             [this](const QString &term, const QString &countryCode) {
@@ -290,7 +296,7 @@ void KeywordRow::refreshMarket()
     m_downloads->setState(figures, loading);
     m_revenue->setState(figures, loading);
     const bool spinning = spinnerVisible();
-    if (spinning != m_spinner->isVisible()) {
+    if (spinning == m_spinner->isHidden()) {
         m_spinner->setVisible(spinning);
         relayout();
     }
@@ -319,7 +325,8 @@ void KeywordRow::relayout()
     const int h = height();
 
     // Position column: the badge over the weekly move, centred.
-    const int deltaHeight = m_delta->isVisible() ? m_delta->height() + 2 : 0;
+    // isHidden, not isVisible: a row laid out while it is off screen places its parts all the same.
+    const int deltaHeight = m_delta->isHidden() ? 0 : m_delta->height() + 2;
     const int stackTop = (h - m_badge->height() - deltaHeight) / 2;
     m_badge->move(int(c.rankX + (m_layout.rank - m_badge->width()) / 2), stackTop);
     m_delta->move(int(c.rankX + (m_layout.rank - m_delta->width()) / 2), stackTop + m_badge->height() + 2);
@@ -339,9 +346,12 @@ void KeywordRow::relayout()
     int x = keywordX;
     m_dot->move(x, titleMid - m_dot->height() / 2);
     x += m_dot->width() + titleSpacing;
-    // The term is given its room first; chips and the spinner take what is left.
-    const int termWidth = std::min(qCeil(Typography::textWidth(termFont(), termText())), keywordRight - x);
-    m_termRect = QRect(x, top, std::max(0, termWidth), titleHeight);
+    // The term is given its room first, less the spinner's while it turns (never drawn over the
+    // term); chips take what is left.
+    const int spinnerRoom = m_spinner->isHidden() ? 0 : titleSpacing + m_spinner->width();
+    const int termWidth =
+        std::max(0, std::min(qCeil(Typography::textWidth(termFont(), termText())), keywordRight - x - spinnerRoom));
+    m_termRect = QRect(x, top, termWidth, titleHeight);
     x += termWidth;
     for (TagChip *chip : std::as_const(m_chips)) {
         x += titleSpacing;
@@ -349,7 +359,7 @@ void KeywordRow::relayout()
         chip->setVisible(x + chip->width() <= keywordRight);
         x += chip->width();
     }
-    if (m_spinner->isVisible())
+    if (!m_spinner->isHidden())
         m_spinner->move(std::min(x + titleSpacing, keywordRight - m_spinner->width()), titleMid - m_spinner->height() / 2);
     m_noteRect = QRect(keywordX, top + titleHeight + 1, int(m_layout.keyword), noteHeight);
 
@@ -408,6 +418,7 @@ void KeywordRow::paintEvent(QPaintEvent *)
     p.setFont(noteFont());
     p.setPen(Palette::secondary(pal));
     const QString age = ageText(m_keyword->lastUpdated(), clock()());
+    m_paintedAge = age;
     const QString suffix =
         noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QRectF piece = m_noteRect;

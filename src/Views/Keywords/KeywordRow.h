@@ -55,6 +55,7 @@ public:
     void setColumnLayout(const KeywordLayout &layout);
     const KeywordLayout &columnLayout() const { return m_layout; }
     void setCallbacks(KeywordRowCallbacks callbacks) { m_callbacks = std::move(callbacks); }
+    const KeywordRowCallbacks &callbacks() const { return m_callbacks; }
 
     // Re-reads everything shown from the keyword and the store.
     void refresh();
@@ -76,6 +77,8 @@ public:
     RingGauge *difficultyGauge() const { return m_difficulty; }
     PositionBadge *positionBadge() const { return m_badge; }
     QRect noteLineRect() const { return m_noteRect; }
+    QRect termRect() const { return m_termRect; }
+    MiniSpinner *spinner() const { return m_spinner; }
 
     // "not measured yet", or the age of the measurement in words.
     static QString ageText(const std::optional<QDateTime> &lastUpdated, const QDateTime &now);
@@ -143,6 +146,8 @@ private:
     QBasicTimer m_clickTimer;
     Qt::KeyboardModifiers m_pendingModifiers;
     bool m_pressOnNote = false;
+    // The age as last drawn, to redraw only when its words change.
+    QString m_paintedAge;
 };
 
 } // namespace Velmora::Views

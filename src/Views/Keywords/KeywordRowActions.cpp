@@ -118,10 +118,11 @@ QMenu *buildKeywordRowMenu(const KeywordRowMenuModel &model, Store::AppStore &st
         if (storeGuard)
             startKeywordRefresh(*storeGuard, targets());
     });
-    menu->addAction(tr("Extract Competitor Keywords"), menu, [row, callbacks] {
+    QAction *extract = menu->addAction(tr("Extract Competitor Keywords"), menu, [row, callbacks] {
         if (row && callbacks.onExtractTerm)
             callbacks.onExtractTerm(row.data());
     });
+    extract->setEnabled(bool(callbacks.onExtractTerm));
     menu->addSeparator();
     menu->addAction(model.copyTitle(), menu, [targets, board] { Store::copyKeywordTerms(targets(), *board); });
     menu->addAction(tr("Copy with Details"), menu, [targets, board] { Store::copyKeywordsCSV(targets(), *board); });

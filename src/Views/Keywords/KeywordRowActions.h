@@ -25,6 +25,7 @@ namespace Velmora::Views {
 struct KeywordRowCallbacks
 {
     std::function<void(Model::Keyword *)> onOpen;
+    // Empty while there is no sheet to show the term's competitors: the menu item is disabled.
     std::function<void(Model::Keyword *)> onExtractTerm;
     std::function<void(const QList<Model::Keyword *> &)> onAddNewTag;
 };

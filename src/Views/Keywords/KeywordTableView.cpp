@@ -10,6 +10,7 @@
 #include "Views/Kit/Motion.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,8 @@ KeywordTableView::KeywordTableView(Store::AppStore &store, KeywordMarketSource &
                                    QWidget *parent)
     : QWidget(parent), m_store(store), m_market(market), m_clipboard(clipboard)
 {
+    // A click anywhere in the table gives it the keyboard (for Delete), unless a child takes it.
+    setFocusPolicy(Qt::ClickFocus);
     m_scroller = new QScrollArea(this);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(false);
@@ -86,16 +89,29 @@ double KeywordTableView::contentWidth(double offeredWidth)
 QWidget *KeywordTableView::makeRow(QWidget *parent)
 {
     auto *row = new KeywordRow(m_store, m_market, m_clipboard, parent);
+    row->setCallbacks(rowCallbacks());
+    row->setColumnLayout(m_layout);
+    return row;
+}
+
+KeywordRowCallbacks KeywordTableView::rowCallbacks()
+{
     KeywordRowCallbacks callbacks;
     callbacks.onOpen = [this](Model::Keyword *keyword) {
         if (m_onOpenKeyword)
             m_onOpenKeyword(keyword);
     };
-    callbacks.onExtractTerm = [this](Model::Keyword *keyword) { requestExtractTerm(keyword); };
+    if (m_termSheetFactory)
+        callbacks.onExtractTerm = [this](Model::Keyword *keyword) { requestExtractTerm(keyword); };
     callbacks.onAddNewTag = [this](const QList<Model::Keyword *> &keywords) { requestNewTag(keywords); };
-    row->setCallbacks(std::move(callbacks));
-    row->setColumnLayout(m_layout);
-    return row;
+    return callbacks;
+}
+
+void KeywordTableView::setTermSheetFactory(TermSheetFactory factory)
+{
+    m_termSheetFactory = std::move(factory);
+    for (QWidget *widget : m_rows->liveWidgets())
+        static_cast<KeywordRow *>(widget)->setCallbacks(rowCallbacks());
 }
 
 KeywordRow *KeywordTableView::rowFor(Model::Keyword *keyword) const
@@ -144,7 +160,8 @@ void KeywordTableView::relayout()
 
 void KeywordTableView::updateBar()
 {
-    const bool wanted = !m_store.selectedKeywordIDs().isEmpty();
+    // Shown for selected keywords on screen: a selection the search hides leaves nothing to act on.
+    const bool wanted = !m_store.selectedKeywords().isEmpty();
     if (wanted == (m_barShift->target() < 1))
         return placeBar();
     if (wanted)
@@ -164,6 +181,19 @@ void KeywordTableView::placeBar()
     m_bar->setGeometry((width() - size.width()) / 2, restingY + qRound(m_barShift->value() * travel), size.width(),
                        size.height());
     m_bar->raise();
+}
+
+void KeywordTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Delete and Backspace act as the selection bar's Delete; text fields inside keep them.
+    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (deleteKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && !m_store.selectedKeywords().isEmpty()) {
+        m_bar->trigger(SelectionActionBar::Item::remove);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void KeywordTableView::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/Keywords/KeywordLayout.h"
+#include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Keywords/KeywordsBox.h"
 
 #include <QHash>
@@ -48,7 +49,8 @@ public:
     ~KeywordTableView() override;
 
     void setOnOpenKeyword(std::function<void(Model::Keyword *)> action) { m_onOpenKeyword = std::move(action); }
-    void setTermSheetFactory(TermSheetFactory factory) { m_termSheetFactory = std::move(factory); }
+    // Without a term sheet the rows' "Extract Competitor Keywords" is disabled.
+    void setTermSheetFactory(TermSheetFactory factory);
     void setAdsSheetFactory(AdsSheetFactory factory) { m_adsSheetFactory = std::move(factory); }
 
     // Re-reads the visible keywords and the selection.
@@ -76,6 +78,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -83,6 +86,7 @@ private:
     void updateBar();
     void placeBar();
     QWidget *makeRow(QWidget *parent);
+    KeywordRowCallbacks rowCallbacks();
     void present(QDialog *dialog, std::function<void()> onClosed);
 
     Store::AppStore &m_store;

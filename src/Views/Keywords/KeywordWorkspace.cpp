@@ -146,10 +146,7 @@ QWidget *KeywordWorkspace::pageWidget(Page page)
             widget = new GettingStartedView(m_store, app, [this] {
                 if (m_actions.onAddKeywords)
                     m_actions.onAddKeywords();
-            }, [this] {
-                if (m_actions.onShowSuggestions)
-                    m_actions.onShowSuggestions();
-            }, this);
+            }, m_actions.onShowSuggestions, this);
         } else if (m_pageFactory) {
             widget = m_pageFactory(page, app, this);
         }

@@ -83,7 +83,7 @@ SelectionBarButton *SelectionActionBar::addButton(Item item, const QString &symb
 {
     auto *button = new SelectionBarButton(symbol, title, this);
     m_buttons.insert(item, button);
-    connect(button, &QAbstractButton::clicked, this, [this, item] { act(item); });
+    connect(button, &QAbstractButton::clicked, this, [this, item] { trigger(item); });
     return button;
 }
 
@@ -110,6 +110,9 @@ QString SelectionActionBar::meterText() const
 void SelectionActionBar::refresh()
 {
     const QList<Model::Keyword *> selected = m_store.selectedKeywords();
+    // The bar leaves when nothing is selected; it keeps its last words on the way out.
+    if (selected.isEmpty() && m_selected > 0)
+        return;
     m_selected = int(selected.size());
     m_length = Store::joinedKeywordTextsLength(selected);
     m_count->setText(countText());
@@ -122,7 +125,7 @@ void SelectionActionBar::refresh()
     adjustSize();
 }
 
-void SelectionActionBar::act(Item item)
+void SelectionActionBar::trigger(Item item)
 {
     const QList<Model::Keyword *> selected = m_store.selectedKeywords();
     switch (item) {

@@ -41,6 +41,8 @@ public:
 
     // Re-reads the count, the meter and whether "Run Ads" is offered.
     void refresh();
+    // Does what the item's button does (its click, or a key standing for it).
+    void trigger(Item item);
 
     SelectionBarButton *button(Item item) const { return m_buttons.value(item); }
     QString countText() const;
@@ -57,7 +59,6 @@ protected:
 
 private:
     SelectionBarButton *addButton(Item item, const QString &symbol, const QString &title);
-    void act(Item item);
 
     Store::AppStore &m_store;
     Store::KeywordClipboard &m_clipboard;

@@ -4,6 +4,7 @@
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Keywords/TagSheetFlowTags.h"
+#include "Views/Kit/SheetFrame.h"
 #include "Views/Kit/Typography.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ NewTagSheet::NewTagSheet(Store::AppStore &store, const QList<Model::Keyword *> &
 
     setWindowTitle(tr("Add Tag"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

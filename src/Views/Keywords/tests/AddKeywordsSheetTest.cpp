@@ -4,7 +4,9 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace Velmora;
 using Model::Keyword;
@@ -141,6 +143,25 @@ TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
     AddKeywordsSheet again(store, app);
     EXPECT_TRUE(again.text().isEmpty());
     EXPECT_EQ(again.phraseCount(), 0);
+}
+
+TEST_F(AddKeywordsSheetTest, ARightToLeftPhraseStartsAtTheRightEdgeOfTheBox)
+{
+    TrackedApp *app = addApp(42);
+    AddKeywordsSheet sheet(makeStore(), app);
+    sheet.show();
+    sheet.setText(QStringLiteral("focus timer\n\u0645\u0624\u0642\u062A \u0627\u0644\u062A\u0631\u0643\u064A\u0632"));
+    QCoreApplication::processEvents();
+    const QTextBlock latin = sheet.editor()->document()->firstBlock();
+    const QTextBlock arabic = latin.next();
+    ASSERT_TRUE(arabic.isValid());
+    ASSERT_GT(arabic.layout()->lineCount(), 0);
+    const qreal width = sheet.editor()->viewport()->width();
+    const QRectF latinLine = latin.layout()->lineAt(0).naturalTextRect();
+    const QRectF arabicLine = arabic.layout()->lineAt(0).naturalTextRect();
+    EXPECT_LT(latinLine.left(), 2.0) << "a left-to-right phrase starts at the left";
+    EXPECT_GT(arabicLine.right(), width - 4.0) << "the Arabic phrase ends at " << arabicLine.right() << " of " << width;
+    EXPECT_GT(arabicLine.left(), width / 3.0);
 }
 
 TEST_F(AddKeywordsSheetTest, TheHeaderNamesTheAppAndTheChipFollowsTheSelectedStorefront)

@@ -6,7 +6,9 @@
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordRowActions.h"
+#include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/PositionBadge.h"
+#include "Views/Kit/RelativeTimeTicker.h"
 
 #include <QAction>
 #include <QMenu>
@@ -153,6 +155,12 @@ TEST_F(KeywordRowTest, MenuItemsActOnTheTargets)
     EXPECT_EQ(ab->tags(), QStringList{QStringLiteral("a")});
     EXPECT_FALSE(menu->actions()[12]->isEnabled()) << "the character count is a plain line";
 
+    EXPECT_TRUE(menu->actions()[2]->isEnabled());
+    KeywordRowCallbacks withoutTermSheet = callbacks;
+    withoutTermSheet.onExtractTerm = nullptr;
+    std::unique_ptr<QMenu> plain(buildKeywordRowMenu(model, *store, fg, withoutTermSheet, clipboard, nullptr));
+    EXPECT_FALSE(plain->actions()[2]->isEnabled()) << "no sheet shows a term's competitors";
+
     menu->actions()[10]->trigger();
     EXPECT_TRUE(ab->isDeleted());
     EXPECT_TRUE(fg->isDeleted());
@@ -196,6 +204,71 @@ TEST_F(KeywordRowTest, ShowsTheKeywordsFiguresAndFirstTwoTags)
     row->setKeyword(ab);
     EXPECT_TRUE(row->deltaTag()->isHidden()) << "no history, no move";
     EXPECT_EQ(row->chipCount(), 2);
+}
+
+TEST_F(KeywordRowTest, TheSpinnerSitsBesideTheTermEvenWhenTheRowWasBoundOffScreen)
+{
+    const QString longTerm = QStringLiteral("a long keyword phrase that needs all of the keyword column and more besides");
+    Model::Keyword *measuring = insertKeyword(app, longTerm);
+    context().save();
+    store->beginRefresh({measuring->persistentId(), cde->persistentId()});
+    for (Model::Keyword *keyword : {cde, measuring}) {
+        SCOPED_TRACE(keyword->text().toStdString());
+        // Rows are bound while hidden when a filter changes what they show.
+        row->hide();
+        row->setKeyword(ab);
+        row->setKeyword(keyword);
+        row->show();
+        ASSERT_TRUE(row->spinnerVisible());
+        const QRect spinner = row->spinner()->geometry();
+        EXPECT_FALSE(spinner.intersects(row->termRect())) << "the spinner covers the term";
+        EXPECT_GE(spinner.left(), row->termRect().right());
+        EXPECT_LE(spinner.right(), row->noteLineRect().right() + 1) << "the spinner leaves the keyword column";
+    }
+    store->endRefresh({measuring->persistentId(), cde->persistentId()});
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
+{
+    KeywordRow::setClock([this] { return clock->now(); });
+    ab->setLastUpdated(clock->now().addSecs(-5));
+    row->setKeyword(ab);
+    row->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("5 seconds ago")));
+    PaintCounter counter(row.get());
+    // Whatever the first showing still had to draw.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    RelativeTimeTicker::shared().tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "the words did not change: nothing to redraw";
+
+    clock->advance(30);
+    RelativeTimeTicker::shared().tick();
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1) << "the row still shows \"5 seconds ago\"";
+    EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("35 seconds ago")));
+    EXPECT_TRUE(RelativeTimeTicker::shared().isRunning());
+    KeywordRow::setClock({});
 }
 
 // Holds an estimate for "ab" only and records the loads asked for.

@@ -12,6 +12,7 @@
 #include "Views/Kit/RingGauge.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -211,6 +212,16 @@ TEST_F(KeywordTableTest, ActionBarShowsWithTheSelectionAndSelectsAll)
     bar->button(SelectionActionBar::Item::clear)->click();
     EXPECT_TRUE(store->selectedKeywordIDs().isEmpty());
     EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->countText(), QStringLiteral("5 selected")) << "the bar keeps its words while it leaves";
+
+    // A search that hides every selected keyword takes the bar away instead of showing "0 selected"
+    // over the rows; clearing the search brings it back.
+    click(1);
+    store->setSearchText(QStringLiteral("ccc"));
+    EXPECT_FALSE(bar->isVisible());
+    store->setSearchText({});
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->countText(), QStringLiteral("1 selected"));
 }
 
 TEST_F(KeywordTableTest, ActionBarCopiesTagsAndDeletesTheVisibleSelection)
@@ -252,6 +263,38 @@ TEST_F(KeywordTableTest, ActionBarCopiesTagsAndDeletesTheVisibleSelection)
     EXPECT_EQ(texts, (QStringList{"a", "bb", "ccc", "dddd"}));
     EXPECT_EQ(table->rowList()->rowCount(), 4);
     EXPECT_EQ(store->selectedKeywordIDs(), idsOf({0, 2}));
+}
+
+TEST_F(KeywordTableTest, DeleteAndBackspaceDeleteTheVisibleSelectionLikeTheBar)
+{
+    makeTable();
+    const auto press = [](QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(press(table.get(), Qt::Key_Delete)) << "nothing selected: the key goes on";
+    EXPECT_EQ(store->visibleKeywords().size(), 5);
+
+    click(0);
+    click(1, Qt::ControlModifier);
+    click(4, Qt::ControlModifier);
+    // A selected keyword hidden by the search stays, as with the bar's Delete.
+    store->setSearchText(QStringLiteral("b"));
+    EXPECT_FALSE(press(row(1), Qt::Key_Delete, Qt::ShiftModifier)) << "only the plain key deletes";
+    EXPECT_FALSE(keywords[1]->isDeleted());
+    // The key reaches the table from the row that has it.
+    EXPECT_TRUE(press(row(1), Qt::Key_Delete));
+    EXPECT_TRUE(keywords[1]->isDeleted());
+    EXPECT_FALSE(keywords[0]->isDeleted());
+    store->setSearchText({});
+    EXPECT_EQ(store->selectedKeywordIDs(), idsOf({0, 4}));
+
+    EXPECT_TRUE(press(table.get(), Qt::Key_Backspace));
+    EXPECT_TRUE(keywords[0]->isDeleted());
+    EXPECT_TRUE(keywords[4]->isDeleted());
+    EXPECT_TRUE(store->selectedKeywordIDs().isEmpty());
+    EXPECT_EQ(table->rowList()->rowCount(), 2);
 }
 
 TEST_F(KeywordTableTest, MeterTurnsPoorAbove100Characters)
