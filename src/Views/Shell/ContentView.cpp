@@ -6,6 +6,7 @@
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetFrame.h"
 #include "Views/Shell/FirstRunDecision.h"
 #include "Views/Shell/NotificationCenter.h"
 
@@ -62,6 +63,7 @@ QDialog *emptySheet(QWidget *parent)
 {
     auto *dialog = new QDialog(parent);
     dialog->setFixedSize(480, 300);
+    makeSheet(dialog);
     return dialog;
 }
 
@@ -131,36 +133,36 @@ bool ContentView::tutorialSeen() const
     return defaults().boolValue(tutorialSeenKey).value_or(false);
 }
 
+std::function<void()> ContentView::opener(WorkspaceSheet sheet)
+{
+    // A sheet with no view yet gets no action, so its controls show as unavailable.
+    const auto factory = m_parts.sheets.find(sheet);
+    if (factory == m_parts.sheets.end() || !factory->second)
+        return {};
+    QPointer<ContentView> self(this);
+    return [self, sheet] {
+        if (self)
+            self->setActiveSheet(sheet);
+    };
+}
+
 ContentView::SidebarActions ContentView::sidebarActions()
 {
-    QPointer<ContentView> self(this);
-    auto open = [self](WorkspaceSheet sheet) {
-        return [self, sheet] {
-            if (self)
-                self->setActiveSheet(sheet);
-        };
-    };
-    return {open(WorkspaceSheet::addApp), open(WorkspaceSheet::createTestApp), open(WorkspaceSheet::ideaLab)};
+    return {opener(WorkspaceSheet::addApp), opener(WorkspaceSheet::createTestApp), opener(WorkspaceSheet::ideaLab)};
 }
 
 ContentView::WorkspaceActions ContentView::workspaceActions()
 {
     QPointer<ContentView> self(this);
-    auto open = [self](WorkspaceSheet sheet) {
-        return [self, sheet] {
-            if (self)
-                self->setActiveSheet(sheet);
-        };
-    };
     WorkspaceActions actions;
-    actions.onAddKeywords = open(WorkspaceSheet::addKeywords);
-    actions.onShowSuggestions = open(WorkspaceSheet::suggestions);
+    actions.onAddKeywords = opener(WorkspaceSheet::addKeywords);
+    actions.onShowSuggestions = opener(WorkspaceSheet::suggestions);
     actions.onOpenKeyword = [self](Model::Keyword *keyword) {
         if (self)
             self->setDetailKeyword(keyword);
     };
-    actions.onShowASAReport = open(WorkspaceSheet::asaReport);
-    actions.onExplore = open(WorkspaceSheet::explore);
+    actions.onShowASAReport = opener(WorkspaceSheet::asaReport);
+    actions.onExplore = opener(WorkspaceSheet::explore);
     return actions;
 }
 

@@ -51,6 +51,7 @@ public:
         std::function<void()> onCreateTestApp;
         std::function<void()> onIdeaLab;
     };
+    // An action is empty while its sheet has no view; its controls are then disabled.
     struct WorkspaceActions
     {
         std::function<void()> onAddKeywords;
@@ -127,6 +128,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Presents the sheet; empty when the sheet has no view.
+    std::function<void()> opener(WorkspaceSheet sheet);
     SidebarActions sidebarActions();
     WorkspaceActions workspaceActions();
     void rebuildDetail();

@@ -127,7 +127,13 @@ TEST_F(ContentViewTest, aSheetWithoutAViewEndsAtOnceAndANewSheetReplacesTheOpenO
     makeStore();
     ContentView::Parts parts = partsWithSheets();
     parts.sheets.erase(WorkspaceSheet::ideaLab);
+    parts.sheets.erase(WorkspaceSheet::explore);
     ContentView view(*store, std::move(parts));
+    // Their controls get no action, and so show as unavailable.
+    EXPECT_FALSE(sidebarActions.onIdeaLab);
+    EXPECT_FALSE(workspaceActions.onExplore);
+    EXPECT_TRUE(sidebarActions.onAddApp);
+    EXPECT_TRUE(workspaceActions.onShowSuggestions);
     view.setActiveSheet(WorkspaceSheet::ideaLab);
     EXPECT_FALSE(view.activeSheet().has_value());
 
