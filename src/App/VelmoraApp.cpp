@@ -132,7 +132,7 @@ void VelmoraApp::openWorkspaceWindow()
     if (m_environment.configureParts)
         m_environment.configureParts(parts, *m_store);
     auto *content = new Views::ContentView(*m_store, std::move(parts));
-    m_window = new WorkspaceWindow(content);
+    m_window = new WorkspaceWindow(content, m_settings->defaults().shared_from_this());
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
     connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);

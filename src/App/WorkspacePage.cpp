@@ -154,4 +154,13 @@ QLineEdit *WorkspacePage::searchField() const
     return m_workspace->searchField();
 }
 
+void WorkspacePage::focusSearchField()
+{
+    QLineEdit *search = searchField();
+    if (!search->isVisibleTo(window()))
+        return;
+    search->setFocus(Qt::ShortcutFocusReason);
+    search->selectAll();
+}
+
 } // namespace Velmora::App

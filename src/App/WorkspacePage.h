@@ -51,6 +51,8 @@ public:
     Views::MainToolbar *toolbar() const { return m_toolbar; }
     Views::KeywordWorkspace *workspace() const { return m_workspace; }
     QLineEdit *searchField() const;
+    // Puts the keyboard in the search field with its text selected (the Find command).
+    void focusSearchField();
     // The row holding the toolbar and the search field.
     QWidget *toolbarRow() const { return m_toolbarRow; }
 

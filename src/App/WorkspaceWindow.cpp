@@ -1,5 +1,7 @@
 #include "App/WorkspaceWindow.h"
 
+#include "App/WorkspacePage.h"
+#include "Model/UserDefaults.h"
 #include "Views/Shell/ContentView.h"
 #include "Views/Shell/NotificationCenter.h"
 
@@ -11,7 +13,9 @@ namespace Velmora::App {
 
 using Views::NotificationCenter;
 
-WorkspaceWindow::WorkspaceWindow(Views::ContentView *content, QWidget *parent) : QMainWindow(parent), m_content(content)
+WorkspaceWindow::WorkspaceWindow(Views::ContentView *content, std::shared_ptr<Model::UserDefaults> defaults,
+                                 QWidget *parent)
+    : QMainWindow(parent), m_content(content), m_defaults(std::move(defaults))
 {
     setObjectName(QStringLiteral("workspace"));
     setWindowTitle(QStringLiteral("Velmora"));
@@ -19,6 +23,41 @@ WorkspaceWindow::WorkspaceWindow(Views::ContentView *content, QWidget *parent) :
     setAttribute(Qt::WA_DeleteOnClose);
     setCentralWidget(content);
     buildMenus();
+    m_placementSave.setSingleShot(true);
+    m_placementSave.setInterval(400);
+    connect(&m_placementSave, &QTimer::timeout, this, &WorkspaceWindow::savePlacement);
+    restorePlacement();
+}
+
+void WorkspaceWindow::restorePlacement()
+{
+    if (!m_defaults)
+        return;
+    const std::optional<QString> stored = m_defaults->stringValue(geometryKey);
+    // restoreGeometry keeps the window on a screen that exists now; unreadable data is ignored.
+    if (stored && !restoreGeometry(QByteArray::fromBase64(stored->toLatin1())))
+        resize(defaultSize);
+}
+
+void WorkspaceWindow::savePlacement()
+{
+    m_placementSave.stop();
+    if (m_defaults && m_wasShown)
+        m_defaults->setValue(geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void WorkspaceWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_wasShown)
+        m_placementSave.start();
+}
+
+void WorkspaceWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_wasShown)
+        m_placementSave.start();
 }
 
 void WorkspaceWindow::buildMenus()
@@ -29,9 +68,15 @@ void WorkspaceWindow::buildMenus()
     connect(close, &QAction::triggered, this, &QWidget::close);
     file->addSeparator();
     m_quit = file->addAction(tr("Quit Velmora"));
-    m_quit->setShortcut(QKeySequence::Quit);
+    // Spelled out: some platform themes bind no keys to the standard Quit.
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setMenuRole(QAction::QuitRole);
     connect(m_quit, &QAction::triggered, this, &WorkspaceWindow::quitRequested);
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    m_find = edit->addAction(tr("Find Keywords"));
+    m_find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(m_find, &QAction::triggered, this, &WorkspaceWindow::findKeywords);
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     m_sidebar = view->addAction(tr("Hide Sidebar"));
@@ -59,6 +104,15 @@ void WorkspaceWindow::buildMenus()
             [] { NotificationCenter::defaultCenter().post(NotificationCenter::showTutorial); });
 }
 
+void WorkspaceWindow::findKeywords()
+{
+    // Not behind an open keyword card; a global page has no keyword search.
+    if (!m_content || m_content->detailKeyword())
+        return;
+    if (auto *page = m_content->findChild<WorkspacePage *>())
+        page->focusSearchField();
+}
+
 void WorkspaceWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -70,6 +124,7 @@ void WorkspaceWindow::showEvent(QShowEvent *event)
 
 void WorkspaceWindow::closeEvent(QCloseEvent *event)
 {
+    savePlacement();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         emit closed();

@@ -2,6 +2,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace Velmora::Model {
+class UserDefaults;
+}
 
 namespace Velmora::Views {
 class ContentView;
@@ -18,8 +25,12 @@ class WorkspaceWindow final : public QMainWindow
 
 public:
     static constexpr QSize defaultSize{1180, 760};
+    // Where the window's size and place are kept between runs.
+    static inline const QString geometryKey = QStringLiteral("window.workspace.geometry");
 
-    explicit WorkspaceWindow(Views::ContentView *content, QWidget *parent = nullptr);
+    // With `defaults`, the window comes back where it was last closed, moved or resized.
+    explicit WorkspaceWindow(Views::ContentView *content, std::shared_ptr<Model::UserDefaults> defaults = {},
+                             QWidget *parent = nullptr);
 
     Views::ContentView *content() const { return m_content.data(); }
     // The command actions, for tests and shortcuts.
@@ -27,6 +38,7 @@ public:
     QAction *assistantAction() const { return m_assistant; }
     QAction *tourAction() const { return m_tour; }
     QAction *quitAction() const { return m_quit; }
+    QAction *findAction() const { return m_find; }
 
 signals:
     void shown();
@@ -36,16 +48,25 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenus();
+    void findKeywords();
+    void restorePlacement();
+    void savePlacement();
 
     QPointer<Views::ContentView> m_content;
     QAction *m_sidebar = nullptr;
     QAction *m_assistant = nullptr;
     QAction *m_tour = nullptr;
     QAction *m_quit = nullptr;
+    QAction *m_find = nullptr;
     bool m_wasShown = false;
+    std::shared_ptr<Model::UserDefaults> m_defaults;
+    // Moves and resizes come in bursts; the placement is written once the burst ends.
+    QTimer m_placementSave;
 };
 
 } // namespace Velmora::App

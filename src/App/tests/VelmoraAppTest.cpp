@@ -247,4 +247,27 @@ TEST_F(VelmoraAppTest, menuCommandsPostTheirNotifications)
     EXPECT_FALSE(app->window()->content()->sidebarVisible());
 }
 
+TEST_F(VelmoraAppTest, theWindowComesBackWithItsSizeAndPlaceAtTheNextStart)
+{
+    const QRect placed(QPoint(140, 90), QSize(1320, 830));
+    {
+        auto app = create(false);
+        app->openWorkspaceWindow();
+        EXPECT_EQ(app->window()->size(), App::WorkspaceWindow::defaultSize) << "the first start uses the default size";
+        app->window()->setGeometry(placed);
+        app->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        auto app = create(false);
+        app->openWorkspaceWindow();
+        EXPECT_EQ(app->window()->geometry(), placed);
+    }
+    // Unreadable stored placement: the default size.
+    defaults->setValue(App::WorkspaceWindow::geometryKey, QStringLiteral("not a placement"));
+    auto app = create(false);
+    app->openWorkspaceWindow();
+    EXPECT_EQ(app->window()->size(), App::WorkspaceWindow::defaultSize);
+}
+
 } // namespace

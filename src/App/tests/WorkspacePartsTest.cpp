@@ -14,11 +14,16 @@
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Views/Chrome/AddAppSheet.h"
+#include "Views/Chrome/AddAppPopover.h"
+#include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/CreateTestAppSheet.h"
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Chrome/PillButton.h"
 #include "Views/Chrome/RefreshProgressStrip.h"
+#include "Views/Chrome/SuggestionsButton.h"
+#include "Views/Chrome/ToolbarButton.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
+#include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
@@ -31,8 +36,11 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +109,20 @@ protected:
         return tracked;
     }
 
+    // An App Store app tracking "habit tracker" (not measured), shown in the window.
+    Model::TrackedApp *openWithStoreAppAndKeyword()
+    {
+        Model::AppStoreApp record;
+        record.trackId = 1000001;
+        record.trackName = QStringLiteral("Calm Habit Tracker");
+        Model::TrackedApp *tracked = store().insertApp(record);
+        if (!tracked)
+            return nullptr;
+        app->openWorkspaceWindow();
+        EXPECT_EQ(store().addKeywords(QStringLiteral("habit tracker"), tracked, false), 1);
+        return tracked;
+    }
+
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     QTemporaryDir dir;
@@ -142,13 +164,8 @@ TEST_F(WorkspacePartsTest, theKeywordWorkspaceFillsTheDetailColumnWithTheToolbar
 TEST_F(WorkspacePartsTest, theToolbarRowNeverWidensTheWindowBeyondThePage)
 {
     // A store app: its toolbar also shows the App Rating button, the widest state of the row.
-    Model::AppStoreApp record;
-    record.trackId = 1000001;
-    record.trackName = QStringLiteral("Calm Habit Tracker");
-    Model::TrackedApp *tracked = store().insertApp(record);
+    Model::TrackedApp *tracked = openWithStoreAppAndKeyword();
     ASSERT_NE(tracked, nullptr);
-    app->openWorkspaceWindow();
-    ASSERT_EQ(store().addKeywords(QStringLiteral("habit tracker"), tracked, false), 1);
     ASSERT_NE(page(), nullptr);
     const int pageMinimum = page()->workspace()->minimumWidth();
 
@@ -205,6 +222,128 @@ TEST_F(WorkspacePartsTest, theFrameRoutesEachSheetToItsView)
         content()->setActiveSheet(std::nullopt);
         settle();
     }
+}
+
+TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
+{
+    Model::TrackedApp *tracked = openWithStoreAppAndKeyword();
+    ASSERT_NE(tracked, nullptr);
+    ASSERT_NE(page(), nullptr);
+    page()->layout()->activate();
+    QCoreApplication::processEvents();
+
+    Views::MainToolbar *toolbar = page()->toolbar();
+    EXPECT_TRUE(toolbar->addKeywordsButton()->isEnabled());
+    EXPECT_TRUE(toolbar->refreshButton()->isEnabled());
+    EXPECT_FALSE(toolbar->exploreButton()->isEnabled());
+    ASSERT_TRUE(toolbar->suggestionsButton()->isVisibleTo(page()));
+    EXPECT_FALSE(toolbar->suggestionsButton()->isEnabled());
+    QMenu *more = toolbar->moreMenu();
+    const auto enabled = [](QMenu *menu, const QString &title) {
+        for (QAction *action : menu->actions())
+            if (action->text() == title)
+                return action->isEnabled();
+        ADD_FAILURE() << "no entry " << title.toStdString();
+        return false;
+    };
+    EXPECT_TRUE(enabled(more, QStringLiteral("Refresh All Keywords")));
+    EXPECT_FALSE(enabled(more, QStringLiteral("Regenerate Suggestions")));
+
+    auto *sidebar = content()->findChild<Views::AppSidebar *>();
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_TRUE(enabled(sidebar->addMenu(), QStringLiteral("Search the App Store…")));
+    EXPECT_FALSE(enabled(sidebar->addMenu(), QStringLiteral("Idea Lab…")));
+
+    Views::KeywordRow *row = page()->workspace()->table()->rowFor(tracked->keywords().first());
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->callbacks().onExtractTerm) << "the row menu's Extract Competitor Keywords has no sheet";
+    EXPECT_TRUE(row->callbacks().onAddNewTag);
+}
+
+TEST_F(WorkspacePartsTest, findPutsTheKeyboardInTheSearchFieldAndEveryCommandKeepsItsOwnShortcut)
+{
+    openWithTestApp();
+    ASSERT_NE(page(), nullptr);
+    App::WorkspaceWindow *window = app->window();
+    page()->searchField()->setText(QStringLiteral("habit"));
+    window->setFocus();
+    ASSERT_NE(window->focusWidget(), page()->searchField());
+
+    window->findAction()->trigger();
+    EXPECT_EQ(window->focusWidget(), page()->searchField());
+    EXPECT_EQ(page()->searchField()->selectedText(), QStringLiteral("habit"));
+
+    const QList<std::pair<QAction *, QKeySequence>> commands = {
+        {window->findAction(), QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {window->sidebarAction(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {window->assistantAction(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+        {window->tourAction(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Slash)},
+        {window->quitAction(), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    for (const auto &[action, shortcut] : commands)
+        EXPECT_EQ(action->shortcut(), shortcut) << action->text().toStdString();
+    // No two commands of the window answer the same keys.
+    QHash<QKeySequence, QString> owners;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        for (const QKeySequence &keys : action->shortcuts()) {
+            EXPECT_FALSE(owners.contains(keys)) << keys.toString().toStdString() << " of " << action->text().toStdString()
+                                                << " and " << owners.value(keys).toStdString();
+            owners.insert(keys, action->text());
+        }
+    }
+}
+
+// A key pressed where the sheet has the keyboard; unhandled keys travel up to the sheet.
+void pressKey(QDialog *sheet, int key, QWidget *target = nullptr)
+{
+    if (!target)
+        target = sheet->focusWidget() ? sheet->focusWidget() : sheet;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+TEST_F(WorkspacePartsTest, escapeClosesEverySheetAndReturnPressesItsDefaultButton)
+{
+    Model::TrackedApp *tracked = openWithTestApp();
+    for (WorkspaceSheet sheet : {WorkspaceSheet::addApp, WorkspaceSheet::addKeywords, WorkspaceSheet::createTestApp}) {
+        SCOPED_TRACE(Views::rawValue(sheet).toStdString());
+        content()->setActiveSheet(sheet);
+        QPointer<QDialog> dialog = content()->presentedSheet();
+        ASSERT_NE(dialog, nullptr);
+        // One frame: the sheet draws its border, the window manager adds no title bar of its own.
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_NE(dialog->findChild<QWidget *>(QStringLiteral("sheetBorder")), nullptr);
+        pressKey(dialog, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(content()->activeSheet(), std::nullopt);
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    }
+
+    content()->setActiveSheet(WorkspaceSheet::createTestApp);
+    auto *create = qobject_cast<Views::CreateTestAppSheet *>(content()->presentedSheet());
+    ASSERT_NE(create, nullptr);
+    create->nameField()->setText(QStringLiteral("Second Habit"));
+    pressKey(create, Qt::Key_Return, create->nameField());
+    settle();
+    EXPECT_EQ(content()->activeSheet(), std::nullopt);
+    ASSERT_NE(store().selectedApp(), nullptr);
+    EXPECT_EQ(store().selectedApp()->name(), QStringLiteral("Second Habit"));
+
+    store().setSelectedApp(tracked);
+    content()->setActiveSheet(WorkspaceSheet::addKeywords);
+    auto *add = qobject_cast<Views::AddKeywordsSheet *>(content()->presentedSheet());
+    ASSERT_NE(add, nullptr);
+    add->setText(QStringLiteral("habit tracker"));
+    // In the phrase box Return starts a new line; elsewhere in the sheet it adds.
+    pressKey(add, Qt::Key_Return, add->editor());
+    EXPECT_EQ(content()->activeSheet(), WorkspaceSheet::addKeywords);
+    EXPECT_TRUE(tracked->keywords().isEmpty());
+    pressKey(add, Qt::Key_Return, add->cancelButton());
+    settle();
+    EXPECT_EQ(content()->activeSheet(), std::nullopt);
+    ASSERT_EQ(tracked->keywords().size(), 1);
 }
 
 TEST_F(WorkspacePartsTest, addKeywordsFromTheToolbarTracksThePhrasesForTheSelectedApp)

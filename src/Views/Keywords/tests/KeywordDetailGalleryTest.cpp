@@ -44,8 +44,9 @@ protected:
             if (!it.key().endsWith(QStringLiteral("-light")))
                 continue;
             const QString dark = it.key().chopped(6) + QStringLiteral("-dark");
-            if (m_shots.contains(dark))
+            if (m_shots.contains(dark)) {
                 EXPECT_NE(it.value(), m_shots.value(dark)) << dark.toStdString() << " looks like the light one";
+            }
         }
         Views::Theme::applyAppearance(QStringLiteral("light"));
     }
