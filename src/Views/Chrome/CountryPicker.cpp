@@ -6,6 +6,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 
 namespace Velmora::Views {
 namespace {
@@ -30,7 +31,13 @@ CountryPicker::CountryPicker(Store::AppStore &store, QWidget *parent)
     connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &CountryPicker::refresh);
     connect(this, &QAbstractButton::clicked, this, [this] {
         buildMenu();
-        m_menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+        const QPoint below = mapToGlobal(QPoint(0, height() + 2));
+        m_menu->popup(below);
+        // The menu places itself by its full height, as if all 51 storefronts were shown at once,
+        // and so lands at the top of the screen; at its capped height it fits below the button.
+        const QScreen *screen = this->screen();
+        if (screen && below.y() + m_menu->height() <= screen->availableGeometry().bottom())
+            m_menu->move(below);
     });
 }
 
