@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-inter fonts-noto-color-emoji bootstrap-icons
   xvfb xauth
+  python3
 )
 
 missing=()

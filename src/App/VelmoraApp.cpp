@@ -8,6 +8,9 @@
 #include "Assistant/AgentCampaignAccount.h"
 #include "Assistant/AgentSession.h"
 #include "Assistant/AgentTool.h"
+#include "MCP/MCPBridge.h"
+#include "MCP/MCPToolbox.h"
+#include "MCP/MCPWorkspaceCaches.h"
 #include "Model/Analytics.h"
 #include "Model/AppSettings.h"
 #include "Model/ModelContainer.h"
@@ -98,6 +101,11 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
             return client->searchHints(std::move(text), storefrontId, std::move(context));
         });
 
+    // The bridge for outside AI clients reads the workspace; the start-up task starts it.
+    app->trace(QStringLiteral("mcp"));
+    app->m_mcpCaches = std::make_unique<MCP::NoWorkspaceCaches>();
+    app->m_mcp = std::make_unique<MCP::MCPBridge>(std::make_unique<MCP::MCPToolbox>(*app->m_store, *app->m_mcpCaches));
+
     // The assistant starts empty: no transcript, closed, not running. Its tools join it as they are
     // built; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
@@ -116,10 +124,11 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     connect(self->m_settings.get(), &Model::AppSettings::keepRunningInMenuBarChanged, self,
             &VelmoraApp::keepRunningChanged);
     connect(self->m_settings.get(), &Model::AppSettings::opensAtLoginChanged, self, &VelmoraApp::opensAtLoginChanged);
+    connect(self->m_settings.get(), &Model::AppSettings::mcpEnabledChanged, self, &VelmoraApp::mcpEnabledChanged);
     return app;
 }
 
-void VelmoraApp::openWorkspaceWindow()
+void VelmoraApp::openWorkspaceWindow(bool background)
 {
     if (m_window) {
         m_window->showNormal();
@@ -136,12 +145,17 @@ void VelmoraApp::openWorkspaceWindow()
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
     connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);
+    if (background) {
+        m_window->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_window->showMinimized();
+        return;
+    }
     m_window->show();
 }
 
 void VelmoraApp::acceptHandOvers(SingleInstance &guard)
 {
-    connect(&guard, &SingleInstance::activationRequested, this, &VelmoraApp::openWorkspaceWindow);
+    connect(&guard, &SingleInstance::activationRequested, this, [this] { openWorkspaceWindow(); });
 }
 
 void VelmoraApp::windowShown()
@@ -164,6 +178,10 @@ void VelmoraApp::startupTask()
     m_environment.capture(QStringLiteral("app_opened"));
     trace(QStringLiteral("migrateSettings"));
     m_environment.migrateSettings();
+    if (m_settings->mcpEnabled()) {
+        trace(QStringLiteral("mcp.start"));
+        m_mcp->start();
+    }
 }
 
 void VelmoraApp::windowClosed()
@@ -191,9 +209,18 @@ void VelmoraApp::opensAtLoginChanged()
     }
 }
 
+void VelmoraApp::mcpEnabledChanged()
+{
+    if (m_settings->mcpEnabled())
+        m_mcp->start();
+    else
+        m_mcp->stop();
+}
+
 void VelmoraApp::quit()
 {
     trace(QStringLiteral("quit"));
+    m_mcp->stop();
     m_environment.quit();
 }
 

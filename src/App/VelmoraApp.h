@@ -22,6 +22,10 @@ class UserDefaults;
 namespace Velmora::Store {
 class AppStore;
 }
+namespace Velmora::MCP {
+class MCPBridge;
+class MCPWorkspaceCaches;
+}
 namespace Velmora::Assistant {
 class AgentAdsAccount;
 class AgentSession;
@@ -67,8 +71,9 @@ public:
     static std::unique_ptr<VelmoraApp> create(Environment environment, QString *fatalError);
     ~VelmoraApp() override;
 
-    // Shows the workspace window: raises the open one, else builds a new one.
-    void openWorkspaceWindow();
+    // Shows the workspace window: raises the open one, else builds a new one. In the background
+    // (a launch by velmora-mcp) a new window starts minimised and takes no focus.
+    void openWorkspaceWindow(bool background = false);
     // A later launch of the program shows this one's window.
     void acceptHandOvers(SingleInstance &guard);
     WorkspaceWindow *window() const { return m_window.data(); }
@@ -78,6 +83,7 @@ public:
     SearchAds::ASACampaignStore &campaignStore() const { return *m_campaignStore; }
     Store::AppStore &store() const { return *m_store; }
     Assistant::AgentSession &assistant() const { return *m_assistant; }
+    MCP::MCPBridge &mcp() const { return *m_mcp; }
     MenuBarController &menuBar() const { return *m_menuBar; }
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
     LoginItem &loginItem() { return *m_environment.loginItem; }
@@ -91,6 +97,7 @@ private:
     void startupTask();
     void keepRunningChanged();
     void opensAtLoginChanged();
+    void mcpEnabledChanged();
     void quit();
 
     Environment m_environment;
@@ -100,6 +107,8 @@ private:
     std::shared_ptr<SearchAds::ASAStore> m_asa;
     std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
+    std::unique_ptr<MCP::MCPWorkspaceCaches> m_mcpCaches;
+    std::unique_ptr<MCP::MCPBridge> m_mcp;
     std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;
     std::unique_ptr<Assistant::AgentAdsAccount> m_agentAds;
     std::unique_ptr<Assistant::AgentSession> m_assistant;

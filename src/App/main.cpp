@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocalSocket>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -35,6 +36,16 @@ int main(int argc, char **argv)
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.svg")));
     Views::Theme::install();
 
+    // "--background": started by velmora-mcp for its bridge. A copy already running is left as it
+    // is (not raised); otherwise the program starts as usual, its window minimised and unfocused.
+    const bool background = QCoreApplication::arguments().contains(QStringLiteral("--background"));
+    if (background) {
+        QLocalSocket probe;
+        probe.connectToServer(App::SingleInstance::defaultSocketPath());
+        if (probe.waitForConnected(1000))
+            return 0;
+    }
+
     // A second launch shows the running copy's window and ends here.
     App::SingleInstance guard(App::SingleInstance::defaultSocketPath());
     QString guardError;
@@ -58,6 +69,6 @@ int main(int argc, char **argv)
         stopWithFatalError(error);
 
     velmora->acceptHandOvers(guard);
-    velmora->openWorkspaceWindow();
+    velmora->openWorkspaceWindow(background);
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceWindow.h"
 #include "Assistant/AgentSession.h"
+#include "MCP/MCPBridge.h"
 #include "Model/AppSettings.h"
 #include "Model/Keychain.h"
 #include "Model/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,6 +36,10 @@ protected:
     VelmoraAppTest()
     {
         defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        // The bridge listens inside the test's own folder.
+        QDir().mkpath(dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
         Model::Keychain::setStore(std::make_shared<Support::InMemorySecretStore>());
     }
     ~VelmoraAppTest() override
@@ -79,8 +85,9 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
     auto app = create();
     ASSERT_TRUE(app);
     EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "asa", "campaignStore", "store",
-                                  "assistant"}));
+                                  "mcp", "assistant"}));
     EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(app->mcp().isRunning());
     // The workspace store reads Apple Ads through the one connection store, which keeps its settings
     // with the others.
     EXPECT_EQ(dynamic_cast<SearchAds::ASAStore *>(&app->store().asa()), &app->asa());
@@ -101,9 +108,41 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
     EXPECT_EQ(app->window()->size(), QSize(1180, 760));
     EXPECT_EQ(app->window()->windowTitle(), QStringLiteral("Velmora"));
     EXPECT_EQ(steps, (QStringList{"applyAppearance", "menuBar.apply", "windowOpen", "app_opened", "migrateSettings",
-                                  "(migrated)"}));
+                                  "(migrated)", "mcp.start"}));
     EXPECT_EQ(events, QStringList{"app_opened"});
     EXPECT_TRUE(app->menuBar().windowIsOpen());
+    EXPECT_TRUE(app->mcp().isRunning()) << app->mcp().lastError().value_or(QString()).toStdString();
+}
+
+TEST_F(VelmoraAppTest, theBridgeFollowsItsSettingAtOnceAndStopsAtQuit)
+{
+    defaults->setValue(Model::AppSettings::mcpEnabledKey, false);
+    auto app = create();
+    ASSERT_TRUE(app);
+    app->openWorkspaceWindow();
+    EXPECT_FALSE(steps.contains(QStringLiteral("mcp.start")));
+    EXPECT_FALSE(app->mcp().isRunning());
+    app->settings().setMcpEnabled(true);
+    EXPECT_TRUE(app->mcp().isRunning());
+    EXPECT_TRUE(QFile::exists(*app->mcp().socketPath()));
+    app->settings().setMcpEnabled(false);
+    EXPECT_FALSE(app->mcp().isRunning());
+    app->settings().setMcpEnabled(true);
+    app->window()->quitRequested();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(app->mcp().isRunning());
+}
+
+TEST_F(VelmoraAppTest, aBackgroundLaunchStartsMinimisedWithoutFocus)
+{
+    auto app = create();
+    ASSERT_TRUE(app);
+    app->openWorkspaceWindow(true);
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_TRUE(app->window()->isMinimized());
+    EXPECT_TRUE(app->window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(steps.contains(QStringLiteral("mcp.start")));
+    EXPECT_TRUE(app->mcp().isRunning());
 }
 
 TEST_F(VelmoraAppTest, aWorkspaceThatCannotBeOpenedStopsStartUpAndIsLeftAsItWas)

@@ -83,6 +83,20 @@ QByteArray readLines(int fd, int count)
     return bytes;
 }
 
+QByteArray readAvailable(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    pollfd entry{fd, POLLIN, 0};
+    while (::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN)) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
 bool readsToEnd(int fd)
 {
     char buffer[4096];

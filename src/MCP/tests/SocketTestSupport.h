@@ -33,6 +33,8 @@ private:
 int connectTo(const QString &path);
 // Reads from `fd` until `count` line feeds or the end of the stream (5 s at most).
 QByteArray readLines(int fd, int count);
+// What has arrived on `fd` by now, without waiting.
+QByteArray readAvailable(int fd);
 // Reads until the peer ends the stream; true when it did within 5 s.
 bool readsToEnd(int fd);
 

@@ -1,0 +1,198 @@
+#include "MCP/MCPWorkspaceQueries.h"
+
+#include "MCP/MCPRowBuilders.h"
+#include "Model/DemandSource.h"
+#include "Model/Keyword.h"
+#include "Model/RankSnapshot.h"
+#include "Model/TrackedApp.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace Velmora::MCP {
+
+using Model::Keyword;
+using Model::TrackedApp;
+
+namespace {
+
+std::optional<qint64> figure(int value)
+{
+    return value >= 0 ? std::optional<qint64>(value) : std::nullopt;
+}
+
+qsizetype boundedLimit(std::optional<qint64> limit, qint64 fallback)
+{
+    return qsizetype(std::max<qint64>(1, limit.value_or(fallback)));
+}
+
+// A row with the figure it is ordered by; none goes last.
+struct Ordered
+{
+    MCPKeywordRow row;
+    const Keyword *keyword;
+    std::optional<double> figure;
+};
+
+// The keyword table's orders: highest first, except difficulty and position (lowest first) and
+// alphabetical; ties keep the app's keyword order.
+void sortRows(std::vector<Ordered> &rows, const QString &sort)
+{
+    if (sort == QStringLiteral("alphabetical")) {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(rows.begin(), rows.end(), [&](const Ordered &a, const Ordered &b) {
+            return collator.compare(a.row.term, b.row.term) < 0;
+        });
+        return;
+    }
+    bool ascending = false;
+    for (Ordered &entry : rows) {
+        const Keyword &keyword = *entry.keyword;
+        if (sort == QStringLiteral("demand")) {
+            entry.figure = figure(keyword.currentDemand());
+        } else if (sort == QStringLiteral("difficulty")) {
+            ascending = true;
+            entry.figure = figure(keyword.currentDifficulty());
+        } else if (sort == QStringLiteral("position")) {
+            ascending = true;
+            entry.figure = keyword.currentPosition() >= 1 ? std::optional<double>(keyword.currentPosition()) : std::nullopt;
+        } else if (sort == QStringLiteral("revenue")) {
+            entry.figure = entry.row.estMonthlyRevenue;
+        } else if (sort == QStringLiteral("recent")) {
+            const QDateTime added = keyword.dateAdded();
+            entry.figure = added.isValid() ? std::optional<double>(double(added.toMSecsSinceEpoch())) : std::nullopt;
+        } else {
+            entry.figure = figure(keyword.opportunity());
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [ascending](const Ordered &a, const Ordered &b) {
+        if (!a.figure || !b.figure)
+            return a.figure.has_value() && !b.figure.has_value();
+        return ascending ? *a.figure < *b.figure : *a.figure > *b.figure;
+    });
+}
+
+} // namespace
+
+MCPWorkspaceQueries::MCPWorkspaceQueries(Model::WorkspaceSource &store, const MCPWorkspaceCaches &caches)
+    : m_queries(store), m_caches(caches)
+{
+}
+
+QList<MCPAppSummary> MCPWorkspaceQueries::listApps() const
+{
+    QList<MCPAppSummary> rows;
+    const QList<TrackedApp *> apps = m_queries.trackedApps();
+    for (const TrackedApp *app : apps) {
+        rows.append(MCPAppSummary{app->trackId(), app->name(), app->sellerName(), app->bundleId(), app->genre(),
+                                  app->countryCode(), app->isTest(), qint64(app->keywords().size()),
+                                  qint64(app->ratingCount()), app->averageRating(), mcpDateString(app->dateAdded())});
+    }
+    return rows;
+}
+
+MCPKeywordRow MCPWorkspaceQueries::keywordRow(const Keyword &keyword) const
+{
+    MCPKeywordRow row;
+    row.term = keyword.text();
+    row.country = keyword.countryCode();
+    row.demand = figure(keyword.currentDemand());
+    row.popularity = figure(keyword.currentPopularity());
+    row.difficulty = figure(keyword.currentDifficulty());
+    row.opportunity = figure(keyword.opportunity());
+    if (keyword.currentPosition() >= 1)
+        row.position = keyword.currentPosition();
+    if (const std::optional<int> change = keyword.weeklyChange())
+        row.weeklyChange = *change;
+    row.competingApps = keyword.rankedAppsTotal();
+    if (const std::optional<QString> label = keyword.confidenceLabel())
+        row.confidence = label->toLower();
+    row.demandSource = Model::demandSourceLabel(keyword.demandSource());
+    row.tags = keyword.tags();
+    if (!keyword.notes().isEmpty())
+        row.notes = keyword.notes();
+    row.lastUpdatedAt = mcpDateString(keyword.lastUpdated());
+    if (const auto read = m_caches.monetization(keyword.text(), keyword.countryCode())) {
+        row.estDailyDownloads = read->estDailyDownloads;
+        row.estMonthlyRevenue = read->estMonthlyRevenue;
+    }
+    return row;
+}
+
+QList<MCPKeywordRow> MCPWorkspaceQueries::listKeywords(const TrackedApp &app, const std::optional<QString> &sort,
+                                                       std::optional<qint64> limit,
+                                                       const std::optional<QString> &tag) const
+{
+    const QString wantedTag = tag.value_or(QString()).toLower();
+    std::vector<Ordered> rows;
+    const QList<Keyword *> keywords = app.keywords();
+    for (const Keyword *keyword : keywords) {
+        if (!wantedTag.isEmpty()) {
+            const QStringList tags = keyword->tags();
+            if (std::none_of(tags.begin(), tags.end(), [&](const QString &t) { return t.toLower() == wantedTag; }))
+                continue;
+        }
+        rows.push_back(Ordered{keywordRow(*keyword), keyword, std::nullopt});
+    }
+    sortRows(rows, sort.value_or(QString()).toLower());
+    QList<MCPKeywordRow> result;
+    const qsizetype count = std::min(boundedLimit(limit, 50), qsizetype(rows.size()));
+    for (qsizetype i = 0; i < count; ++i)
+        result.append(std::move(rows[size_t(i)].row));
+    return result;
+}
+
+MCPKeywordDetail MCPWorkspaceQueries::keywordDetail(const Keyword &keyword, const TrackedApp &app) const
+{
+    MCPKeywordDetail detail;
+    detail.keyword = keywordRow(keyword);
+    detail.app = app.name();
+    if (const auto read = m_caches.monetization(keyword.text(), keyword.countryCode())) {
+        detail.bottomLine = read->bottomLine;
+        detail.topCompetitors = read->apps.first(std::min<qsizetype>(10, read->apps.size()));
+        detail.typicalPrice = read->typicalPrice;
+        detail.userRequests = read->requests.first(std::min<qsizetype>(8, read->requests.size()));
+    }
+    detail.historyPoints = keyword.snapshots().size();
+    return detail;
+}
+
+QList<MCPSnapshotPoint> MCPWorkspaceQueries::rankHistory(const Keyword &keyword, std::optional<qint64> limit) const
+{
+    QList<Model::RankSnapshot *> history = keyword.history();
+    if (limit && *limit >= 1 && *limit < history.size())
+        history = history.last(qsizetype(*limit));
+    QList<MCPSnapshotPoint> points;
+    for (const Model::RankSnapshot *snapshot : std::as_const(history))
+        points.append(snapshotPoint(*snapshot));
+    return points;
+}
+
+std::optional<MCPSpace> MCPWorkspaceQueries::space(const TrackedApp &app) const
+{
+    return m_caches.space(app);
+}
+
+QList<MCPSuggestion> MCPWorkspaceQueries::suggestions(const TrackedApp &app, std::optional<qint64> limit) const
+{
+    QSet<QString> tracked;
+    const QList<Keyword *> keywords = app.keywords();
+    for (const Keyword *keyword : keywords)
+        tracked.insert(keyword->text().toLower());
+    QList<MCPSuggestion> rows;
+    const QList<MCPWorkspaceCaches::Suggestion> cached = m_caches.suggestions(app);
+    const qsizetype count = std::min(boundedLimit(limit, 40), cached.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto &suggestion = cached.at(i);
+        rows.append(MCPSuggestion{suggestion.text, suggestion.frequency, suggestion.mapped,
+                                  tracked.contains(suggestion.text.toLower())});
+    }
+    return rows;
+}
+
+} // namespace Velmora::MCP
