@@ -26,12 +26,7 @@ int main(int argc, char **argv)
 {
     const char *record = std::getenv("FAKE_APP_RECORD");
     if (record) {
-        std::ofstream out(record);
-        for (int i = 1; i < argc; ++i)
-            out << "arg " << argv[i] << "\n";
-        out << "ownSession " << (::getsid(0) == ::getpid() ? "yes" : "no") << "\n";
-        for (int fd = 0; fd < 3; ++fd)
-            out << "fd" << fd << " " << fdTarget(fd) << "\n";
+        // Counted before the record itself is opened.
         int others = 0;
         if (DIR *dir = ::opendir("/proc/self/fd")) {
             const int listing = ::dirfd(dir);
@@ -42,6 +37,12 @@ int main(int argc, char **argv)
             }
             ::closedir(dir);
         }
+        std::ofstream out(record);
+        for (int i = 1; i < argc; ++i)
+            out << "arg " << argv[i] << "\n";
+        out << "ownSession " << (::getsid(0) == ::getpid() ? "yes" : "no") << "\n";
+        for (int fd = 0; fd < 3; ++fd)
+            out << "fd" << fd << " " << fdTarget(fd) << "\n";
         out << "otherFds " << others << "\n";
         struct sigaction pipe = {};
         ::sigaction(SIGPIPE, nullptr, &pipe);

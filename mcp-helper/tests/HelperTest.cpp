@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run
+struct HelperRun
 {
     int status = -1;
     std::string out;
@@ -43,7 +43,7 @@ std::string readAll(int fd)
 
 // Runs the helper at `program` with `input` on its standard input (closed after `input`, or kept
 // open while `keepInputOpen`), and collects what it writes until it exits.
-Run runHelper(const std::string &program, const std::vector<std::string> &environment, const std::string &input,
+HelperRun runHelper(const std::string &program, const std::vector<std::string> &environment, const std::string &input,
               bool keepInputOpen = false)
 {
     int in[2], out[2], err[2];
@@ -84,7 +84,7 @@ Run runHelper(const std::string &program, const std::vector<std::string> &enviro
     });
     std::string errText;
     std::thread errReader([&] { errText = readAll(err[0]); });
-    Run run;
+    HelperRun run;
     run.out = readAll(out[0]);
     errReader.join();
     writer.join();
@@ -153,7 +153,7 @@ TEST_F(HelperTest, RelaysBothWaysAndAnswersAfterTheEndOfInput)
     ASSERT_TRUE(server.listen(socket));
     std::thread serving([&] { server.serve(1); });
     const std::string big(100000, 'b'); // several relay reads
-    const Run run = runHelper((root / "elsewhere/velmora-mcp").string(), environment(), "one\ntwo\n" + big + "\n");
+    const HelperRun run = runHelper((root / "elsewhere/velmora-mcp").string(), environment(), "one\ntwo\n" + big + "\n");
     serving.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -166,7 +166,7 @@ TEST_F(HelperTest, EndsWhenTheApplicationCloses)
     EchoServer server;
     ASSERT_TRUE(server.listen(socket));
     std::thread serving([&] { server.serve(1, true); });
-    const Run run = runHelper(helper(), environment(), "first\n", true);
+    const HelperRun run = runHelper(helper(), environment(), "first\n", true);
     serving.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "echo:first\n");
@@ -177,7 +177,10 @@ TEST_F(HelperTest, LaunchesTheApplicationInTheBackgroundAndRetries)
     installFakeApp();
     fs::remove(root / "run/velmora");
     const fs::path record = root / "record.txt";
-    const Run run = runHelper(helper(), environment({"FAKE_APP_RECORD=" + record.string()}), "hello\n");
+    // A descriptor the helper inherits must not reach the application.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    const HelperRun run = runHelper(helper(), environment({"FAKE_APP_RECORD=" + record.string()}), "hello\n");
+    ::close(inherited);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, notRunning);
     EXPECT_EQ(run.out, "echo:hello\nbye\n");
@@ -196,7 +199,7 @@ TEST_F(HelperTest, LaunchesTheApplicationInTheBackgroundAndRetries)
 TEST_F(HelperTest, GivesUpAtOnceWhenTheLaunchedApplicationFails)
 {
     installFakeApp();
-    const Run run = runHelper(helper(), environment({"FAKE_APP_MODE=fail"}), "");
+    const HelperRun run = runHelper(helper(), environment({"FAKE_APP_MODE=fail"}), "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, notRunning + "velmora-mcp: " + (root / "bin/velmora").string() +
                            " ended with status 3 before its MCP bridge opened\n");
@@ -205,7 +208,7 @@ TEST_F(HelperTest, GivesUpAtOnceWhenTheLaunchedApplicationFails)
 
 TEST_F(HelperTest, RefusesToRunAwayFromTheApplication)
 {
-    const Run run = runHelper(helper(), environment(), "");
+    const HelperRun run = runHelper(helper(), environment(), "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("velmora-mcp: this helper must stay beside the velmora program. Point your MCP config at /", 0), 0u)
         << run.err;
@@ -216,7 +219,7 @@ TEST_F(HelperTest, RefusesAPathTooLongForAnAddress)
 {
     installFakeApp();
     const std::string deep = (root / std::string(120, 'd')).string();
-    const Run run = runHelper(helper(), {"XDG_RUNTIME_DIR=" + deep}, "");
+    const HelperRun run = runHelper(helper(), {"XDG_RUNTIME_DIR=" + deep}, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "velmora-mcp: socket path is too long: " + deep + "/velmora/mcp-velmora.sock\n");
 }
@@ -246,7 +249,7 @@ TEST_F(HelperTest, RefusesAServerOfAnotherUser)
     }
     char go = 0;
     ASSERT_EQ(::read(ready[0], &go, 1), 1);
-    const Run run = runHelper(helper(), environment(), "secret\n");
+    const HelperRun run = runHelper(helper(), environment(), "secret\n");
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     EXPECT_EQ(run.status, 1);
