@@ -13,6 +13,10 @@ packages=(
   python3
 )
 
+# The MCP real-client test runs the MCP SDK under node; Debian's packages only where none is installed.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

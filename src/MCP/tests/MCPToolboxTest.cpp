@@ -60,33 +60,20 @@ protected:
 
 } // namespace
 
+// The answers a real client also checks (the same file): text items equal to the compact form.
 TEST_F(MCPToolboxTest, GoldenAnswers)
 {
-    const struct
-    {
-        const char *tool;
-        QByteArray arguments;
-        const char *golden;
-    } cases[] = {
-        {"list_apps", "{}",
-         R"([{"addedAt":"2024-03-01T10:00:00Z","appId":111,"averageRating":4.5,"bundleId":"com.quiet.sleep","country":"us","developer":"Quiet Labs","genre":"Health & Fitness","isTestApp":false,"keywordCount":3,"name":"Sleep Tracker","ratingCount":1200},)"
-         R"({"addedAt":"2024-03-01T10:00:00Z","appId":222,"averageRating":0,"bundleId":"","country":"gb","developer":"","genre":"","isTestApp":true,"keywordCount":0,"name":"Sleep Journal","ratingCount":0},)"
-         R"({"addedAt":"2024-03-01T10:00:00Z","appId":333,"averageRating":0,"bundleId":"","country":"us","developer":"","genre":"","isTestApp":false,"keywordCount":12,"name":"Focus Timer","ratingCount":0}])"},
-        {"list_keywords", "{}",
-         R"([{"competingApps":180,"confidence":"high","country":"us","demand":60,"demandSource":"Apple search popularity","difficulty":40,"lastUpdatedAt":"2024-03-20T08:30:00Z","notes":"Main term / v2","opportunity":60,"popularity":55,"position":3,"tags":["core"],"term":"sleep sounds","weeklyChange":6},)"
-         R"({"competingApps":0,"confidence":"low","country":"gb","demand":0,"demandSource":"Live search data","difficulty":20,"lastUpdatedAt":"2024-03-04T09:00:00Z","opportunity":0,"popularity":5,"tags":["Core","baby"],"term":"baby sleep"},)"
-         R"({"competingApps":0,"country":"us","demandSource":"Estimated from competition","tags":[],"term":"white noise"}])"},
-        {"get_keyword", R"({"app":"111","term":"  WHITE noise "})",
-         R"({"app":"Sleep Tracker","bottomLine":[],"historyPoints":0,"keyword":{"competingApps":0,"country":"us","demandSource":"Estimated from competition","tags":[],"term":"white noise"},"topCompetitors":[],"userRequests":[]})"},
-        {"get_rank_history", R"({"app":"tracker","term":"sleep sounds"})",
-         R"([{"competingApps":170,"date":"2024-03-05T08:00:00Z"},)"
-         R"({"competingApps":170,"date":"2024-03-12T08:00:00Z","demand":58,"difficulty":40,"popularity":50,"position":9},)"
-         R"({"competingApps":170,"date":"2024-03-20T08:30:00Z","demand":60,"difficulty":40,"popularity":50,"position":3}])"},
-        {"get_space", "{}", "null"},
-        {"get_suggestions", R"({"app":"Sleep Journal"})", "[]"},
-    };
-    for (const auto &test : cases)
-        EXPECT_EQ(text(test.tool, test.arguments), QString::fromUtf8(test.golden)) << test.tool;
+    QFile file(QStringLiteral(VELMORA_TEST_DATA_DIR "/golden-cases.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(cases.size(), 6);
+    for (const QJsonValue &entry : cases) {
+        const QJsonObject test = entry.toObject();
+        const QByteArray arguments = QJsonDocument(test.value("arguments").toObject()).toJson(QJsonDocument::Compact);
+        const QByteArray golden = QJsonDocument(QJsonArray{test.value("answer")}).toJson(QJsonDocument::Compact);
+        const QString tool = test.value("tool").toString();
+        EXPECT_EQ(text(tool, arguments), QString::fromUtf8(golden.mid(1, golden.size() - 2))) << tool.toStdString();
+    }
 }
 
 TEST_F(MCPToolboxTest, StructuredContentWrapsTheAnswerInAnObject)

@@ -1,0 +1,187 @@
+// An outside AI client, played by the MCP TypeScript SDK: it starts the built velmora-mcp over
+// standard input and output against velmora running offscreen on the tests' workspace, and checks
+// every tool's answer (the SDK validates structured content against each tool's output schema).
+// Usage: node client.mjs <velmora> <velmora-mcp> <workspace maker> <golden-cases.json>
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { McpError } from '@modelcontextprotocol/sdk/types.js';
+
+const [velmora, helper, makeWorkspace, goldenFile] = process.argv.slice(2);
+const golden = JSON.parse(fs.readFileSync(goldenFile, 'utf8'));
+
+const root = fs.mkdtempSync(path.join(os.tmpdir(), 'velmora-client-'));
+const closed = 'http://127.0.0.1:9'; // nothing listens: no request leaves this machine
+const env = {
+    PATH: process.env.PATH,
+    HOME: path.join(root, 'home'),
+    XDG_RUNTIME_DIR: path.join(root, 'run'),
+    XDG_DATA_HOME: path.join(root, 'data'),
+    XDG_CONFIG_HOME: path.join(root, 'config'),
+    XDG_CACHE_HOME: path.join(root, 'cache'),
+    QT_QPA_PLATFORM: 'offscreen',
+    ASAN_OPTIONS: 'detect_leaks=0',
+    VELMORA_ITUNES_URL: closed, VELMORA_HINTS_URL: closed, VELMORA_APPS_URL: closed, VELMORA_CACHE_URL: closed,
+    VELMORA_ANALYTICS_HOST: closed, VELMORA_ANTHROPIC_URL: closed, VELMORA_OPENAI_URL: closed,
+    VELMORA_APPLE_ADS_URL: closed, VELMORA_APPLE_ADS_AUTH_URL: closed,
+};
+for (const folder of ['home', 'run', 'data', 'config', 'cache'])
+    fs.mkdirSync(path.join(root, folder), { mode: 0o700 });
+const socketPath = path.join(root, 'run/velmora/mcp-velmora.sock');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function waitFor(what, check, seconds) {
+    const deadline = Date.now() + seconds * 1000;
+    while (!check()) {
+        if (Date.now() > deadline)
+            throw new Error(`timed out waiting for ${what}`);
+        await sleep(100);
+    }
+}
+
+// The velmora processes of this run, found by their program and this run's runtime folder.
+function ownVelmoraPids() {
+    const pids = [];
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry))
+            continue;
+        try {
+            if (fs.readlinkSync(`/proc/${entry}/exe`) !== fs.realpathSync(velmora))
+                continue;
+            const environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+            if (environ.includes(`XDG_RUNTIME_DIR=${env.XDG_RUNTIME_DIR}`))
+                pids.push(Number(entry));
+        } catch {
+            // gone, or not ours to read
+        }
+    }
+    return pids;
+}
+async function stopVelmora() {
+    for (const pid of ownVelmoraPids())
+        process.kill(pid, 'SIGTERM');
+    await waitFor('velmora to stop', () => ownVelmoraPids().length === 0, 20);
+}
+
+async function connectClient(name, stderrLines) {
+    const transport = new StdioClientTransport({ command: helper, args: [], env, stderr: 'pipe' });
+    transport.stderr?.on('data', (chunk) => {
+        const lines = chunk.toString().split('\n').filter(Boolean);
+        if (stderrLines)
+            stderrLines.push(...lines);
+        else
+            console.error(...lines);
+    });
+    const client = new Client({ name, version: '1.0.0' });
+    await client.connect(transport);
+    return client;
+}
+
+const textOf = (result) => result.content[0].text;
+async function expectError(client, name, args, message) {
+    await assert.rejects(client.callTool({ name, arguments: args }), (error) => {
+        assert.ok(error instanceof McpError, String(error));
+        assert.equal(error.code, -32602);
+        assert.equal(error.message, `MCP error -32602: ${message}`);
+        return true;
+    });
+}
+
+let failed = false;
+try {
+    execFileSync(makeWorkspace, { env, stdio: 'inherit' });
+
+    // 1. Velmora is running: the full conversation.
+    const app = spawn(velmora, [], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+    await waitFor('the bridge socket', () => fs.existsSync(socketPath), 60);
+    const client = await connectClient('velmora-check');
+    assert.equal(client.getServerVersion().name, 'Velmora');
+    assert.match(client.getInstructions(), /^Velmora tracks App Store keyword performance/);
+
+    const { tools } = await client.listTools();
+    assert.deepEqual(tools.map((tool) => tool.name),
+        ['list_apps', 'list_keywords', 'get_keyword', 'get_rank_history', 'get_space', 'get_suggestions']);
+    for (const tool of tools) {
+        assert.deepEqual(tool.annotations,
+            { readOnlyHint: true, idempotentHint: true, destructiveHint: false, openWorldHint: false });
+        assert.equal(tool.outputSchema.type, 'object');
+        assert.equal(tool.outputSchema.$schema, undefined);
+    }
+
+    // Every tool, checked against the same answers the unit tests hold; the SDK has validated each
+    // structuredContent against the tool's outputSchema before handing it over.
+    for (const entry of golden) {
+        const result = await client.callTool({ name: entry.tool, arguments: entry.arguments });
+        assert.equal(textOf(result), JSON.stringify(entry.answer), entry.tool);
+        assert.equal(typeof result.structuredContent, 'object', entry.tool);
+    }
+    const byId = await client.callTool({ name: 'list_keywords', arguments: { app: '333', limit: 2 } });
+    assert.equal(byId.structuredContent.keywords.length, 2);
+    const byName = await client.callTool({ name: 'get_suggestions', arguments: { app: 'focus timer' } });
+    assert.deepEqual(byName.structuredContent, { suggestions: [] });
+    const space = await client.callTool({ name: 'get_space', arguments: {} });
+    assert.deepEqual(space.structuredContent, { space: null });
+
+    await expectError(client, 'List_apps', {}, 'Unknown tool: List_apps');
+    await expectError(client, 'get_keyword', {}, 'A "term" is required.');
+    await expectError(client, 'get_keyword', { term: 'lullaby' },
+        'Sleep Tracker does not track "lullaby". Call list_keywords to see what it does track.');
+    await expectError(client, 'list_keywords', { app: 'Sleep' },
+        '"Sleep" matches several apps: Sleep Tracker, Sleep Journal');
+    await expectError(client, 'get_space', { app: 'Weather' },
+        'No tracked app called "Weather". Tracked apps: Sleep Tracker, Sleep Journal, Focus Timer');
+
+    // Two clients at once.
+    const second = await connectClient('second');
+    const [one, two] = await Promise.all([
+        client.callTool({ name: 'list_apps', arguments: {} }),
+        second.callTool({ name: 'list_apps', arguments: {} }),
+    ]);
+    assert.equal(textOf(one), textOf(two));
+    await second.close();
+    await client.close();
+
+    // Three requests, then the end of input: three answers, then the helper exits 0.
+    const raw = spawn(helper, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
+    let output = '';
+    raw.stdout.on('data', (chunk) => { output += chunk; });
+    const exited = new Promise((resolve) => raw.on('exit', (code) => resolve(code)));
+    raw.stdin.end(['{"jsonrpc":"2.0","id":1,"method":"ping"}',
+                   '{"jsonrpc":"2.0","id":2.0,"method":"ping"}',
+                   '{"jsonrpc":"2.0","id":"3","method":"tools/call","params":{"name":"list_apps"}}', ''].join('\n'));
+    assert.equal(await exited, 0);
+    const answers = output.trim().split('\n').map((line) => line.slice(0, line.indexOf(',')));
+    assert.deepEqual(answers, ['{"id":1', '{"id":2.0', '{"id":"3"']);
+
+    app.kill('SIGTERM');
+    await waitFor('velmora to stop', () => ownVelmoraPids().length === 0, 20);
+
+    // 2. Velmora closed: the helper says so, starts it in the background and relays once its
+    // bridge listens.
+    const stderrLines = [];
+    const started = Date.now();
+    const late = await connectClient('late', stderrLines);
+    const apps = await late.callTool({ name: 'list_apps', arguments: {} });
+    assert.ok(Date.now() - started < 45000);
+    assert.equal(textOf(apps), JSON.stringify(golden[0].answer));
+    assert.deepEqual(stderrLines, ['velmora-mcp: Velmora is not running, starting it\u2026']);
+    assert.equal(ownVelmoraPids().length, 1);
+    await late.close();
+    await stopVelmora();
+    console.log('1 passed, 0 failed');
+} catch (error) {
+    failed = true;
+    console.error(error);
+    console.log('0 passed, 1 failed');
+} finally {
+    for (const pid of ownVelmoraPids())
+        process.kill(pid, 'SIGKILL');
+    fs.rmSync(root, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
