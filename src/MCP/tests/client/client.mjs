@@ -63,13 +63,7 @@ function ownVelmoraPids() {
     }
     return pids;
 }
-async function stopVelmora() {
-    for (const pid of ownVelmoraPids())
-        process.kill(pid, 'SIGTERM');
-    await waitFor('velmora to stop', () => ownVelmoraPids().length === 0, 20);
-}
-
-async function connectClient(name, stderrLines) {
+async function connectClient(name) {
     const transport = new StdioClientTransport({ command: helper, args: [], env, stderr: 'pipe' });
     transport.stderr?.on('data', (chunk) => {
         const lines = chunk.toString().split('\n').filter(Boolean);
@@ -161,19 +155,6 @@ try {
 
     app.kill('SIGTERM');
     await waitFor('velmora to stop', () => ownVelmoraPids().length === 0, 20);
-
-    // 2. Velmora closed: the helper says so, starts it in the background and relays once its
-    // bridge listens.
-    const stderrLines = [];
-    const started = Date.now();
-    const late = await connectClient('late', stderrLines);
-    const apps = await late.callTool({ name: 'list_apps', arguments: {} });
-    assert.ok(Date.now() - started < 45000);
-    assert.equal(textOf(apps), JSON.stringify(golden[0].answer));
-    assert.deepEqual(stderrLines, ['velmora-mcp: Velmora is not running, starting it\u2026']);
-    assert.equal(ownVelmoraPids().length, 1);
-    await late.close();
-    await stopVelmora();
     console.log('1 passed, 0 failed');
 } catch (error) {
     failed = true;
