@@ -65,13 +65,7 @@ function ownVelmoraPids() {
 }
 async function connectClient(name) {
     const transport = new StdioClientTransport({ command: helper, args: [], env, stderr: 'pipe' });
-    transport.stderr?.on('data', (chunk) => {
-        const lines = chunk.toString().split('\n').filter(Boolean);
-        if (stderrLines)
-            stderrLines.push(...lines);
-        else
-            console.error(...lines);
-    });
+    transport.stderr?.on('data', (chunk) => process.stderr.write(chunk));
     const client = new Client({ name, version: '1.0.0' });
     await client.connect(transport);
     return client;
