@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Assistant/AgentEntry.h"
+#include "Views/Assistant/ApprovalCard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace Velmora::Views {
+
+class MiniSpinner;
+
+// One tool call in the transcript: state icon, title, detail and duration, then the approval
+// card or the Apple Ads buttons while a change waits. Updated in place as the call moves on.
+class ActivityRow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ActivityRow)
+
+public:
+    ActivityRow(const Assistant::AgentActivityEntry &activity, bool isAdsTool, QWidget *parent = nullptr);
+
+    void setActivity(const Assistant::AgentActivityEntry &activity);
+
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *detailLabel() const { return m_detail; }
+    QLabel *durationLabel() const { return m_duration; }
+    MiniSpinner *spinner() const { return m_spinner; }
+    ApprovalCard *approvalCard() const { return m_card; }
+    AdsChangeButtons *adsButtons() const { return m_adsButtons; }
+
+signals:
+    void approveRequested(const QUuid &id);
+    void declineRequested(const QUuid &id);
+    void sendAdsChangeRequested(const QUuid &id);
+
+private:
+    void refreshControls();
+
+    Assistant::AgentActivityEntry m_activity;
+    bool m_isAdsTool;
+    QWidget *m_iconBox;
+    MiniSpinner *m_spinner;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_detail;
+    QLabel *m_duration;
+    QVBoxLayout *m_below;
+    QPointer<ApprovalCard> m_card;
+    QPointer<AdsChangeButtons> m_adsButtons;
+};
+
+} // namespace Velmora::Views
