@@ -52,8 +52,8 @@ std::optional<Services::KeywordMetrics> pooledMetrics(const Services::PooledRank
 // Measures `term` live: searches it (200 results), probes its autocomplete hints for popularity and
 // demand, and mixes in the Apple Ads signal and Apple's own popularity when given. `country` is a
 // storefront as Model::Country::lookup gives it: its code goes to the search, its id to the hints.
-// Throws the client's iTunesError when the search fails (Support::CancelledError when `context` is
-// cancelled); failed hint requests count as absent hints.
+// Throws the client's iTunesError when the search or any hint request fails (Support::CancelledError
+// when `context` is cancelled): only a real answer without hints counts as none.
 QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qint64 appId,
                                         std::optional<Services::AppleAdsKeywordSignal> adsSignal,
                                         std::optional<int> applePopularity, Support::FetchContext context,
@@ -63,12 +63,12 @@ QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qi
 // typed prefix of the trimmed, lower-cased term whose hints hold it; else, for terms of 9 or more
 // characters, from the hints of the whole term; else from the hints of its later words; else from the
 // number of results. `resultCount` is the number of search results. Throws std::invalid_argument
-// without a lookup.
+// without a lookup, and what a failed lookup throws.
 QCoro::Task<Services::DemandEstimate> estimateLiveDemand(QString term, qint64 resultCount, qint64 storefrontId,
                                                          Services::HintLookup hints);
 
 // Assembles the figures of a live measurement from what was fetched (no requests). `probeHints` are the
-// hints of the term's probe prefix (none when that request failed); `estimate` comes from
+// hints of the term's probe prefix (none when the prefix is too short to ask); `estimate` comes from
 // estimateLiveDemand. A test app (id below 1) is never placed among the results.
 Services::KeywordMetrics liveMetrics(const QString &term, qint64 appId, const QList<Model::AppStoreApp> &results,
                                      const std::optional<QStringList> &probeHints,

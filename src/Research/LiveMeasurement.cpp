@@ -160,15 +160,15 @@ QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qi
         results.resize(measuredResultLimit);
 
     const qint64 storefrontId = country.storefrontId;
-    const std::optional<QStringList> probeHints =
-        co_await appStore.searchHints(Services::hintProbePrefix(term), storefrontId, context);
+    // A hint request that fails ends the measurement: figures read from hints that never came would
+    // pass for a measurement.
+    const QString probe = Services::hintProbePrefix(term);
+    const std::optional<QStringList> probeHints = co_await appStore.requestHints(probe, storefrontId, context);
 
     Services::HintLookup hints = [&appStore, context](QString text, qint64 storefront) {
-        return appStore.searchHints(std::move(text), storefront, context);
+        return appStore.requestHints(std::move(text), storefront, context);
     };
     const DemandEstimate estimate = co_await estimateLiveDemand(term, results.size(), storefrontId, std::move(hints));
-    // Hint requests turn cancellation into missing hints; figures built from those would pass for a measurement.
-    context.cancel.checkCancelled();
 
     TrackedRanking ranking;
     ranking.metrics = liveMetrics(term, appId, results, probeHints, estimate, adsSignal, applePopularity);

@@ -205,6 +205,17 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::lookupApps(QList<qint64> 
 QCoro::Task<std::optional<QStringList>> AppStoreClient::searchHints(QString text, qint64 storefrontId,
                                                                     FetchContext context)
 {
+    try {
+        co_return co_await requestHints(std::move(text), storefrontId, context);
+    } catch (const std::exception &error) {
+        qInfo() << "Search hints unavailable:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString text, qint64 storefrontId,
+                                                                     FetchContext context)
+{
     const QString normalised = text.trimmed().toLower();
     if (termCharacterCount(normalised) < 2) // characters as readers count them, not UTF-16 units
         co_return std::nullopt;
@@ -217,42 +228,49 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::searchHints(QString text
     if (const auto found = m_hintsInFlight.constFind(key);
         found != m_hintsInFlight.cend() && !found->reply.isFinished()) {
         const HintsInFlight shared = *found;
-        std::optional<QStringList> hints = co_await shared.reply.result();
-        // The first asker's cancellation is not this caller's: it asks for itself.
-        if (!hints && shared.cancel.isCancelled() && !context.cancel.isCancelled())
-            co_return co_await searchHints(std::move(text), storefrontId, context);
-        co_return hints;
+        bool askAgain = false;
+        try {
+            co_return co_await shared.reply.result();
+        } catch (const Support::CancelledError &) {
+            // The first asker's cancellation is not this caller's: it asks for itself.
+            if (!shared.cancel.isCancelled() || context.cancel.isCancelled())
+                throw;
+            askAgain = true;
+        }
+        if (askAgain)
+            co_return co_await requestHints(std::move(text), storefrontId, context);
     }
 
-    const HintsInFlight started{Support::SharedTask<std::optional<QStringList>>(
-                                    fetchHints(normalised, storefrontId, context)),
+    const HintsInFlight started{Support::SharedTask<QStringList>(fetchHints(normalised, storefrontId, context)),
                                 context.cancel};
     // Entries whose first asker went away before the answer came are dropped here.
     m_hintsInFlight.removeIf([](const auto &entry) { return entry.value().reply.isFinished(); });
     m_hintsInFlight.insert(key, started);
-    std::optional<QStringList> hints = co_await started.reply.result();
-    if (const auto found = m_hintsInFlight.constFind(key); found != m_hintsInFlight.cend() && found->reply == started.reply)
-        m_hintsInFlight.erase(found);
-    co_return hints;
+    const auto forget = [this, &key, &started] {
+        if (const auto found = m_hintsInFlight.constFind(key); found != m_hintsInFlight.cend() && found->reply == started.reply)
+            m_hintsInFlight.erase(found);
+    };
+    try {
+        QStringList hints = co_await started.reply.result();
+        forget();
+        co_return hints;
+    } catch (...) {
+        forget();
+        throw;
+    }
 }
 
-QCoro::Task<std::optional<QStringList>> AppStoreClient::fetchHints(QString normalised, qint64 storefrontId,
-                                                                   FetchContext context)
+QCoro::Task<QStringList> AppStoreClient::fetchHints(QString normalised, qint64 storefrontId, FetchContext context)
 {
-    try {
-        HttpRequest request;
-        request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
-                               {{QStringLiteral("clientApplication"), QStringLiteral("Software")},
-                                {QStringLiteral("term"), normalised}});
-        request.headers.append({"X-Apple-Store-Front", QByteArray::number(storefrontId) + ",29"});
-        const QByteArray body = co_await fetchBody(m_hintsPacer, std::move(request), context);
-        const QStringList hints = AppStoreReplies::parseHintsReply(body);
-        m_hintsCache->insert(storefrontId, normalised, hints);
-        co_return hints;
-    } catch (const std::exception &error) {
-        qInfo() << "Search hints unavailable:" << error.what();
-        co_return std::nullopt;
-    }
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
+                           {{QStringLiteral("clientApplication"), QStringLiteral("Software")},
+                            {QStringLiteral("term"), normalised}});
+    request.headers.append({"X-Apple-Store-Front", QByteArray::number(storefrontId) + ",29"});
+    const QByteArray body = co_await fetchBody(m_hintsPacer, std::move(request), context);
+    const QStringList hints = AppStoreReplies::parseHintsReply(body);
+    m_hintsCache->insert(storefrontId, normalised, hints);
+    co_return hints;
 }
 
 QCoro::Task<QList<AppReview>> AppStoreClient::fetchCustomerReviews(qint64 trackId, QString storefront, int page,

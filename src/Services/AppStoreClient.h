@@ -71,6 +71,11 @@ public:
     // while the same text is on its way share that request.
     QCoro::Task<std::optional<QStringList>> searchHints(QString text, qint64 storefrontId,
                                                         Support::FetchContext context = {});
+    // As searchHints, for measurements, where a failed request must not pass for
+    // "no hints": none only for a text under 2 characters; a failed request or an
+    // unreadable reply throws iTunesError (CancelledError when cancelled).
+    QCoro::Task<std::optional<QStringList>> requestHints(QString text, qint64 storefrontId,
+                                                         Support::FetchContext context = {});
     // One page (from 1) of the most-recent-first review feed; empty on any failure.
     QCoro::Task<QList<AppReview>> fetchCustomerReviews(qint64 trackId, QString storefront, int page,
                                                        Support::FetchContext context = {});
@@ -97,8 +102,9 @@ public:
 private:
     QCoro::Task<QList<Model::AppStoreApp>> search(QString term, QString storefront, int limit, QString entity,
                                                   Support::FetchContext context);
-    // One paced hints request for an already normalised text; remembers a readable answer.
-    QCoro::Task<std::optional<QStringList>> fetchHints(QString normalised, qint64 storefrontId,
+    // One paced hints request for an already normalised text; remembers a readable answer. Throws
+    // like requestHints.
+    QCoro::Task<QStringList> fetchHints(QString normalised, qint64 storefrontId,
                                                        Support::FetchContext context);
     // Waits at the pacer, sends, and turns transport failures into iTunesError.
     QCoro::Task<Support::HttpResponse> send(RateLimiter &pacer, Support::HttpRequest request,
@@ -113,7 +119,7 @@ private:
     std::shared_ptr<HintsCache> m_hintsCache;
     // Hints requests on their way, by storefront id and text, with the cancellation of the asker that started each.
     struct HintsInFlight {
-        Support::SharedTask<std::optional<QStringList>> reply;
+        Support::SharedTask<QStringList> reply;
         Support::CancelToken cancel;
     };
     QHash<QString, HintsInFlight> m_hintsInFlight;

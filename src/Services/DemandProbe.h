@@ -10,8 +10,9 @@
 namespace Velmora::Services {
 
 // Asks the App Store autocomplete for the hints of a text in a storefront (by
-// numeric storefront id); none when they cannot be had. The store passes the
-// client's memoised hint request here.
+// numeric storefront id); none when there is nothing to ask (a text under 2
+// characters). A request that fails throws: a measurement must not read it as
+// "no hints". The store passes the client's memoised hint request here.
 using HintLookup = std::function<QCoro::Task<std::optional<QStringList>>(QString text, qint64 storefrontId)>;
 
 // How many of the term's words `estimateDemand` probes.
@@ -32,7 +33,8 @@ std::optional<int> demandFromProbeHints(const QString &term, const QStringList &
 // Demand (16…50) of a phrase from where it appears among the hints of its
 // later words, probed one at a time through `lookup` until one holds it; none
 // when none does or the term has fewer than two words of 3 or more
-// characters. `probes` is `secondWordOnly` or `secondThenThirdWord`.
+// characters. `probes` is `secondWordOnly` or `secondThenThirdWord`. A failed
+// lookup ends it with that lookup's exception.
 QCoro::Task<std::optional<int>> estimateDemand(QString term, qint64 storefrontId, int probes, HintLookup lookup);
 
 } // namespace Velmora::Services

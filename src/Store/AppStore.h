@@ -11,6 +11,7 @@
 #include "Services/KeywordMetrics.h"
 #include "Services/RankedPage.h"
 #include "Store/AppStoreEnvironment.h"
+#include "Store/MeasurementFailure.h"
 #include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
@@ -194,7 +195,8 @@ public:
     // The term's search page in the storefront (none: the selected one), from the cache while it
     // is younger than a day. A failed search gives an empty page and is not cached. Never throws.
     QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt);
-    // The figures of a term from results the caller holds. Never throws.
+    // The figures of a term from results the caller holds. Throws what a hint request throws when it
+    // fails (a failed request is no evidence of an unknown term).
     QCoro::Task<Services::KeywordMetrics> measureKeyword(qint64 appId, QString term, qint64 total,
                                                          QList<Model::AppStoreApp> results,
                                                          std::optional<QString> countryCode = std::nullopt);
@@ -202,6 +204,23 @@ public:
                                                           std::optional<QString> countryCode = std::nullopt);
     QCoro::Task<Services::KeywordMetrics> measureTerm(QString phrase, QList<Model::AppStoreApp> results, qint64 trackId,
                                                       std::optional<QString> countryCode = std::nullopt);
+
+    // --- Measurement failures ------------------------------------------------------------------
+    // A keyword whose measurement failed keeps its figures and history and is marked until it is
+    // measured again; every refresh retries it. For the views:
+    //   isMeasurementFailed(keyword)      the row's mark
+    //   measurementFailure(keyword)       why, while marked
+    //   failedKeywordCount(app)           marked keywords of the app (of every app for null)
+    //   measurementFailureMessage(app)    "3 keywords could not be measured: the App Store could not
+    //                                     be reached."; none while nothing is marked
+    //   hasUnmeasuredOrFailedKeywords()   a keyword of any app never measured or marked (so the tray
+    //                                     panel does not call the data up to date)
+    // all announced by measurementFailuresChanged().
+    bool isMeasurementFailed(const Model::Keyword &keyword) const;
+    std::optional<MeasurementFailure> measurementFailure(const Model::Keyword &keyword) const;
+    int failedKeywordCount(const Model::TrackedApp *app = nullptr) const;
+    std::optional<QString> measurementFailureMessage(const Model::TrackedApp *app = nullptr) const;
+    bool hasUnmeasuredOrFailedKeywords() const;
 
     // --- Keyed loads ---------------------------------------------------------------------------
     // Runs `work` once per key at a time: a caller that finds a run of the key in flight awaits it
@@ -231,6 +250,8 @@ signals:
     void selectionChanged();
     // refreshingKeywordIDs, refreshBatchSize (and so refreshProgress) or isRefreshingApp changed.
     void refreshingChanged();
+    // A keyword was marked as failed or measured again after a failure.
+    void measurementFailuresChanged();
     // An entry of a per-key table changed; `kind` names the table ("space").
     void keyedChanged(const QString &kind, const QString &key);
 
@@ -241,12 +262,17 @@ private:
     void setRefreshingApp(bool value);
     void capture(const QString &event, const Model::AnalyticsProperties &properties) const;
     Services::HintLookup hintLookup() const;
-    // One measured (or, with no ranking, unmeasured) item of a batch.
+    // One measured (or, with no ranking, unmeasured) item of a batch, and why it failed.
     struct BatchResult
     {
         RefreshItem item;
         std::optional<StoreRanking> ranking;
+        std::optional<MeasurementFailure> failure;
     };
+    void markMeasurementFailed(Model::PersistentId id, MeasurementFailure failure);
+    void clearMeasurementFailed(Model::PersistentId id);
+    // The marked keyword of `id` when it and its app are still there (and belong to `app` if given).
+    Model::Keyword *failedKeyword(Model::PersistentId id, const Model::TrackedApp *app) const;
     static QCoro::Task<BatchResult> measureItem(KeywordMeasurement measurement, RefreshItem item, AppleAdsTables tables);
     static Services::RankedPage pageOf(const QList<Model::AppStoreApp> &results);
     static QStringList leadingIcons(const QList<Model::AppStoreApp> &results);
@@ -272,6 +298,13 @@ private:
     std::optional<QString> m_statusMessage;
     QHash<QString, QJsonValue> m_spaceByKey;
     QHash<QString, Support::SharedTask<void>> m_inFlightLoads;
+    struct FailedMeasurement
+    {
+        MeasurementFailure failure = MeasurementFailure::other;
+        quint64 order = 0; // later failures have higher numbers
+    };
+    QHash<Model::PersistentId, FailedMeasurement> m_failedMeasurements;
+    quint64 m_failureCount = 0;
     KeywordSort m_keywordSort = KeywordSort::recent;
     int m_keywordsRevision = 0;
 

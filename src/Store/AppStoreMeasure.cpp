@@ -6,6 +6,7 @@
 #include "Services/DerivedCache.h"
 #include "Services/HintFormulas.h"
 #include "Services/MetricRounding.h"
+#include "Services/TermText.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -103,7 +104,10 @@ QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QSt
 
     const bool manyResults = total >= 40;
     const QString phrase = term.trimmed().toLower();
-    if (phrase.size() < 2) {
+    // Characters as a reader counts them, like the live measurement: an emoji or a flag is one and a
+    // typed prefix never splits one.
+    const int length = Services::termCharacterCount(phrase);
+    if (length < 2) {
         metrics.demand = 0;
         metrics.confidence = manyResults ? 1 : 0;
         metrics.demandSource = Model::DemandSource::competitionProxy;
@@ -111,15 +115,17 @@ QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QSt
     }
 
     std::optional<int> demand;
-    for (int length : {2, 3, 5}) {
-        if (length > phrase.size())
+    for (int typedLength : {2, 3, 5}) {
+        if (typedLength > length)
             break;
-        const QStringList typed = (co_await hints(phrase.left(length), storefrontId)).value_or(QStringList{});
-        demand = Services::autocompleteDemand(phrase, typed, length);
+        // Throws when the request fails: only a real answer without hints is "none".
+        const QString prefix = Services::termPrefix(phrase, typedLength);
+        const QStringList typed = (co_await hints(prefix, storefrontId)).value_or(QStringList{});
+        demand = Services::autocompleteDemand(phrase, typed, typedLength);
         if (demand)
             break;
     }
-    if (!demand && phrase.size() > 8) {
+    if (!demand && length > 8) {
         const QStringList whole = (co_await hints(phrase, storefrontId)).value_or(QStringList{});
         const bool found = std::any_of(whole.begin(), whole.end(),
                                        [&phrase](const QString &hint) { return hint.toLower() == phrase; });

@@ -133,7 +133,7 @@ QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
 QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurement measurement, RefreshItem item,
                                                          AppleAdsTables tables)
 {
-    BatchResult result{item, std::nullopt};
+    BatchResult result{item, std::nullopt, std::nullopt};
     const QString term = item.text.toLower();
     const auto signal = tables.keywordSignals.constFind(term);
     const auto popularity = tables.searchPopularity.constFind(term);
@@ -156,11 +156,13 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurement meas
                                                        applePopularity);
         }
     } catch (const std::exception &error) {
-        // A failed search leaves the keyword as it was; the batch goes on.
+        // A failed search or hint request leaves the keyword as it was; the batch goes on.
         qCInfo(lcStore) << "A keyword could not be measured:" << error.what();
         result.ranking.reset();
+        result.failure = measurementFailureOf(error);
     } catch (...) {
         result.ranking.reset();
+        result.failure = MeasurementFailure::other;
     }
     co_return result;
 }
@@ -187,6 +189,8 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
                 recordMeasurement(ranking.metrics, *keyword);
                 save();
             }
+        } else if (result->failure) {
+            markMeasurementFailed(item.id, *result->failure);
         }
         endRefresh({item.id});
     }
@@ -233,6 +237,7 @@ void AppStore::recordMeasurement(const Services::KeywordMetrics &metrics, Model:
     keyword.setRankedAppsTotal(metrics.rankedAppsTotal);
     keyword.setRankedAppIcons(metrics.topIcons);
     keyword.setLastUpdated(now);
+    clearMeasurementFailed(keyword.persistentId());
 
     Model::RankSnapshot::Data point;
     point.date = now;
@@ -281,8 +286,9 @@ QCoro::Task<> AppStore::refreshStaleKeywords(Model::TrackedApp *app)
     for (Model::Keyword *keyword : all) {
         if (keyword->countryCode() != code)
             continue;
+        // A keyword whose last measurement failed is due whatever its figures' age.
         const auto updated = keyword->lastUpdated();
-        if (!updated || double(updated->msecsTo(now)) / 1000.0 >= threshold)
+        if (!updated || double(updated->msecsTo(now)) / 1000.0 >= threshold || isMeasurementFailed(*keyword))
             due.append(keyword);
     }
     if (!due.isEmpty())

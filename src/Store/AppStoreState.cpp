@@ -39,7 +39,7 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
     if (!environment.hints) {
         Services::AppStoreClient *client = environment.appStoreClient;
         environment.hints = [client](QString text, qint64 storefrontId) {
-            return client->searchHints(std::move(text), storefrontId);
+            return client->requestHints(std::move(text), storefrontId);
         };
     }
     if (!environment.measurement.pooled) {

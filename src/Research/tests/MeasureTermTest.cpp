@@ -126,11 +126,12 @@ TEST_F(MeasureTermTest, MeasuresSearchResultsAndHintsOfTheStorefront)
 
 TEST_F(MeasureTermTest, WithoutHintsPopularityStopsAt69AndDemandFallsBackToCompetition)
 {
+    // The probe prefix "x" is too short to ask; every hint list asked for is a real, empty answer.
     server.route("GET", searchPath, FakeReply::json(searchReply(resultList(200, 9'999'999))));
-    server.route("GET", hintsPath, FakeReply::json(R"({"error":"busy"})", 503));
+    server.route("GET", hintsPath, FakeReply::json(hintsReply({})));
     const Services::AppleAdsKeywordSignal ads{900, 40, 10, 80};
 
-    const TrackedRanking ranking = measure(QStringLiteral("yoga"), 1200, ads);
+    const TrackedRanking ranking = measure(QStringLiteral("x ray"), 1200, ads);
 
     EXPECT_EQ(ranking.metrics.position, 200);
     EXPECT_EQ(ranking.metrics.popularity, 69);
@@ -141,8 +142,56 @@ TEST_F(MeasureTermTest, WithoutHintsPopularityStopsAt69AndDemandFallsBackToCompe
     EXPECT_EQ(ranking.metrics.adsImpressions, 900);
     EXPECT_EQ(ranking.metrics.rankedAppsTotal, 200);
     EXPECT_EQ(ranking.results.size(), 200);
-    // Failed replies are not remembered, so each probe asks once.
-    EXPECT_EQ(hintTermsAsked(), (QStringList{"yoga", "yo", "yog", "yoga"}));
+    // "x " trims to one character and is not asked either.
+    EXPECT_EQ(hintTermsAsked(), (QStringList{"x r", "x ra", "x ray"}));
+}
+
+TEST_F(MeasureTermTest, AFailedHintRequestFailsTheMeasurementWhereverItComes)
+{
+    // "meditation app" asks, in order: the probe "meditation", the prefixes me, med, medi, medit, medita
+    // and meditati, the whole term, then its second word "app".
+    FakeReply hangUp;
+    hangUp.hangUp = true;
+    const struct
+    {
+        const char *name;
+        int goodAnswers; // real, empty answers before the failing one
+        FakeReply failure;
+        Services::iTunesError::Kind kind;
+    } cases[] = {
+        {"the probe fails", 0, FakeReply::json(R"({"error":"busy"})", 503), Services::iTunesError::Kind::http},
+        {"the two-letter prefix is refused", 1, FakeReply::json("", 404), Services::iTunesError::Kind::http},
+        {"a later prefix loses its connection", 4, hangUp, Services::iTunesError::Kind::transport},
+        {"the whole term is unreadable", 7, FakeReply::text("<html>maintenance</html>"),
+         Services::iTunesError::Kind::decoding},
+        {"the word probe fails", 8, FakeReply::json("", 500), Services::iTunesError::Kind::http},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        Support::FakeHttpServer failing;
+        Services::AppStoreClient appStore{http, std::make_shared<Research::Testing::InstantClock>(),
+                                          Services::AppStoreEndpoints::allAt(failing.baseUrl()),
+                                          std::make_shared<Services::HintsCache>()};
+        failing.route("GET", searchPath, FakeReply::json(searchReply(resultList(3))));
+        for (int i = 0; i < row.goodAnswers; ++i)
+            failing.enqueue("GET", hintsPath, FakeReply::json(hintsReply({})));
+        failing.enqueue("GET", hintsPath, row.failure);
+        try {
+            syncWait(Research::measureTerm(QStringLiteral("meditation app"), Model::Country::lookup(QStringLiteral("gb")),
+                                           1001, std::nullopt, std::nullopt, {}, appStore));
+            ADD_FAILURE() << "a measurement was made from hints that never came";
+        } catch (const Services::iTunesError &error) {
+            EXPECT_EQ(error.kind, row.kind);
+        }
+        // Nothing is asked after the failure (a dropped connection may be tried again by the client).
+        QStringList asked;
+        for (const auto &request : failing.requests()) {
+            const QString term = request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded);
+            if (request.path() == hintsPath && !asked.contains(term))
+                asked.append(term);
+        }
+        EXPECT_EQ(asked.size(), row.goodAnswers + 1);
+    }
 }
 
 TEST_F(MeasureTermTest, AFailedSearchEndsTheMeasurement)

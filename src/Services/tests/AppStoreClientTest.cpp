@@ -224,6 +224,40 @@ TEST_F(AppStoreClientTest, ConcurrentAsksForOneTextShareOneRequest)
     EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), hints); // remembered now
 }
 
+TEST_F(AppStoreClientTest, AFailedHintRequestIsAnErrorForMeasurementsNotAnEmptyList)
+{
+    const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+    FakeReply hangUp;
+    hangUp.hangUp = true;
+    const struct
+    {
+        const char *name;
+        FakeReply reply;
+        iTunesError::Kind kind;
+    } cases[] = {
+        {"failing status", FakeReply::text("<html>busy</html>", 503), iTunesError::Kind::http},
+        {"client error status", FakeReply::text("", 404), iTunesError::Kind::http},
+        {"connection closed", hangUp, iTunesError::Kind::transport},
+        {"unreadable reply", FakeReply::text("<html>maintenance</html>"), iTunesError::Kind::decoding},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        server.route("GET", path, row.reply);
+        // Two askers of one text share the request and both see it fail.
+        auto first = client.requestHints(QStringLiteral("chess"), 143441);
+        auto second = client.requestHints(QStringLiteral("chess"), 143441);
+        EXPECT_EQ(failure([&] { return std::move(first); }), row.kind);
+        EXPECT_EQ(failure([&] { return std::move(second); }), row.kind);
+        EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), std::nullopt);
+    }
+    EXPECT_EQ(hints->size(), 0);
+
+    // A real answer without hints is an empty list, and a text too short to ask is none.
+    server.route("GET", path, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
+    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral("chess"), 143441)), QStringList());
+    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral(" c "), 143441)), std::nullopt);
+}
+
 TEST_F(AppStoreClientTest, HintsAreNotAskedForASingleCharacterOfSeveralCodeUnits)
 {
     const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");

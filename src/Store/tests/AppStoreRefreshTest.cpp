@@ -269,3 +269,107 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
     EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"))), Services::RankedPage{});
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
 }
+
+TEST_F(AppStoreRefreshTest, FailedKeywordsKeepTheirFiguresAreReportedAndRetried)
+{
+    TrackedApp *app = addApp(10);
+    TrackedApp *otherApp = addApp(11, 1);
+    Keyword *measured = addKeyword(app, QStringLiteral("white noise"));
+    Keyword *fresh = addKeyword(app, QStringLiteral("rain"));
+    Keyword *lasting = addKeyword(app, QStringLiteral("sleep sounds"));
+    Keyword *elsewhere = addKeyword(otherApp, QStringLiteral("focus"));
+    AppStore &store = makeStore();
+    settings->setAutoRefreshEnabled(true);
+    measurement.live.insert(QStringLiteral("white noise"), {metricsOf(4, 26, 56, 30), {}});
+    syncWait(store.refreshKeywords({measured}));
+    ASSERT_EQ(measured->snapshots().size(), 1);
+
+    SignalCount changed(&store, &AppStore::measurementFailuresChanged);
+    const auto unreachable = std::make_exception_ptr(Services::iTunesError::transport(QStringLiteral("Connection refused")));
+    measurement.failures.insert(QStringLiteral("white noise"), unreachable);
+    measurement.failures.insert(QStringLiteral("sleep sounds"), unreachable);
+    measurement.live.insert(QStringLiteral("rain"), {metricsOf(9, 10, 20, 30), {}});
+    measurement.live.insert(QStringLiteral("focus"), {metricsOf(1, 10, 20, 30), {}});
+    clock->advance(60);
+    syncWait(store.refreshKeywords({measured, fresh, lasting, elsewhere}));
+
+    // The failed keywords keep their figures and history and are marked; the others are not.
+    EXPECT_EQ(measured->currentPopularity(), 26);
+    EXPECT_EQ(measured->currentDemand(), 56);
+    EXPECT_EQ(measured->snapshots().size(), 1);
+    EXPECT_TRUE(lasting->snapshots().isEmpty());
+    EXPECT_TRUE(store.isMeasurementFailed(*measured));
+    EXPECT_TRUE(store.isMeasurementFailed(*lasting));
+    EXPECT_EQ(store.measurementFailure(*lasting), Store::MeasurementFailure::unreachable);
+    EXPECT_FALSE(store.isMeasurementFailed(*fresh));
+    EXPECT_EQ(store.failedKeywordCount(), 2);
+    EXPECT_EQ(store.failedKeywordCount(app), 2);
+    EXPECT_EQ(store.failedKeywordCount(otherApp), 0);
+    EXPECT_EQ(store.measurementFailureMessage(),
+              QStringLiteral("2 keywords could not be measured: the App Store could not be reached."));
+    EXPECT_EQ(store.measurementFailureMessage(otherApp), std::nullopt);
+    EXPECT_TRUE(store.hasUnmeasuredOrFailedKeywords());
+    EXPECT_EQ(changed.count(), 2);
+
+    // The automatic refresh retries the failed keywords though their figures are recent, and only them.
+    measurement.failures.remove(QStringLiteral("white noise"));
+    measurement.failures.insert(QStringLiteral("sleep sounds"),
+                                std::make_exception_ptr(Services::iTunesError::http(503)));
+    measurement.liveCalls.clear();
+    clock->advance(60);
+    syncWait(store.refreshStaleKeywords(app));
+    QStringList retried;
+    for (const Store::Testing::MeasureCall &call : std::as_const(measurement.liveCalls))
+        retried.append(call.term);
+    EXPECT_EQ(retried, (QStringList{QStringLiteral("white noise"), QStringLiteral("sleep sounds")}));
+    EXPECT_FALSE(store.isMeasurementFailed(*measured));
+    EXPECT_EQ(measured->snapshots().size(), 2);
+    EXPECT_EQ(store.measurementFailureMessage(app),
+              QStringLiteral("1 keyword could not be measured: the App Store answered with an error."));
+
+    // A deleted keyword is no longer reported; with every keyword measured nothing is outstanding.
+    ASSERT_TRUE(store.deleteKeywords({lasting}));
+    EXPECT_EQ(store.failedKeywordCount(), 0);
+    EXPECT_EQ(store.measurementFailureMessage(), std::nullopt);
+    EXPECT_FALSE(store.hasUnmeasuredOrFailedKeywords());
+    addKeyword(otherApp, QStringLiteral("new and unmeasured"));
+    EXPECT_TRUE(store.hasUnmeasuredOrFailedKeywords());
+}
+
+TEST(MeasurementFailure, EachKindOfFailureHasItsOwnReason)
+{
+    using Store::MeasurementFailure;
+    const struct
+    {
+        std::exception_ptr error;
+        MeasurementFailure failure;
+        QString sentence;
+    } cases[] = {
+        {std::make_exception_ptr(Services::iTunesError::transport(QStringLiteral("Connection refused"))),
+         MeasurementFailure::unreachable, QStringLiteral("1 keyword could not be measured: the App Store could not be reached.")},
+        {std::make_exception_ptr(Services::iTunesError::http(429)), MeasurementFailure::limited,
+         QStringLiteral("1 keyword could not be measured: the App Store is turning requests away for now; try again "
+                        "in a few minutes.")},
+        {std::make_exception_ptr(Services::iTunesError::http(403)), MeasurementFailure::limited, {}},
+        {std::make_exception_ptr(Services::iTunesError::http(502)), MeasurementFailure::serverError,
+         QStringLiteral("1 keyword could not be measured: the App Store answered with an error.")},
+        {std::make_exception_ptr(Services::iTunesError::http(404)), MeasurementFailure::refused,
+         QStringLiteral("1 keyword could not be measured: the App Store refused the request.")},
+        {std::make_exception_ptr(Services::iTunesError::decoding()), MeasurementFailure::unreadable,
+         QStringLiteral("1 keyword could not be measured: the App Store's answer could not be read.")},
+        {std::make_exception_ptr(std::runtime_error("disk full")), MeasurementFailure::other,
+         QStringLiteral("1 keyword could not be measured: an unexpected error occurred.")},
+    };
+    for (const auto &row : cases) {
+        try {
+            std::rethrow_exception(row.error);
+        } catch (const std::exception &error) {
+            SCOPED_TRACE(error.what());
+            EXPECT_EQ(Store::measurementFailureOf(error), row.failure);
+            if (!row.sentence.isEmpty())
+                EXPECT_EQ(Store::measurementFailureSentence(1, row.failure), row.sentence);
+        }
+    }
+    EXPECT_EQ(Store::measurementFailureSentence(3, MeasurementFailure::unreachable),
+              QStringLiteral("3 keywords could not be measured: the App Store could not be reached."));
+}

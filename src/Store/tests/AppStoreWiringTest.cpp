@@ -30,6 +30,8 @@ protected:
                      FakeReply::json(R"({"deviceId":"device-1","token":"token-1"})"));
         server.route("POST", QStringLiteral("/api/device/challenge"), FakeReply::json(R"({"nonce":"nonce-1"})"));
         server.route("POST", QStringLiteral("/api/cache/rankings"), FakeReply::json("{}"));
+        // The App Store knows no hints for these terms (a real answer, not a failure).
+        server.route("GET", hintsPath, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
         server.route("GET", QStringLiteral("/search"),
                      FakeReply::json(R"({"resultCount":3,"results":[{"trackId":501,"trackName":"A"},)"
                                      R"({"trackId":10,"trackName":"Mine"},{"trackId":502,"trackName":"B"}]})"));
@@ -67,6 +69,7 @@ protected:
         return server.requestCount("POST", QStringLiteral("/api/cache/rankings"));
     }
 
+    const QString hintsPath = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
     std::shared_ptr<Support::InMemorySecretStore> secrets = std::make_shared<Support::InMemorySecretStore>();
     Services::CacheClient pooledCache{Services::CacheClient::Configuration{server.baseUrl(), QStringLiteral("dev-token"), true},
                                       http, clock};
@@ -159,4 +162,35 @@ TEST_F(AppStoreWiringTest, ARefreshOfAnAppThatIsNotSelectedRecordsThatAppsOwnPos
     EXPECT_EQ(search.query().queryItemValue(QStringLiteral("country")), QStringLiteral("gb"));
     EXPECT_TRUE(store.derivedCache().entry(Services::DerivedCache::Section::ranked, QStringLiteral("journal|gb")));
     EXPECT_FALSE(store.derivedCache().entry(Services::DerivedCache::Section::ranked, QStringLiteral("journal|us")));
+}
+
+TEST_F(AppStoreWiringTest, HintsThatFailAfterASuccessfulSearchLeaveTheKeywordAsItWas)
+{
+    // An outage in the middle of a measurement: the search was answered, the hint requests are not.
+    Model::TrackedApp *app = addApp(10);
+    Model::Keyword *keyword = addKeyword(app, QStringLiteral("calm"));
+    keyword->setCurrentPopularity(26);
+    keyword->setCurrentDemand(56);
+    ASSERT_TRUE(context().save());
+    AppStore &store = makeWiredStore();
+    FakeReply hangUp;
+    hangUp.hangUp = true;
+    server.enqueue("GET", hintsPath, hangUp);
+
+    syncWait(store.refreshKeywords({keyword}));
+
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 1);
+    EXPECT_EQ(keyword->currentPopularity(), 26);
+    EXPECT_EQ(keyword->currentDemand(), 56);
+    EXPECT_FALSE(keyword->lastUpdated());
+    EXPECT_TRUE(keyword->snapshots().isEmpty());
+    EXPECT_TRUE(store.isMeasurementFailed(*keyword));
+    EXPECT_EQ(store.measurementFailureMessage(),
+              QStringLiteral("1 keyword could not be measured: the App Store could not be reached."));
+
+    // Once the App Store answers again the retry measures it.
+    server.route("GET", hintsPath, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
+    syncWait(store.refreshKeywords({keyword}));
+    EXPECT_EQ(keyword->snapshots().size(), 1);
+    EXPECT_FALSE(store.isMeasurementFailed(*keyword));
 }

@@ -103,3 +103,71 @@ TEST_F(MeasureKeywordTest, TheAdaptersMeasureFromAPageOrPlainResults)
     EXPECT_EQ(fromResults.topIcons, (QStringList{page.apps[0].artworkUrl100, page.apps[1].artworkUrl100,
                                                  page.apps[2].artworkUrl100}));
 }
+
+TEST_F(MeasureKeywordTest, AFailedHintRequestFailsTheMeasurementAtEveryRung)
+{
+    // Each rung of the ladder with every earlier one answered without the term: a failure there must
+    // not be read as "no hints".
+    const QString other = QStringLiteral("nothing like it");
+    const QHash<QString, QStringList> answered{{QStringLiteral("sleep"), {other}}, {QStringLiteral("sl"), {other}},
+                                               {QStringLiteral("sle"), {other}}, {QStringLiteral("sleep sounds"), {other}}};
+    const struct
+    {
+        const char *name;
+        QString failing;
+    } cases[] = {
+        {"the probe", QStringLiteral("sleep")},
+        {"a typed prefix", QStringLiteral("sle")},
+        {"the whole term", QStringLiteral("sleep sounds")},
+        {"the second word", QStringLiteral("sounds")},
+    };
+    Store::AppStore &store = makeStore();
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        hints = answered;
+        failingHints = {row.failing};
+        hintRequests.clear();
+        EXPECT_THROW(syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us"))),
+                     Services::iTunesError);
+        EXPECT_EQ(hintRequests.last(), row.failing);
+    }
+    // With every rung answered the same term is measured.
+    failingHints.clear();
+    hints.insert(QStringLiteral("sounds"), {other});
+    const Services::KeywordMetrics metrics =
+        syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us")));
+    EXPECT_EQ(metrics.demandSource, DemandSource::competitionProxy);
+}
+
+TEST_F(MeasureKeywordTest, CountsCharactersAsAReaderDoes)
+{
+    // An empty probe answer keeps the first popularity low, so the typed prefixes are what differs.
+    const struct
+    {
+        const char *name;
+        QString term;
+        int demand;
+        QStringList requested;
+    } cases[] = {
+        {"a lone emoji is one character", QString::fromUtf8("\xF0\x9F\x98\x80"), 0,
+         {QString::fromUtf8("\xF0\x9F\x98\x80")}},
+        {"a flag is one character", QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"), 0,
+         {QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7")}},
+        // Four characters in five code units: no five-character prefix is typed.
+        {"a combining accent belongs to its letter", QString::fromUtf8("cafe\xCC\x81"), 8,
+         {QString::fromUtf8("cafe\xCC\x81"), QStringLiteral("ca"), QStringLiteral("caf")}},
+        {"a prefix never splits an emoji", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), 8,
+         {QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), QString::fromUtf8("a\xF0\x9F\x98\x80"),
+          QString::fromUtf8("a\xF0\x9F\x98\x80" "b")}},
+    };
+    Store::AppStore &store = makeStore();
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        hints = {{row.term, {}}};
+        hintRequests.clear();
+        const Services::KeywordMetrics metrics =
+            syncWait(store.measureKeyword(7, row.term, 100, {}, QStringLiteral("us")));
+        EXPECT_EQ(metrics.demand, row.demand);
+        EXPECT_EQ(hintRequests, row.requested);
+    }
+}

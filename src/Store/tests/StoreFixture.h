@@ -10,6 +10,7 @@
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/HintsCache.h"
+#include "Services/iTunesError.h"
 #include "Store/AppStore.h"
 #include "Store/AppleAdsSignals.h"
 #include "Support/Clock.h"
@@ -20,8 +21,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -94,6 +97,8 @@ struct FakeMeasurement
 {
     QHash<QString, StoreRanking> pooled;
     QHash<QString, StoreRanking> live;
+    // Terms whose live measurement throws this instead (before any script of theirs).
+    QHash<QString, std::exception_ptr> failures;
     // Terms whose live measurement waits until their wakeup fires.
     QHash<QString, std::shared_ptr<Support::Wakeup>> gates;
     QList<MeasureCall> pooledCalls;
@@ -167,6 +172,8 @@ protected:
         };
         env.hints = [this](QString text, qint64) -> QCoro::Task<std::optional<QStringList>> {
             hintRequests.append(text);
+            if (failingHints.contains(text))
+                throw Services::iTunesError::transport(QStringLiteral("Connection refused"));
             if (const auto it = hints.constFind(text); it != hints.constEnd())
                 co_return *it;
             co_return std::nullopt;
@@ -185,6 +192,8 @@ protected:
             fake->liveCalls.append({term, appId, country, signal, popularity});
             if (const auto gate = fake->gates.value(term))
                 co_await gate->wait();
+            if (const auto failure = fake->failures.value(term))
+                std::rethrow_exception(failure);
             if (const auto it = fake->live.constFind(term); it != fake->live.constEnd())
                 co_return *it;
             throw std::runtime_error("search failed");
@@ -247,7 +256,10 @@ protected:
     Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
     std::shared_ptr<FakeAppleAds> appleAds = std::make_shared<FakeAppleAds>();
     FakeMeasurement measurement;
+    // Scripted hint answers; a text without one is answered with none (too short to ask), a text of
+    // failingHints throws like a failed request.
     QHash<QString, QStringList> hints;
+    QSet<QString> failingHints;
     QStringList hintRequests;
     QList<std::pair<QString, Model::AnalyticsProperties>> events;
     std::unique_ptr<AppStore> store;
