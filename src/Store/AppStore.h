@@ -158,8 +158,20 @@ public:
     void noteMonetizationChanged();
 
     // --- Adding, tagging, deleting ------------------------------------------------------------
-    // Adds the phrases of `text` the app does not track in its storefront; returns how many were
-    // added (0 also when the save failed: nothing is then reported as added).
+    // What adding `text` to the app would do, for the add-keywords sheet: the new phrases (those
+    // the app does not track in its storefront yet, within the length limit), how many are tracked
+    // already, the phrases refused as too long and, when there are any, the sentence saying so.
+    struct KeywordAddition
+    {
+        QStringList newPhrases;
+        int alreadyTracked = 0;
+        QStringList tooLong;
+        std::optional<QString> refusal;
+        bool operator==(const KeywordAddition &) const = default;
+    };
+    KeywordAddition keywordAddition(const QString &text, const Model::TrackedApp *app) const;
+    // Adds the new phrases of `text` (see keywordAddition); returns how many were added (0 also
+    // when the save failed: nothing is then reported as added).
     int addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
                     const QList<Model::AppKeywordRank> &knownRanks = {});
     bool deleteKeywords(const QList<Model::Keyword *> &keywords);

@@ -3,6 +3,7 @@
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
+#include "Services/TermText.h"
 #include "Store/KeywordListText.h"
 #include "Store/ListOrders.h"
 #include "Support/Clock.h"
@@ -60,30 +61,61 @@ private:
     AppStore &m_store;
 };
 
+AppStore::KeywordAddition AppStore::keywordAddition(const QString &text, const Model::TrackedApp *app) const
+{
+    KeywordAddition addition;
+    QSet<QString> tracked;
+    if (app && !app->isDeleted()) {
+        const QString code = country(*app).code;
+        const QList<Model::Keyword *> existing = app->keywords();
+        // Texts stored before runs of spaces were collapsed still count as the phrase they spell.
+        for (const Model::Keyword *keyword : existing) {
+            if (keyword->countryCode() == code)
+                tracked.insert(normalizedKeywordPhrase(keyword->text()));
+        }
+    }
+    const QStringList phrases = parseKeywordList(text);
+    for (const QString &phrase : phrases) {
+        if (Services::termCharacterCount(phrase) > maxKeywordPhraseLength)
+            addition.tooLong.append(phrase);
+        else if (tracked.contains(phrase))
+            ++addition.alreadyTracked;
+        else
+            addition.newPhrases.append(phrase);
+    }
+    if (addition.tooLong.size() == 1) {
+        const QString shown = Services::termPrefix(addition.tooLong.first(), 40) + QStringLiteral("…");
+        addition.refusal = tr("“%1” is longer than %2 characters and is left out: no App Store search term is that "
+                              "long.")
+                               .arg(shown)
+                               .arg(maxKeywordPhraseLength);
+    } else if (addition.tooLong.size() > 1) {
+        addition.refusal = tr("%1 phrases are longer than %2 characters and are left out: no App Store search term "
+                              "is that long.")
+                               .arg(addition.tooLong.size())
+                               .arg(maxKeywordPhraseLength);
+    }
+    return addition;
+}
+
 int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
                           const QList<Model::AppKeywordRank> &knownRanks)
 {
     if (!app || app->isDeleted())
         return 0;
-    const QStringList phrases = parseKeywordList(text);
-    if (phrases.isEmpty())
+    const KeywordAddition addition = keywordAddition(text, app);
+    if (!addition.tooLong.isEmpty())
+        qCInfo(lcStore) << "Phrases over" << maxKeywordPhraseLength << "characters were not added:" << addition.tooLong.size();
+    if (addition.newPhrases.isEmpty())
         return 0;
 
     const QString code = country(*app).code;
-    QSet<QString> tracked;
-    const QList<Model::Keyword *> existing = app->keywords();
-    for (const Model::Keyword *keyword : existing) {
-        if (keyword->countryCode() == code)
-            tracked.insert(keyword->text());
-    }
     const QHash<QString, Model::AppKeywordRank> known = termTable(knownRanks);
     const QDateTime now = m_environment.clock->now();
 
     QList<Model::Keyword *> inserted;
     BulkEdit bulk(*this);
-    for (const QString &phrase : phrases) {
-        if (tracked.contains(phrase))
-            continue;
+    for (const QString &phrase : addition.newPhrases) {
         auto *keyword = m_modelContext.insert(std::make_unique<Model::Keyword>(phrase, code, now));
         keyword->setApp(app);
         if (const auto it = known.constFind(phrase); it != known.constEnd()) {

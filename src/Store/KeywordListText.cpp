@@ -35,6 +35,11 @@ int graphemeCount(const QString &text)
 
 } // namespace
 
+QString normalizedKeywordPhrase(const QString &phrase)
+{
+    return phrase.simplified().toLower();
+}
+
 QStringList parseKeywordList(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[,\\n]"));
@@ -42,7 +47,7 @@ QStringList parseKeywordList(const QString &text)
     QSet<QString> seen;
     const QStringList pieces = text.split(separators);
     for (const QString &piece : pieces) {
-        const QString phrase = piece.trimmed().toLower();
+        const QString phrase = normalizedKeywordPhrase(piece);
         if (phrase.isEmpty() || seen.contains(phrase))
             continue;
         seen.insert(phrase);

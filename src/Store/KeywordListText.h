@@ -14,8 +14,16 @@ namespace Velmora::Store {
 class ExportFileChooser;
 class KeywordClipboard;
 
+// Longest phrase tracked, in characters: no App Store search term is longer.
+inline constexpr int maxKeywordPhraseLength = 100;
+
+// A phrase as it is tracked and compared: trimmed, each run of white space inside it made one
+// space, lower-cased ("Decision  Maker" is "decision maker").
+QString normalizedKeywordPhrase(const QString &phrase);
+
 // The distinct phrases of a pasted list, in input order: split at commas and line feeds,
-// trimmed, lower-cased, empty pieces and repeats dropped.
+// normalised, empty pieces and repeats dropped. Phrases over the length limit are kept here;
+// adding them is refused.
 QStringList parseKeywordList(const QString &text);
 
 // Characters (user-perceived) of the keywords' texts joined by ",", as the App Store keyword

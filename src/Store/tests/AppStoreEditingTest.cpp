@@ -65,6 +65,37 @@ TEST_F(AppStoreEditingTest, AddKeywordsAddsTheNewPhrasesOfTheAppsStorefront)
     EXPECT_EQ(events.size(), 1);
 }
 
+TEST_F(AppStoreEditingTest, TheAdditionCountsNewPhrasesAndRefusesOnesNoSearchTermIsAsLongAs)
+{
+    TrackedApp *app = addApp(1);
+    // Stored before runs of spaces were collapsed: still the same phrase.
+    addKeyword(app, QStringLiteral("decision  maker"));
+    AppStore &store = makeStore();
+    // 100 characters in 101 UTF-16 units: the accent belongs to its letter.
+    const QString longest = QString(98, QLatin1Char('a')) + QString::fromUtf8("e\xCC\x81") + QLatin1Char('a');
+    const QString tooLong = QString(101, QLatin1Char('b'));
+    const QString alsoTooLong = QString(120, QLatin1Char('z'));
+
+    const AppStore::KeywordAddition single = store.keywordAddition(
+        QStringLiteral("Decision Maker, new  idea, ") + longest + QStringLiteral(",") + tooLong, app);
+    EXPECT_EQ(single.newPhrases, (QStringList{QStringLiteral("new idea"), longest}));
+    EXPECT_EQ(single.alreadyTracked, 1);
+    EXPECT_EQ(single.tooLong, QStringList{tooLong});
+    EXPECT_EQ(single.refusal, QStringLiteral("“") + QString(40, QLatin1Char('b'))
+                                  + QStringLiteral("…” is longer than 100 characters and is left out: no App Store "
+                                                   "search term is that long."));
+    const AppStore::KeywordAddition several = store.keywordAddition(tooLong + QStringLiteral("\n") + alsoTooLong, app);
+    EXPECT_TRUE(several.newPhrases.isEmpty());
+    EXPECT_EQ(several.refusal, QStringLiteral("2 phrases are longer than 100 characters and are left out: no App Store "
+                                              "search term is that long."));
+    EXPECT_EQ(store.keywordAddition(QStringLiteral("calm"), app).refusal, std::nullopt);
+
+    // Adding takes exactly the new phrases.
+    EXPECT_EQ(store.addKeywords(QStringLiteral("Decision   Maker, new  idea, ") + tooLong, app, false), 1);
+    EXPECT_EQ(textsIn(app, QStringLiteral("us")), (QStringList{QStringLiteral("decision  maker"), QStringLiteral("new idea")}));
+    EXPECT_EQ(store.keywordAddition(QStringLiteral("new idea"), app).newPhrases, QStringList{});
+}
+
 TEST_F(AppStoreEditingTest, KnownRanksFillTheFiguresButNotThePosition)
 {
     TrackedApp *app = addApp(1);

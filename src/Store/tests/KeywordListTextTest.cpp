@@ -90,6 +90,9 @@ TEST(KeywordListParsing, SplitsTrimsLowerCasesAndDropsRepeats)
               (QStringList{QStringLiteral("photo editor"), QStringLiteral("habit tracker")}));
     EXPECT_EQ(Store::parseKeywordList(QStringLiteral("a\r\nb\t,\n\n , A")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(Store::parseKeywordList(QStringLiteral(" , \n ")).isEmpty());
+    // Runs of white space inside a phrase are one space, so near-duplicates are one phrase.
+    EXPECT_EQ(Store::parseKeywordList(QStringLiteral("Decision  Maker, decision maker\n decision\t \tmaker")),
+              QStringList{QStringLiteral("decision maker")});
 }
 
 TEST(KeywordListCsv, FieldsAreQuotedOnlyWhenNeeded)
