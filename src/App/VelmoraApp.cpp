@@ -17,8 +17,10 @@
 #include "Model/UserDefaults.h"
 #include "Services/AppStoreClient.h"
 #include "Services/ConceptExpander.h"
+#include "Services/DerivedCache.h"
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
+#include "Store/StaleTemporaries.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
@@ -77,6 +79,12 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->trace(QStringLiteral("settings"));
     app->m_settings = app->m_environment.defaults ? std::make_unique<Model::AppSettings>(app->m_environment.defaults)
                                                   : std::make_unique<Model::AppSettings>();
+    // A kill between writing one of our files and renaming it into place leaves the unfinished copy.
+    const QString derivedCache = app->m_environment.storeEnvironment.derivedCachePath.isEmpty()
+                                     ? Services::DerivedCache::defaultFilePath()
+                                     : app->m_environment.storeEnvironment.derivedCachePath;
+    Store::removeStaleSaveTemporaries({derivedCache, app->m_settings->defaults().fileName(), app->loginItem().entryPath()},
+                                      QDateTime::currentDateTimeUtc());
     Model::AppSettings::setAppearanceHandler([](Model::AppSettings::Appearance appearance) {
         Views::Theme::applyAppearance(Model::AppSettings::rawValue(appearance));
     });

@@ -246,4 +246,10 @@ void UserDefaults::scheduleFlush()
         Qt::QueuedConnection);
 }
 
+QString UserDefaults::fileName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings->fileName();
+}
+
 } // namespace Velmora::Model

@@ -48,6 +48,8 @@ public:
     void remove(const QString &key);
     // Writes pending changes to permanent storage now.
     void sync();
+    // The file the values are kept in.
+    QString fileName() const;
 
 private:
     void scheduleFlush();
