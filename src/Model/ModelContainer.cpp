@@ -14,14 +14,42 @@ namespace Velmora::Model {
 
 namespace {
 
+// What to say when the data folder, or the workspace file in it, cannot be written.
+QString unwritable(const QString &path)
+{
+    const QFileInfo file(path);
+    return QStringLiteral("Velmora cannot write to its data folder %1. Make sure the folder and the file %2 in it "
+                          "belong to your user and may be written to (or free some space on its disk), then start "
+                          "Velmora again.")
+        .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName());
+}
+
+// Failures that come from the folder or the file refusing to be written, not from what the file holds.
+bool isAccessFailure(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+QString damaged(const QString &why)
+{
+    return QStringLiteral("The workspace file is damaged or unreadable: %1. Velmora left it untouched; restore it "
+                          "from a backup, or move it away to start with an empty workspace.")
+        .arg(why);
+}
+
 // Reads what the file holds without writing anything: whether it is empty,
 // and which schema version it carries. False with *error for a file that is
 // not a workspace this build can open.
-bool inspect(sqlite3 *db, bool *isEmpty, QString *error)
+bool inspect(sqlite3 *db, const QString &path, bool *isEmpty, QString *error)
 {
     SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
     if (!tables.next()) {
-        *error = QStringLiteral("The workspace file could not be read: %1.").arg(tables.errorText());
+        // A workspace in write-ahead mode cannot even be read where its side files cannot be made.
+        if (isAccessFailure(sqlite3_extended_errcode(db)))
+            *error = unwritable(path);
+        else
+            *error = QStringLiteral("The workspace file could not be read: %1.").arg(tables.errorText());
         return false;
     }
     *isEmpty = tables.readInt64(0) == 0;
@@ -36,10 +64,28 @@ bool inspect(sqlite3 *db, bool *isEmpty, QString *error)
     const QString stored = version.readText(0);
     const QVersionNumber storedVersion = QVersionNumber::fromString(stored);
     const QVersionNumber ownVersion = QVersionNumber::fromString(QString::fromLatin1(ModelContainer::schemaVersion));
-    if (storedVersion.isNull() || storedVersion > ownVersion) {
+    if (storedVersion.isNull()) {
+        *error = damaged(QStringLiteral("its version mark is missing or unreadable"));
+        return false;
+    }
+    if (storedVersion > ownVersion) {
         *error = QStringLiteral("The workspace was written by a newer version of Velmora (schema %1); this version "
                                 "reads schema %2. Update Velmora to open it.")
                      .arg(stored, QString::fromLatin1(ModelContainer::schemaVersion));
+        return false;
+    }
+
+    // Every record of every table has an id of its own; a file where two share one would load with
+    // records silently detached from their owners.
+    SqliteStatement clash(db, "SELECT id FROM (SELECT id FROM tracked_app UNION ALL SELECT id FROM keyword "
+                              "UNION ALL SELECT id FROM rank_snapshot UNION ALL SELECT id FROM app_rating_snapshot) "
+                              "GROUP BY id HAVING count(*) > 1 LIMIT 1");
+    if (!clash.isValid()) {
+        *error = damaged(QStringLiteral("some of its tables are missing"));
+        return false;
+    }
+    if (clash.next()) {
+        *error = damaged(QStringLiteral("two of its records share the id %1").arg(clash.readInt64(0)));
         return false;
     }
     return true;
@@ -75,7 +121,14 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, QStrin
     }
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        message = QStringLiteral("The folder %1 could not be created.").arg(folder);
+        message = QStringLiteral("Velmora could not create its data folder %1. Make sure the folder above it exists "
+                                 "and may be written to by your user, then start Velmora again.")
+                      .arg(QDir::toNativeSeparators(folder));
+        return nullptr;
+    }
+    const QFileInfo file(path);
+    if (!QFileInfo(folder).isWritable() || (file.exists() && !file.isWritable())) {
+        message = unwritable(path);
         return nullptr;
     }
 
@@ -85,16 +138,24 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, QStrin
     // The container owns the handle from here on, also when opening failed.
     std::unique_ptr<ModelContainer> container(new ModelContainer(db, path));
     if (code != SQLITE_OK) {
-        message = QStringLiteral("The workspace file %1 could not be opened: %2.")
-                      .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+        if (isAccessFailure(db ? sqlite3_extended_errcode(db) : code))
+            message = unwritable(path);
+        else
+            message = QStringLiteral("The workspace file %1 could not be opened: %2.")
+                          .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // SQLite quietly falls back to reading a file it may not write; every later save would then fail.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        message = unwritable(path);
+        return nullptr;
+    }
 
-    // Nothing is written before the file has proved to be ours and not newer.
+    // Nothing is written before the file has proved to be ours, whole and not newer.
     bool isEmpty = false;
-    if (!inspect(db, &isEmpty, &message))
+    if (!inspect(db, path, &isEmpty, &message))
         return nullptr;
 
     QString detail;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace Velmora::Model;
 
@@ -44,6 +45,15 @@ bool execute(const QString &path, const char *sql)
     const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+// A new, empty workspace at `file`, for a test to damage once it is closed.
+std::unique_ptr<ModelContainer> freshWorkspace(const QString &file)
+{
+    QString error;
+    auto container = ModelContainer::open(file, &error);
+    EXPECT_TRUE(container) << error.toStdString();
+    return container;
 }
 
 constexpr int keywordsPerApp = 10;
@@ -92,7 +102,27 @@ TEST_F(ModelContainerTest, RefusesFilesItCannotOwnAndLeavesThemUntouched)
              ASSERT_TRUE(execute(file, "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                                        "INSERT INTO meta VALUES ('schemaVersion', 'banana')"));
          },
-         QStringLiteral("newer version")},
+         QStringLiteral("damaged or unreadable: its version mark is missing or unreadable")},
+        {"empty schema version",
+         [](const QString &file) {
+             ASSERT_TRUE(freshWorkspace(file));
+             ASSERT_TRUE(execute(file, "UPDATE meta SET value = '' WHERE key = 'schemaVersion'"));
+         },
+         QStringLiteral("damaged or unreadable: its version mark is missing or unreadable")},
+        {"an app and a keyword sharing an id",
+         [](const QString &file) {
+             {
+                 auto container = freshWorkspace(file);
+                 ASSERT_TRUE(container);
+                 auto *app = container->mainContext()->insert(std::make_unique<TrackedApp>(7, QStringLiteral("Kept")));
+                 auto *keyword = container->mainContext()->insert(
+                     std::make_unique<Keyword>(QStringLiteral("calm"), QStringLiteral("us"), QDateTime()));
+                 keyword->setApp(app);
+                 ASSERT_TRUE(container->mainContext()->save());
+             }
+             ASSERT_TRUE(execute(file, "UPDATE keyword SET id = (SELECT id FROM tracked_app)"));
+         },
+         QStringLiteral("damaged or unreadable: two of its records share the id")},
         {"not a database",
          [](const QString &file) {
              QFile out(file);
@@ -132,6 +162,43 @@ TEST_F(ModelContainerTest, RefusesAPathWhoseFolderCannotBeMade)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ModelContainer::open(QString(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ModelContainerTest, AFolderItCannotWriteToIsNamedWithWhatToDo)
+{
+    // Not even the superuser may create files in these, so the test holds whoever runs it.
+    const struct
+    {
+        QString path;
+        QString errorPart;
+    } cases[] = {
+        {QStringLiteral("/proc/self/workspace.sqlite"),
+         QStringLiteral("Velmora cannot write to its data folder /proc/self. Make sure the folder and the file "
+                        "workspace.sqlite in it belong to your user and may be written to")},
+        {QStringLiteral("/proc/self/velmora/workspace.sqlite"),
+         QStringLiteral("Velmora could not create its data folder /proc/self/velmora. Make sure the folder above it "
+                        "exists and may be written to by your user, then start Velmora again.")},
+    };
+    for (const auto &row : cases) {
+        QString error;
+        EXPECT_FALSE(ModelContainer::open(row.path, &error));
+        EXPECT_TRUE(error.startsWith(row.errorPart)) << error.toStdString();
+    }
+
+    // A workspace in a folder that was made read-only after it was written.
+    if (geteuid() == 0)
+        return; // the superuser writes through file modes
+    const QString folder = m_dir.filePath(QStringLiteral("locked"));
+    const QString file = folder + QStringLiteral("/workspace.sqlite");
+    {
+        QString error;
+        ASSERT_TRUE(ModelContainer::open(file, &error)) << error.toStdString();
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QString error;
+    EXPECT_FALSE(ModelContainer::open(file, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Velmora cannot write to its data folder ") + folder)) << error.toStdString();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // Run as a separate process by the test below: writes one app with its
