@@ -87,9 +87,12 @@ MenuBarContent::MenuBarContent(Store::AppStore &store, MenuBarController &menuBa
     auto *upToDate = new QHBoxLayout(m_upToDate);
     upToDate->setContentsMargins(0, 0, 0, 0);
     upToDate->setSpacing(7);
-    upToDate->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), 11, Palette::good(), m_upToDate));
-    m_upToDateText = label(tr("Data is up to date"), Typography::systemFont(11.5), m_upToDate);
-    upToDate->addWidget(m_upToDateText);
+    m_upToDateMark = symbolLabel(QStringLiteral("checkmark.circle.fill"), 11, Palette::good(), m_upToDate);
+    upToDate->addWidget(m_upToDateMark, 0, Qt::AlignTop);
+    m_upToDateText = label(upToDateText(), Typography::systemFont(11.5), m_upToDate);
+    // A failure sentence may take two lines.
+    m_upToDateText->setWordWrap(true);
+    upToDate->addWidget(m_upToDateText, 1);
     upToDate->addStretch(1);
     layout->addWidget(m_upToDate);
 
@@ -132,6 +135,8 @@ MenuBarContent::MenuBarContent(Store::AppStore &store, MenuBarController &menuBa
     recolour();
     connect(&m_store, &Store::AppStore::refreshingChanged, this, &MenuBarContent::refresh);
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MenuBarContent::refresh);
+    connect(&m_store, &Store::AppStore::measurementFailuresChanged, this, &MenuBarContent::refresh);
+    connect(&m_store, &Store::AppStore::keywordsRevisionChanged, this, &MenuBarContent::refresh);
     refresh();
 }
 
@@ -151,6 +156,28 @@ void MenuBarContent::changeEvent(QEvent *event)
     QFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_bar)
         recolour();
+}
+
+QString MenuBarContent::upToDateText()
+{
+    return tr("Data is up to date");
+}
+
+QString MenuBarContent::dataStatusText(const Store::AppStore &store)
+{
+    // Never "up to date" while a keyword of any app has no figures or lost its last measurement.
+    if (const std::optional<QString> failure = store.measurementFailureMessage(nullptr))
+        return *failure;
+    if (store.hasUnmeasuredOrFailedKeywords())
+        return tr("Some keywords are not measured yet");
+    return upToDateText();
+}
+
+QPixmap MenuBarContent::statusMark(bool upToDate) const
+{
+    const QString symbol = upToDate ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill");
+    const QColor colour = upToDate ? Palette::good() : Palette::fair();
+    return QPixmap::fromImage(Views::Symbols::image(symbol, 11, colour, devicePixelRatioF()));
 }
 
 bool MenuBarContent::canRefresh(const Store::AppStore &store)
@@ -190,6 +217,10 @@ void MenuBarContent::refresh()
         m_remaining->setText(remainingText(int(m_store.refreshingKeywordIDs().size())));
     }
     m_refresh->setEnabled(canRefresh(m_store));
+    const QString status = dataStatusText(m_store);
+    const bool upToDate = status == upToDateText();
+    m_upToDateText->setText(status);
+    m_upToDateMark->setPixmap(statusMark(upToDate));
     adjustSize();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,10 @@ public:
     // The whole part of the fraction as a percentage: 0.999 → "99%".
     static QString percentText(double progress);
     static QString remainingText(int count);
+    static QString upToDateText();
+    // "Data is up to date" only while every keyword of every app holds a measurement; else the
+    // failure sentence of the last refreshes, or that some keywords are not measured yet.
+    static QString dataStatusText(const Store::AppStore &store);
 
     void refresh();
     // Starts refreshing the selected app's keywords when allowed.
@@ -56,12 +61,14 @@ protected:
 private:
     // Hierarchical text colours follow the palette (the appearance may change while open).
     void recolour();
+    QPixmap statusMark(bool upToDate) const;
 
     Store::AppStore &m_store;
     MenuBarController &m_menuBar;
     QLabel *m_background = nullptr;
     QWidget *m_upToDate = nullptr;
     QLabel *m_upToDateText = nullptr;
+    QLabel *m_upToDateMark = nullptr;
     QWidget *m_progress = nullptr;
     QLabel *m_percent = nullptr;
     QProgressBar *m_bar = nullptr;

@@ -10,6 +10,7 @@
 #include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
 #include "Store/tests/StoreFixture.h"
+#include "Support/testing/SyncWait.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -131,6 +132,40 @@ TEST_F(MenuBarRefreshTest, refreshNowIsOfferedOnceUntilTheRunningRefreshEnds)
         QCoreApplication::processEvents();
     EXPECT_FALSE(appStore.isRefreshingApp());
     EXPECT_TRUE(panel.refreshButton()->isEnabled());
+}
+
+TEST_F(MenuBarRefreshTest, dataIsUpToDateOnlyWhileEveryKeywordOfEveryAppHoldsAMeasurement)
+{
+    using Store::Testing::metricsOf;
+    Model::TrackedApp *app = addApp(7);
+    Model::Keyword *timer = addKeyword(app, QStringLiteral("focus timer"));
+    Model::TrackedApp *other = addApp(8, 1);
+    Model::Keyword *rain = addKeyword(other, QStringLiteral("rain"));
+    Store::AppStore &appStore = makeStore();
+    appStore.setSelectedApp(app);
+    MenuBarContent panel(appStore, menuBar, [] {}, [] {});
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Some keywords are not measured yet"));
+
+    measurement.live.insert(QStringLiteral("focus timer"), {metricsOf(3, 20, 30, 40), {}});
+    measurement.live.insert(QStringLiteral("rain"), {metricsOf(5, 20, 30, 40), {}});
+    Support::syncWait(appStore.refreshKeywords({timer, rain}));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Data is up to date"));
+
+    // A failure in an app that is not selected still keeps the panel from calling the data current.
+    measurement.failures.insert(QStringLiteral("rain"), std::make_exception_ptr(Services::iTunesError::transport(
+                                                            QStringLiteral("Connection refused"))));
+    clock->advance(60);
+    Support::syncWait(appStore.refreshKeywords({rain}));
+    EXPECT_EQ(panel.statusText(),
+              QStringLiteral("1 keyword could not be measured: the App Store could not be reached."));
+
+    measurement.failures.remove(QStringLiteral("rain"));
+    Support::syncWait(appStore.refreshKeywords({rain}));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Data is up to date"));
+
+    // A keyword added without measuring is not measured yet.
+    ASSERT_EQ(appStore.addKeywords(QStringLiteral("white noise"), other, false), 1);
+    EXPECT_EQ(panel.statusText(), QStringLiteral("Some keywords are not measured yet"));
 }
 
 TEST_F(MenuBarContentTest, trayMenuOffersThePanelsActions)

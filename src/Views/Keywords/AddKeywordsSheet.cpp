@@ -249,15 +249,30 @@ void AddKeywordsSheet::setText(const QString &text)
     m_editor->setPlainText(text);
 }
 
-int AddKeywordsSheet::phraseCount() const
+Store::AppStore::KeywordAddition AddKeywordsSheet::addition() const
 {
-    return int(Store::parseKeywordList(text()).size());
+    if (m_app)
+        return m_store.keywordAddition(text(), m_app);
+    Store::AppStore::KeywordAddition parsed;
+    parsed.newPhrases = Store::parseKeywordList(text());
+    return parsed;
 }
 
-QString AddKeywordsSheet::statusText(int count)
+int AddKeywordsSheet::phraseCount() const
 {
+    return int(addition().newPhrases.size());
+}
+
+QString AddKeywordsSheet::statusText(int count, int alreadyTracked)
+{
+    const QString tracked = tr("%1 already tracked").arg(inflect(alreadyTracked, tr("keyword"), tr("keywords")));
+    if (count > 0 && alreadyTracked > 0)
+        return tr("%1 ready").arg(inflect(count, tr("new keyword"), tr("new keywords"))) + QStringLiteral(" \u00B7 ")
+               + tr("%1 already tracked").arg(alreadyTracked);
     if (count > 0)
         return tr("%1 ready").arg(inflect(count, tr("keyword"), tr("keywords")));
+    if (alreadyTracked > 0)
+        return tracked;
     return tr("Nothing to add yet");
 }
 
@@ -273,16 +288,20 @@ QString AddKeywordsSheet::storefrontChipText() const
 
 void AddKeywordsSheet::refresh()
 {
-    const int count = phraseCount();
+    const Store::AppStore::KeywordAddition adding = addition();
+    const int count = int(adding.newPhrases.size());
     m_placeholder->setVisible(text().isEmpty());
-    m_status->setText(statusText(count));
-    m_status->setFont(Typography::systemFont(12, count > 0 ? QFont::Medium : QFont::Normal));
-    m_status->setColor(count > 0 ? ThemeColor(PaletteRole::good) : ThemeColor(PaletteRole::tertiary));
-    if (count > 0) {
+    // Phrases too long to be a search term are named; they are left out of the count.
+    m_status->setText(adding.refusal ? *adding.refusal : statusText(count, adding.alreadyTracked));
+    m_status->setFont(Typography::systemFont(12, count > 0 || adding.refusal ? QFont::Medium : QFont::Normal));
+    m_status->setColor(adding.refusal ? ThemeColor(PaletteRole::poor)
+                       : count > 0    ? ThemeColor(PaletteRole::good)
+                                      : ThemeColor(PaletteRole::tertiary));
+    if (count > 0 && !adding.refusal) {
         m_statusIcon->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("checkmark.circle.fill"), 12,
                                                                   Palette::good(), devicePixelRatioF())));
     }
-    m_statusIcon->setVisible(count > 0);
+    m_statusIcon->setVisible(count > 0 && !adding.refusal);
     m_addButton->setText(addButtonTitle(count));
     m_addButton->setEnabled(count > 0);
     m_addButton->updateGeometry();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Store/AppStore.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -41,12 +43,13 @@ public:
 
     QString text() const;
     void setText(const QString &text);
-    // The number of distinct phrases in the text, tracked ones included.
+    // The distinct phrases of the text the app does not track yet (what Add inserts).
     int phraseCount() const;
     bool editorFocused() const { return m_editorFocused; }
 
-    // The footer's status for a phrase count ("2 keywords ready" / "Nothing to add yet").
-    static QString statusText(int count);
+    // The footer's status: "2 keywords ready", "2 new keywords ready · 1 already tracked", "1 keyword already tracked",
+    // "Nothing to add yet".
+    static QString statusText(int count, int alreadyTracked = 0);
     // The add button's title ("Add 2 & Track" / "Add & Track").
     static QString addButtonTitle(int count);
 
@@ -68,6 +71,7 @@ protected:
 
 private:
     QWidget *buildHeader();
+    Store::AppStore::KeywordAddition addition() const;
     QWidget *buildEditor();
     QWidget *buildFooter();
     void refresh();

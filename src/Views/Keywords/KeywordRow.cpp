@@ -108,6 +108,10 @@ KeywordRow::KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Stor
         if (isVisible() && m_keyword && ageText(m_keyword->lastUpdated(), clock()()) != m_paintedAge)
             update(m_noteRect);
     });
+    connect(&m_store, &Store::AppStore::measurementFailuresChanged, this, [this] {
+        refreshFailureMark();
+        update();
+    });
     connect(&m_market, &KeywordMarketSource::figuresChanged, this,
             [this](const QString &term, const QString &countryCode) {
                 if (m_keyword && m_keyword->text() == term && m_keyword->countryCode() == countryCode)
@@ -182,6 +186,23 @@ bool KeywordRow::spinnerVisible() const
            || m_market.isLoading(m_keyword->text(), m_keyword->countryCode());
 }
 
+void KeywordRow::refreshFailureMark()
+{
+    // The sentence of the app's failures tells why the marked row has no fresh figures.
+    setToolTip(measurementFailed() ? m_store.measurementFailureMessage(m_keyword->app()).value_or(QString())
+                                   : QString());
+}
+
+QString KeywordRow::failedText()
+{
+    return tr("could not be measured");
+}
+
+bool KeywordRow::measurementFailed() const
+{
+    return m_keyword && m_store.isMeasurementFailed(*m_keyword);
+}
+
 QString KeywordRow::ageText(const std::optional<QDateTime> &lastUpdated, const QDateTime &now)
 {
     if (!lastUpdated)
@@ -207,7 +228,9 @@ QString KeywordRow::noteLineText() const
 {
     if (!m_keyword)
         return {};
-    const QString age = ageText(m_keyword->lastUpdated(), clock()());
+    QString age = ageText(m_keyword->lastUpdated(), clock()());
+    if (measurementFailed())
+        age = failedText() + QLatin1Char(' ') + middleDot + QLatin1Char(' ') + age;
     const QString suffix = noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen());
     return suffix.isEmpty() ? age : age + QLatin1Char(' ') + middleDot + QLatin1Char(' ') + suffix;
 }
@@ -230,6 +253,7 @@ void KeywordRow::refresh()
         update();
         return;
     }
+    refreshFailureMark();
     const Model::Keyword &k = *m_keyword;
     m_badge->setPosition(k.currentPosition(), 3);
     const std::optional<int> change = k.weeklyChange();
@@ -422,6 +446,14 @@ void KeywordRow::paintEvent(QPaintEvent *)
     const QString suffix =
         noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QRectF piece = m_noteRect;
+    if (measurementFailed()) {
+        // The mark, in the colour of a poor figure, then the age of the figures kept.
+        const QString mark = failedText() + QLatin1Char(' ') + middleDot + QLatin1Char(' ');
+        p.setPen(Palette::poor());
+        p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), mark, piece.width()));
+        piece.setLeft(piece.left() + std::min<qreal>(Typography::textWidth(noteFont(), mark), piece.width()));
+        p.setPen(Palette::secondary(pal));
+    }
     const qreal ageWidth = std::min<qreal>(Typography::textWidth(noteFont(), age), piece.width());
     p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), age, piece.width()));
     if (!suffix.isEmpty()) {

@@ -80,6 +80,9 @@ public:
     QRect termRect() const { return m_termRect; }
     MiniSpinner *spinner() const { return m_spinner; }
 
+    // The mark of a keyword whose last measurement failed, before the age of its figures.
+    static QString failedText();
+    bool measurementFailed() const;
     // "not measured yet", or the age of the measurement in words.
     static QString ageText(const std::optional<QDateTime> &lastUpdated, const QDateTime &now);
     // What follows the age after a "·": the note, "add note" while hovered or editing, or nothing.
@@ -104,6 +107,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void refreshFailureMark();
     void setHovering(bool hovering);
     void rebuildChips();
     void rebuildIcons();

@@ -8,6 +8,7 @@
 #include "Views/Keywords/KeywordEmptyState.h"
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordTableView.h"
+#include "Views/Keywords/MeasurementFailureBanner.h"
 #include "Views/Keywords/NoAppSelectedState.h"
 #include "Views/Keywords/SelectionActionBar.h"
 #include "Views/Kit/TableLoadingBar.h"
@@ -42,6 +43,8 @@ KeywordWorkspace::KeywordWorkspace(Store::AppStore &store, ToolbarSources &sourc
     auto *tableColumn = new QVBoxLayout(m_tablePage);
     tableColumn->setContentsMargins(0, 0, 0, 0);
     tableColumn->setSpacing(0);
+    m_failures = new MeasurementFailureBanner(store, m_tablePage);
+    tableColumn->addWidget(m_failures);
     QPointer<ToolbarSources> guardSources(&sources);
     m_table = new KeywordTableView(store, market, clipboard, [guardSources] {
         return guardSources && appleAdsReportAvailable(guardSources->appleAdsStatus());

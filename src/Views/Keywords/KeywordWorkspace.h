@@ -25,6 +25,7 @@ namespace Velmora::Views {
 class KeywordEmptyState;
 class KeywordMarketSource;
 class KeywordTableView;
+class MeasurementFailureBanner;
 class TableLoadingBar;
 class ToolbarSources;
 
@@ -68,6 +69,7 @@ public:
     KeywordTableView *table() const { return m_table; }
     KeywordEmptyState *emptyState() const { return m_empty; }
     TableLoadingBar *loadingBar() const { return m_loadingBar; }
+    MeasurementFailureBanner *failureBanner() const { return m_failures; }
     // How many times the refresh task has started (each start supersedes the last).
     int refreshRuns() const { return m_refreshRuns; }
 
@@ -98,6 +100,7 @@ private:
     QWidget *m_tablePage;
     KeywordTableView *m_table;
     TableLoadingBar *m_loadingBar;
+    MeasurementFailureBanner *m_failures;
     KeywordEmptyState *m_empty;
     QPointer<QWidget> m_hosted;
     Page m_hostedPage = Page::noApp;

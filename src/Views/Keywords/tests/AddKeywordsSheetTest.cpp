@@ -97,7 +97,7 @@ TEST_F(AddKeywordsSheetTest, OneClickAddsTheNewPhrasesSavesThemAndStartsMeasurin
     EXPECT_EQ(app->keywords().at(1)->currentDemand(), 20);
 }
 
-TEST_F(AddKeywordsSheetTest, PhrasesAlreadyTrackedStillCountButAddNothing)
+TEST_F(AddKeywordsSheetTest, PhrasesAlreadyTrackedAreNotCountedAndAddNothing)
 {
     TrackedApp *app = addApp(42);
     addKeyword(app, QStringLiteral("focus timer"));
@@ -106,16 +106,56 @@ TEST_F(AddKeywordsSheetTest, PhrasesAlreadyTrackedStillCountButAddNothing)
     int resets = 0;
     sheet.setSuggestionsReset([&resets](TrackedApp &) { ++resets; });
     sheet.open();
-    sheet.setText(QStringLiteral("Focus Timer"));
-    EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add 1 & Track"));
-    ASSERT_TRUE(sheet.addButton()->isEnabled());
+    sheet.setText(QStringLiteral("Focus  Timer"));
+    EXPECT_EQ(sheet.phraseCount(), 0);
+    EXPECT_EQ(sheet.statusLabel()->text(), QStringLiteral("1 keyword already tracked"));
+    EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add & Track"));
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
 
     KeywordDetailTestSupport::click(sheet.addButton());
     EXPECT_EQ(textsOf(app), QStringList{QStringLiteral("focus timer")});
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(measurement.liveCalls.isEmpty());
-    EXPECT_EQ(resets, 1);
-    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(sheet.isVisible());
+}
+
+TEST_F(AddKeywordsSheetTest, TheCountSaysHowManyPhrasesAreNewAndNamesThoseTooLong)
+{
+    TrackedApp *app = addApp(42);
+    addKeyword(app, QStringLiteral("focus timer"));
+    addKeyword(app, QStringLiteral("rain"));
+    Store::AppStore &store = makeStore();
+    AddKeywordsSheet sheet(store, app);
+    const QString tooLong = QString(101, QLatin1Char('b'));
+    const QList<CountCase> cases = {
+        {QStringLiteral("focus timer\nsleep sounds"), 1, QStringLiteral("1 new keyword ready \u00B7 1 already tracked"),
+         QStringLiteral("Add 1 & Track"), false},
+        {QStringLiteral("Rain, focus timer, white  noise, White Noise, sleep"), 2,
+         QStringLiteral("2 new keywords ready \u00B7 2 already tracked"), QStringLiteral("Add 2 & Track"), false},
+        {QStringLiteral("rain, focus timer"), 0, QStringLiteral("2 keywords already tracked"), QStringLiteral("Add & Track"),
+         false},
+        // A phrase no search term can match is named and left out; the others are still added.
+        {QStringLiteral("sleep\n") + tooLong, 1,
+         QStringLiteral("\u201C") + QString(40, QLatin1Char('b'))
+             + QStringLiteral("\u2026\u201D is longer than 100 characters and is left out: no App Store search term is "
+                              "that long."),
+         QStringLiteral("Add 1 & Track"), false},
+    };
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        sheet.setText(c.text);
+        EXPECT_EQ(sheet.phraseCount(), c.count);
+        EXPECT_EQ(sheet.statusLabel()->text(), c.status);
+        EXPECT_EQ(sheet.addButton()->text(), c.button);
+        EXPECT_EQ(sheet.addButton()->isEnabled(), c.count > 0);
+    }
+
+    // Add inserts exactly what the count announced.
+    sheet.setText(QStringLiteral("Rain, focus timer, white  noise, White Noise, sleep\n") + tooLong);
+    KeywordDetailTestSupport::click(sheet.addButton());
+    EXPECT_EQ(textsOf(app), (QStringList{QStringLiteral("focus timer"), QStringLiteral("rain"), QStringLiteral("white noise"),
+                                         QStringLiteral("sleep")}));
 }
 
 TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
