@@ -38,6 +38,20 @@ struct CountCase
     bool placeholder;
 };
 
+// Types each case's text and checks what the footer and the Add button say.
+void expectFooter(AddKeywordsSheet &sheet, const QList<CountCase> &cases)
+{
+    for (const CountCase &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        sheet.setText(c.text);
+        EXPECT_EQ(sheet.phraseCount(), c.count);
+        EXPECT_EQ(sheet.statusLabel()->text(), c.status);
+        EXPECT_EQ(sheet.addButton()->text(), c.button);
+        EXPECT_EQ(sheet.addButton()->isEnabled(), c.count > 0);
+        EXPECT_EQ(sheet.placeholder()->isVisibleTo(&sheet), c.placeholder);
+    }
+}
+
 TEST_F(AddKeywordsSheetTest, TheFooterCountsTheDistinctPhrasesAsTheUserTypes)
 {
     TrackedApp *app = addApp(42);
@@ -52,15 +66,7 @@ TEST_F(AddKeywordsSheetTest, TheFooterCountsTheDistinctPhrasesAsTheUserTypes)
         // Semicolons and tabs inside a line do not separate.
         {QStringLiteral("white;noise\tapp"), 1, QStringLiteral("1 keyword ready"), QStringLiteral("Add 1 & Track"), false},
     };
-    for (const CountCase &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        sheet.setText(c.text);
-        EXPECT_EQ(sheet.phraseCount(), c.count);
-        EXPECT_EQ(sheet.statusLabel()->text(), c.status);
-        EXPECT_EQ(sheet.addButton()->text(), c.button);
-        EXPECT_EQ(sheet.addButton()->isEnabled(), c.count > 0);
-        EXPECT_EQ(sheet.placeholder()->isVisibleTo(&sheet), c.placeholder);
-    }
+    expectFooter(sheet, cases);
 }
 
 TEST_F(AddKeywordsSheetTest, OneClickAddsTheNewPhrasesSavesThemAndStartsMeasuring)
@@ -142,14 +148,7 @@ TEST_F(AddKeywordsSheetTest, TheCountSaysHowManyPhrasesAreNewAndNamesThoseTooLon
                               "that long."),
          QStringLiteral("Add 1 & Track"), false},
     };
-    for (const CountCase &c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        sheet.setText(c.text);
-        EXPECT_EQ(sheet.phraseCount(), c.count);
-        EXPECT_EQ(sheet.statusLabel()->text(), c.status);
-        EXPECT_EQ(sheet.addButton()->text(), c.button);
-        EXPECT_EQ(sheet.addButton()->isEnabled(), c.count > 0);
-    }
+    expectFooter(sheet, cases);
 
     // Add inserts exactly what the count announced.
     sheet.setText(QStringLiteral("Rain, focus timer, white  noise, White Noise, sleep\n") + tooLong);
