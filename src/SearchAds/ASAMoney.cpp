@@ -24,7 +24,7 @@ QString plainAmount(const QString &currency, double amount)
 
 } // namespace
 
-QString currencyAmountText(const QString &currency, double amount)
+QString currencyText(const QString &currency, double amount, std::optional<int> fractionDigits)
 {
     // ICU takes exactly three letters for a currency; anything else would be formatted as "XXX".
     const bool isCode = currency.size() == 3
@@ -40,9 +40,14 @@ QString currencyAmountText(const QString &currency, double amount)
     const std::u16string code = currency.toUpper().toStdU16String();
     // The currency first: it sets its own fraction digits, which the cap then limits.
     unum_setTextAttribute(format.get(), UNUM_CURRENCY_CODE, code.data(), int32_t(code.size()), &status);
-    unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, 2);
-    if (unum_getAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS) > 2)
-        unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 2);
+    if (fractionDigits) {
+        unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, *fractionDigits);
+        unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, *fractionDigits);
+    } else {
+        unum_setAttribute(format.get(), UNUM_MAX_FRACTION_DIGITS, 2);
+        if (unum_getAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS) > 2)
+            unum_setAttribute(format.get(), UNUM_MIN_FRACTION_DIGITS, 2);
+    }
     if (U_FAILURE(status))
         return plainAmount(currency, amount);
     UChar buffer[128];
@@ -50,6 +55,11 @@ QString currencyAmountText(const QString &currency, double amount)
     if (U_FAILURE(status) || length <= 0 || length >= 128)
         return plainAmount(currency, amount);
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), length);
+}
+
+QString currencyAmountText(const QString &currency, double amount)
+{
+    return currencyText(currency, amount, std::nullopt);
 }
 
 QJsonObject moneyJSON(const QString &currency, double amount)

@@ -3,12 +3,17 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace Velmora::SearchAds {
 
 // Money as shown to the user: a currency-style number in the user's locale with the ISO `currency`
 // and at most two fraction digits; when the formatter gives nothing, the plain amount, a space and
 // the code ("2.5 EUR").
 QString currencyAmountText(const QString &currency, double amount);
+// The same with exactly `fractionDigits` digits after the separator (none: the currency's own,
+// at most two).
+QString currencyText(const QString &currency, double amount, std::optional<int> fractionDigits);
 
 // Money inside request bodies: {"amount": the amount with two decimals and a point, "currency": code}.
 QJsonObject moneyJSON(const QString &currency, double amount);
