@@ -170,10 +170,15 @@ public:
         bool operator==(const KeywordAddition &) const = default;
     };
     KeywordAddition keywordAddition(const QString &text, const Model::TrackedApp *app) const;
+    // The same for phrases each taken whole.
+    KeywordAddition keywordAddition(const QStringList &phrases, const Model::TrackedApp *app) const;
     // Adds the new phrases of `text` (see keywordAddition); returns how many were added (0 also
     // when the save failed: nothing is then reported as added).
     int addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
                     const QList<Model::AppKeywordRank> &knownRanks = {});
+    // The same for phrases that are each one keyword, commas and all (search terms of a report).
+    int addKeywordPhrases(const QStringList &phrases, Model::TrackedApp *app, bool measure,
+                          const QList<Model::AppKeywordRank> &knownRanks = {});
     bool deleteKeywords(const QList<Model::Keyword *> &keywords);
     bool addTag(const QString &tag, const QList<Model::Keyword *> &keywords);
     bool removeTag(const QString &tag, const QList<Model::Keyword *> &keywords);

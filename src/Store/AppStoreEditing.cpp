@@ -63,6 +63,11 @@ private:
 
 AppStore::KeywordAddition AppStore::keywordAddition(const QString &text, const Model::TrackedApp *app) const
 {
+    return keywordAddition(parseKeywordList(text), app);
+}
+
+AppStore::KeywordAddition AppStore::keywordAddition(const QStringList &given, const Model::TrackedApp *app) const
+{
     KeywordAddition addition;
     QSet<QString> tracked;
     if (app && !app->isDeleted()) {
@@ -74,7 +79,7 @@ AppStore::KeywordAddition AppStore::keywordAddition(const QString &text, const M
                 tracked.insert(normalizedKeywordPhrase(keyword->text()));
         }
     }
-    const QStringList phrases = parseKeywordList(text);
+    const QStringList phrases = normalizedKeywordPhrases(given);
     for (const QString &phrase : phrases) {
         if (Services::termCharacterCount(phrase) > maxKeywordPhraseLength)
             addition.tooLong.append(phrase);
@@ -101,9 +106,15 @@ AppStore::KeywordAddition AppStore::keywordAddition(const QString &text, const M
 int AppStore::addKeywords(const QString &text, Model::TrackedApp *app, bool measure,
                           const QList<Model::AppKeywordRank> &knownRanks)
 {
+    return addKeywordPhrases(parseKeywordList(text), app, measure, knownRanks);
+}
+
+int AppStore::addKeywordPhrases(const QStringList &given, Model::TrackedApp *app, bool measure,
+                                const QList<Model::AppKeywordRank> &knownRanks)
+{
     if (!app || app->isDeleted())
         return 0;
-    const KeywordAddition addition = keywordAddition(text, app);
+    const KeywordAddition addition = keywordAddition(given, app);
     if (!addition.tooLong.isEmpty())
         qCInfo(lcStore) << "Phrases over" << maxKeywordPhraseLength << "characters were not added:" << addition.tooLong.size();
     if (addition.newPhrases.isEmpty())

@@ -43,9 +43,13 @@ QString normalizedKeywordPhrase(const QString &phrase)
 QStringList parseKeywordList(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[,\\n]"));
+    return normalizedKeywordPhrases(text.split(separators));
+}
+
+QStringList normalizedKeywordPhrases(const QStringList &pieces)
+{
     QStringList phrases;
     QSet<QString> seen;
-    const QStringList pieces = text.split(separators);
     for (const QString &piece : pieces) {
         const QString phrase = normalizedKeywordPhrase(piece);
         if (phrase.isEmpty() || seen.contains(phrase))

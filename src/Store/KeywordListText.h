@@ -25,6 +25,8 @@ QString normalizedKeywordPhrase(const QString &phrase);
 // normalised, empty pieces and repeats dropped. Phrases over the length limit are kept here;
 // adding them is refused.
 QStringList parseKeywordList(const QString &text);
+// The phrases as given (none split), trimmed and lower-cased, blank and repeated ones left out.
+QStringList normalizedKeywordPhrases(const QStringList &phrases);
 
 // Characters (user-perceived) of the keywords' texts joined by ",", as the App Store keyword
 // field counts them.
