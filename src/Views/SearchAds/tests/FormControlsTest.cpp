@@ -1,0 +1,120 @@
+#include "Views/SearchAds/AddTermsButton.h"
+#include "Views/SearchAds/FlowLayoutASA.h"
+#include "Views/SearchAds/MoneyField.h"
+#include "Views/SearchAds/StatusPill.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+
+TEST(FormControls, StatusPillCallsOnlyPausedAndInactivePaused)
+{
+    const struct {
+        const char *status;
+        const char *label;
+        const char *toggled;
+        const char *title;
+    } cases[] = {
+        {"PAUSED", "paused", "ENABLED", "Resume"}, {"paused", "paused", "ENABLED", "Resume"},
+        {"Inactive", "paused", "PAUSED", "Pause"}, {"ENABLED", "active", "PAUSED", "Pause"},
+        {"", "active", "PAUSED", "Pause"},         {"ON_HOLD", "active", "PAUSED", "Pause"},
+    };
+    for (const auto &c : cases) {
+        const QString status = QString::fromUtf8(c.status);
+        EXPECT_EQ(StatusPill::label(status), QString::fromUtf8(c.label)) << c.status;
+        EXPECT_EQ(toggledStatus(status), QString::fromUtf8(c.toggled)) << c.status;
+        EXPECT_EQ(toggleTitle(status, QStringLiteral("campaign")), QString::fromUtf8(c.title) + QStringLiteral(" campaign"));
+    }
+}
+
+TEST(FormControls, MoneyFieldCommitsOnlyNewPositiveAmountsAndFallsBackOtherwise)
+{
+    const struct {
+        const char *typed;
+        std::optional<double> committed;
+        const char *shown; // the text afterwards
+    } cases[] = {
+        {"12,75", 12.75, "12,75"},      {" 15\t", 15.0, " 15\t"},      {"12.5004", std::nullopt, "12.5004"},
+        {"0", std::nullopt, "12.50"},   {"-3", std::nullopt, "12.50"},  {"abc", std::nullopt, "12.50"},
+        {"$12", std::nullopt, "12.50"}, {"1,250.00", std::nullopt, "12.50"}, {"inf", std::nullopt, "12.50"},
+        {"", std::nullopt, "12.50"},
+    };
+    for (const auto &c : cases) {
+        QList<double> commits;
+        MoneyField field(QStringLiteral("bid"), 12.5, QStringLiteral("USD"), [&](double amount) { commits.append(amount); });
+        EXPECT_EQ(field.text(), QStringLiteral("12.50"));
+        field.setText(QString::fromUtf8(c.typed));
+        field.commit();
+        EXPECT_EQ(commits, c.committed ? QList<double>{*c.committed} : QList<double>{}) << c.typed;
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+}
+
+TEST(FormControls, MoneyFieldHandsATextOverOnceWhateverEndsTheEdit)
+{
+    QWidget window;
+    QList<double> commits;
+    auto *field = new MoneyField(QStringLiteral("daily cap"), 20, QStringLiteral("USD"),
+                                 [&](double amount) { commits.append(amount); }, &window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->field()->setFocus();
+    field->field()->selectAll();
+    QTest::keyClicks(field->field(), QStringLiteral("25"));
+    QTest::keyClick(field->field(), Qt::Key_Return);
+    EXPECT_EQ(commits, QList<double>{25.0});
+    other->setFocus(); // the focus loss after Return (or when a sheet opens)
+    field->commit();
+    EXPECT_EQ(commits, QList<double>{25.0}) << "the same text is not proposed again";
+
+    field->setValue(22); // the model moved on while the field had no focus
+    EXPECT_EQ(field->text(), QStringLiteral("22.00"));
+    field->field()->setFocus();
+    field->setValue(30);
+    EXPECT_EQ(field->text(), QStringLiteral("22.00")) << "typing is left alone while the field has focus";
+}
+
+TEST(FormControls, AddTermsSplitOnlyAtLineBreaksAndKeepTheMatchType)
+{
+    EXPECT_EQ(AddTermsButton::terms(QStringLiteral("a\n\n  b \r\nc, d\u2028e")),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c, d"), QStringLiteral("e")}));
+    EXPECT_TRUE(AddTermsButton::terms(QStringLiteral("   \n\t")).isEmpty());
+    EXPECT_EQ(AddTermsButton::countText(3), QStringLiteral("3 terms"));
+    EXPECT_EQ(AddTermsButton::countText(1), QStringLiteral("1 term"));
+    EXPECT_EQ(AddTermsButton::countText(0), QString());
+
+    QList<std::pair<QStringList, QString>> submitted;
+    AddTermsButton button(QStringLiteral("Add keywords"), QStringLiteral("One per line."), QStringLiteral("Add"),
+                          [&](const QStringList &terms, const QString &matchType) { submitted.append({terms, matchType}); });
+    button.open();
+    EXPECT_FALSE(button.confirmButton()->isEnabled());
+    button.setEnteredText(QStringLiteral("yoga\nyoga mat"));
+    button.setMatchType(QStringLiteral("BROAD"));
+    EXPECT_EQ(button.countLine(), QStringLiteral("2 terms"));
+    button.confirmButton()->click();
+    ASSERT_EQ(submitted.size(), 1);
+    EXPECT_EQ(submitted[0], std::make_pair(QStringList({QStringLiteral("yoga"), QStringLiteral("yoga mat")}),
+                                           QStringLiteral("BROAD")));
+    EXPECT_FALSE(button.isShowing());
+    EXPECT_TRUE(button.enteredText().isEmpty());
+    EXPECT_EQ(button.matchType(), QStringLiteral("BROAD")) << "kept for the next opening";
+}
+
+TEST(FormControls, FlowLayoutWrapsWhenTheNextItemPassesTheEdge)
+{
+    const QList<QSizeF> three(3, QSizeF(100, 20));
+    EXPECT_EQ(FlowLayoutASA::measure(three, 206, 6), QSizeF(206, 46));
+    const QList<QRectF> placed = FlowLayoutASA::place(three, QRectF(0, 0, 206, 46), 6);
+    EXPECT_EQ(placed, (QList<QRectF>{{0, 0, 100, 20}, {106, 0, 100, 20}, {0, 26, 100, 20}}));
+    EXPECT_EQ(FlowLayoutASA::measure(three, 206 + 0.5, 6).height(), 46) << "a line may end exactly at the edge";
+    EXPECT_EQ(FlowLayoutASA::measure({}, 300, 6), QSizeF(300, 0));
+    EXPECT_EQ(FlowLayoutASA::measure({}, std::nullopt, 6), QSizeF(400, 0));
+    const QList<QRectF> wide = FlowLayoutASA::place({QSizeF(50, 10), QSizeF(500, 12)}, QRectF(0, 0, 200, 100), 6);
+    EXPECT_EQ(wide[1], QRectF(0, 16, 500, 12)) << "too wide: a line of its own, at its full width";
+}
