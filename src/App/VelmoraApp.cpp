@@ -148,6 +148,9 @@ void VelmoraApp::openWorkspaceWindow(bool background)
     parts.defaults = m_settings->defaults().shared_from_this();
     if (m_environment.configureParts)
         m_environment.configureParts(parts, *m_store);
+    if (m_environment.configureAdsParts)
+        m_environment.configureAdsParts(parts, Views::AdsStores{*m_store, *m_asa, *m_campaignStore},
+                                        [this] { emit settingsRequested(); });
     auto *content = new Views::ContentView(*m_store, std::move(parts));
     m_window = new WorkspaceWindow(content, m_settings->defaults().shared_from_this());
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);

@@ -5,6 +5,7 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Store/AppStoreEnvironment.h"
+#include "Views/SearchAds/AdsStores.h"
 #include "Views/Shell/ContentView.h"
 
 #include <QObject>
@@ -62,6 +63,9 @@ public:
         std::function<void()> quit;
         // The views the workspace frame places.
         std::function<void(Views::ContentView::Parts &, Store::AppStore &)> configureParts;
+        // The Apple Ads screens, given the three stores and the way to the settings window.
+        std::function<void(Views::ContentView::Parts &, const Views::AdsStores &, std::function<void()> openSettings)>
+            configureAdsParts;
         // Each construction and start-up step as it runs.
         std::function<void(const QString &step)> trace;
     };
@@ -88,6 +92,10 @@ public:
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
     LoginItem &loginItem() { return *m_environment.loginItem; }
     bool trayAvailable() const { return *m_environment.trayAvailable; }
+
+signals:
+    // "Connect in Settings" and the like ask for the settings window.
+    void settingsRequested();
 
 private:
     explicit VelmoraApp(Environment environment);

@@ -1,13 +1,18 @@
 #include "App/WorkspacePage.h"
 
+#include "App/AppleAdsToolbarSources.h"
+
 #include "Store/AppStore.h"
 #include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Chrome/ToolbarSources.h"
 #include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/SearchAds/AdsStores.h"
+#include "Views/SearchAds/PushToAdsSheet.h"
 
 #include <QAction>
 #include <QEvent>
@@ -103,8 +108,9 @@ private:
 
 } // namespace
 
-WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent)
-    : QWidget(parent), m_sources(std::make_unique<Views::ToolbarSources>()),
+WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent, const Views::AdsStores *ads)
+    : QWidget(parent),
+      m_sources(ads ? std::make_unique<AppleAdsToolbarSources>(ads->asa) : std::make_unique<Views::ToolbarSources>()),
       m_market(std::make_unique<Views::KeywordMarketSource>()),
       m_clipboard(std::make_shared<Views::GuiKeywordClipboard>())
 {
@@ -128,6 +134,12 @@ WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *p
     m_workspace = new Views::KeywordWorkspace(
         store, *m_sources, *m_market, *m_clipboard,
         {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
+    if (ads) {
+        const Views::AdsStores stores = *ads;
+        m_workspace->table()->setAdsSheetFactory([stores](const QStringList &terms, QWidget *parent) -> QDialog * {
+            return new Views::PushToAdsSheet(stores, terms, stores.store.selectedApp(), parent);
+        });
+    }
 
     // The search field is the workspace's own (bound to the store's search text); it sits at the
     // trailing end of the toolbar, where a window's search field goes.

@@ -17,6 +17,7 @@ class KeywordClipboard;
 }
 
 namespace Velmora::Views {
+struct AdsStores;
 class KeywordMarketSource;
 class KeywordWorkspace;
 class MainToolbar;
@@ -45,7 +46,10 @@ public:
         std::function<void()> onExplore;
     };
 
-    WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent = nullptr);
+    // With `ads`, the toolbar follows the Apple Ads connection and the keyword table pushes its
+    // picked keywords into ads.
+    WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent = nullptr,
+                  const Views::AdsStores *ads = nullptr);
     ~WorkspacePage() override;
 
     Views::MainToolbar *toolbar() const { return m_toolbar; }

@@ -8,6 +8,9 @@
 #include "Views/Chrome/CreateTestAppSheet.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
+#include "Views/SearchAds/ASAReportView.h"
+#include "Views/SearchAds/AdsStores.h"
+#include "Views/SearchAds/SearchAdsView.h"
 
 namespace Velmora::App {
 
@@ -46,6 +49,24 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::AppStore &store
     parts.keywordDetail = [storePointer](Model::Keyword *keyword, std::function<void()> onClose,
                                          QWidget *parent) -> QWidget * {
         return new Views::KeywordDetailView(*storePointer, keyword, std::move(onClose), {}, parent);
+    };
+}
+
+void WorkspaceParts::configureAds(ContentView::Parts &parts, const Views::AdsStores &stores,
+                                  std::function<void()> openSettings)
+{
+    const Views::AdsStores ads = stores;
+    parts.keywordWorkspace = [ads](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
+        return new WorkspacePage(ads.store,
+                                 {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
+                                  actions.onShowASAReport, actions.onExplore},
+                                 parent, &ads);
+    };
+    parts.pages[Store::AppStore::GlobalPage::searchAds] = [ads, openSettings](QWidget *parent) -> QWidget * {
+        return new Views::SearchAdsView(ads, openSettings, parent);
+    };
+    parts.sheets[Views::WorkspaceSheet::asaReport] = [ads](Model::TrackedApp *app, QWidget *parent) -> QDialog * {
+        return new Views::ASAReportView(ads, app, parent);
     };
 }
 

@@ -6,6 +6,10 @@ namespace Velmora::Store {
 class AppStore;
 }
 
+namespace Velmora::Views {
+struct AdsStores;
+}
+
 namespace Velmora::App {
 
 // The views the workspace frame places: the sidebar, the keyword workspace with its toolbar, the
@@ -15,6 +19,11 @@ class WorkspaceParts final
 public:
     WorkspaceParts() = delete;
     static void configure(Views::ContentView::Parts &parts, Store::AppStore &store);
+    // The Apple Ads screens: the Search Ads page, the search-term report sheet, and the keyword
+    // workspace again with the toolbar's Apple Ads state and the table's push-to-ads sheet.
+    // openSettings opens the settings window.
+    static void configureAds(Views::ContentView::Parts &parts, const Views::AdsStores &stores,
+                             std::function<void()> openSettings);
 };
 
 } // namespace Velmora::App

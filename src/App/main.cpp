@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     App::VelmoraApp::Environment environment;
     environment.configureParts = &App::WorkspaceParts::configure;
+    environment.configureAdsParts = &App::WorkspaceParts::configureAds;
     QString error;
     std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(std::move(environment), &error);
     if (!velmora)
