@@ -1,0 +1,405 @@
+// Plays the Apple Ads road in the real workspace window with synthetic mouse and key events,
+// against a fake Apple Ads server on 127.0.0.1 (in this process) and a fixture workspace:
+//   1. the Search Ads page with its totals, where-to-act cards and search-term table;
+//   2. the Campaigns section; a campaign paused from its row menu and confirmed with Return (the
+//      server must record exactly one PUT with {"status":"PAUSED"}, then the list is read again);
+//   3. two keywords pushed from the keyword table (Tab to the ad group picker, Return to review),
+//      which then wait on Campaigns for confirmation (Escape discards);
+//   4. the search-term report sheet, two terms ticked and tracked with Return;
+//   5. Escape closes the new-campaign sheet.
+// Saves a PNG of the screen and of the window after each step.
+//
+// usage: velmora-searchads-road <output folder>   (on an X display, e.g. xvfb-run)
+// Exits 0 when every step was seen through; otherwise prints the step that failed and exits 1.
+
+#include "AppleAdsTesting.h"
+
+#include "App/VelmoraApp.h"
+#include "App/WorkspacePage.h"
+#include "App/WorkspaceParts.h"
+#include "App/WorkspaceWindow.h"
+#include "Model/Keychain.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "SearchAds/ASAStore.h"
+#include "Store/AppStore.h"
+#include "Support/testing/InMemorySecretStore.h"
+#include "Views/Keywords/KeywordTableView.h"
+#include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Kit/Theme.h"
+#include "Views/Kit/WorkspaceSegmentedControl.h"
+#include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/ASAReportView.h"
+#include "Views/SearchAds/CampaignRow.h"
+#include "Views/SearchAds/CampaignsView.h"
+#include "Views/SearchAds/ConfirmationPresenter.h"
+#include "Views/SearchAds/NewCampaignSheet.h"
+#include "Views/SearchAds/PushToAdsSheet.h"
+#include "Views/SearchAds/SearchAdsView.h"
+#include "Views/Shell/ContentView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace Velmora;
+using SearchAds::Testing::FakeAppleAds;
+
+namespace {
+
+QString outputDir;
+
+[[noreturn]] void fail(const QString &step)
+{
+    std::fprintf(stderr, "search ads road: FAILED at: %s\n", qPrintable(step));
+    std::exit(1);
+}
+
+void note(const QString &text)
+{
+    std::printf("search ads road: %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void waitFor(const QString &step, const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            fail(step + QStringLiteral(" (timed out)"));
+        pump(40);
+    }
+    note(step + QStringLiteral(" (%1 ms)").arg(timer.elapsed()));
+}
+
+void mouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void click(QWidget *widget, std::optional<QPoint> at = std::nullopt)
+{
+    if (!widget || !widget->isVisible())
+        fail(QStringLiteral("a control to click is not on screen"));
+    const QPoint point = at.value_or(widget->rect().center());
+    mouse(widget, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
+    mouse(widget, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
+    pump(60);
+}
+
+// A key sent where the keyboard focus is (inside the active window).
+void key(int code)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        fail(QStringLiteral("no window takes the key"));
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    pump(80);
+}
+
+void shot(const QString &name, QWidget *window)
+{
+    pump(500);
+    const QString screenPath = QDir(outputDir).filePath(name + QStringLiteral(".png"));
+    const QString windowPath = QDir(outputDir).filePath(name + QStringLiteral("-window.png"));
+    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(screenPath) || !window->grab().save(windowPath))
+        fail(QStringLiteral("saving ") + name);
+    note(QStringLiteral("saved ") + screenPath);
+}
+
+QJsonObject money(const char *amount)
+{
+    return {{QStringLiteral("amount"), QLatin1String(amount)}, {QStringLiteral("currency"), QStringLiteral("USD")}};
+}
+
+QJsonObject campaign(qint64 id, const char *name, const char *status)
+{
+    QJsonObject row = SearchAds::Testing::campaignRow(id, {QStringLiteral("US")});
+    row.insert(QStringLiteral("name"), QLatin1String(name));
+    row.insert(QStringLiteral("status"), QLatin1String(status));
+    return row;
+}
+
+void routeAccount(FakeAppleAds &fake)
+{
+    fake.routeAccounts({{101, 7}});
+    fake.routeRows(QStringLiteral("/v1/campaigns/query"),
+                   QJsonArray{campaign(1, "Brand — US", "ENABLED"), campaign(2, "Competitors", "PAUSED")});
+    fake.routeRows(QStringLiteral("/v1/adgroups/query"),
+                   QJsonArray{QJsonObject{{QStringLiteral("id"), 11},
+                                          {QStringLiteral("name"), QStringLiteral("Exact match")},
+                                          {QStringLiteral("status"), QStringLiteral("ENABLED")},
+                                          {QStringLiteral("bidStrategy"), QJsonObject{{QStringLiteral("bid"), money("1.25")}}}}});
+    fake.routeRows(QStringLiteral("/v1/keywords/query"), QJsonArray{});
+    fake.routeRows(QStringLiteral("/v1/negative-keywords/query"), QJsonArray{});
+    using SearchAds::Testing::searchTermRow;
+    fake.server.route(
+        "POST", QStringLiteral("/v1/reports/apps/searchterms/query"),
+        Support::FakeReply::json(SearchAds::Testing::resultRows(
+            {searchTermRow(QStringLiteral("habit tracker"), 1, 48200, 2210, 310, QStringLiteral("412.80")),
+             searchTermRow(QStringLiteral("daily planner"), 1, 12900, 540, 41, QStringLiteral("96.40")),
+             searchTermRow(QStringLiteral("todo list app"), 1, 8800, 260, 0, QStringLiteral("58.25")),
+             searchTermRow(QStringLiteral("focus timer"), 1, 2300, 95, 12, QStringLiteral("22.10")),
+             searchTermRow(QStringLiteral("pomodoro, study"), 1, 640, 18, 0, QStringLiteral("9.75"))})));
+    fake.server.route("PUT", QStringLiteral("/v1/campaigns/1"), Support::FakeReply::json(R"({"data":{}})"));
+}
+
+// The workspace the window opens on: one app with measured keywords in the US storefront.
+void writeWorkspace(const QString &path, const QDateTime &now)
+{
+    QString error;
+    std::unique_ptr<Model::ModelContainer> container = Model::ModelContainer::open(path, &error);
+    if (!container)
+        fail(error);
+    Model::ModelContext &context = *container->mainContext();
+    Model::TrackedApp::Data data;
+    data.trackId = 1450000001;
+    data.name = QStringLiteral("Acme Habits");
+    data.dateAdded = now;
+    auto *app = context.insert(std::make_unique<Model::TrackedApp>(data));
+    const struct {
+        const char *text;
+        int position;
+        int demand;
+        int difficulty;
+    } keywords[] = {{"habit tracker", 2, 80, 60}, {"daily planner", 1, 70, 50}, {"morning routine", 14, 85, 30},
+                    {"streak counter", 0, 75, 20}, {"sleep sounds", 31, 40, 70}};
+    for (const auto &k : keywords) {
+        auto *keyword = context.insert(std::make_unique<Model::Keyword>(QLatin1String(k.text), QStringLiteral("us"), now));
+        keyword->setApp(app);
+        keyword->setCurrentPosition(k.position);
+        keyword->setCurrentDemand(k.demand);
+        keyword->setCurrentDifficulty(k.difficulty);
+        keyword->setLastUpdated(now);
+    }
+    if (!context.save())
+        fail(QStringLiteral("writing the fixture workspace"));
+}
+
+template<class Sheet>
+Sheet *openSheet(const QString &step)
+{
+    Sheet *sheet = nullptr;
+    waitFor(step, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<Sheet *>(widget); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    });
+    return sheet;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    Views::Theme::install();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/searchads-shots");
+    QDir().mkpath(outputDir);
+    // Nothing leaves this machine: the App Store services point at a closed local port.
+    for (const char *name : {"VELMORA_ITUNES_URL", "VELMORA_HINTS_URL", "VELMORA_APPS_URL", "VELMORA_CACHE_URL"})
+        qputenv(name, "http://127.0.0.1:9");
+
+    QTemporaryDir home;
+    FakeAppleAds fake;
+    routeAccount(fake);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    writeWorkspace(home.filePath(QStringLiteral("workspace.sqlite")), now);
+    auto secrets = std::make_shared<Support::InMemorySecretStore>();
+    Model::Keychain::setStore(secrets);
+    std::shared_ptr<Model::UserDefaults> defaults = Model::UserDefaults::fromFile(home.filePath(QStringLiteral("settings.ini")));
+    for (const auto &[key, value] : QList<std::pair<QString, QVariant>>{
+             {QStringLiteral("onboarding.completed"), true},
+             {QStringLiteral("tutorial.seen"), true},
+             {QStringLiteral("settings.analyticsEnabled"), false},
+             {QStringLiteral("settings.autoRefreshEnabled"), false},
+             {QStringLiteral("settings.weeklyRefreshEnabled"), false},
+             {QStringLiteral("settings.mcpEnabled"), false},
+             {SearchAds::AppleSearchAds::apiBaseKey, fake.server.baseUrl().toString()},
+             {SearchAds::AppleSearchAds::authBaseKey, fake.server.baseUrl().toString()},
+             {SearchAds::ASAStore::enabledKey, true},
+             {SearchAds::ASAStore::clientIdKey, QStringLiteral("SEARCHADS.client-1")},
+             {SearchAds::ASAStore::teamIdKey, QStringLiteral("SEARCHADS.team-1")},
+             {SearchAds::ASAStore::keyIdKey, QStringLiteral("key-1")},
+             {SearchAds::ASAStore::orgIdKey, 7}})
+        defaults->setValue(key, value);
+    QString keyError;
+    secrets->write(Model::Keychain::service, SearchAds::ASAStore::privateKeyAccount,
+                   SearchAds::Testing::makePrivateKeyPem(), &keyError);
+
+    App::VelmoraApp::Environment environment;
+    environment.databasePath = home.filePath(QStringLiteral("workspace.sqlite"));
+    environment.defaults = defaults;
+    environment.configureParts = &App::WorkspaceParts::configure;
+    environment.configureAdsParts = &App::WorkspaceParts::configureAds;
+    environment.trayAvailable = false;
+    environment.quit = [] {};
+    environment.capture = [](const QString &) {};
+    environment.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    environment.asaEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    QString error;
+    std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(std::move(environment), &error);
+    if (!velmora)
+        fail(error);
+    Store::AppStore &store = velmora->store();
+    waitFor(QStringLiteral("Apple Ads connects"), [&] {
+        return velmora->asa().state().kind == SearchAds::ASAStore::ConnectionState::Kind::connected;
+    });
+    velmora->openWorkspaceWindow();
+    App::WorkspaceWindow *window = velmora->window();
+    window->move(0, 0);
+    window->resize(1400, 860);
+    waitFor(QStringLiteral("the workspace window is on screen"), [&] { return window->isVisible(); });
+    Views::ContentView *content = window->content();
+
+    // 1. The Search Ads page.
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    Views::SearchAdsView *page = nullptr;
+    waitFor(QStringLiteral("the search-term performance is on the page"), [&] {
+        page = content->findChild<Views::SearchAdsView *>();
+        return page && page->state() == Views::SearchAdsReport::PageState::data;
+    });
+    shot(QStringLiteral("1-search-terms"), window);
+
+    // 2. Campaigns; pause the first from its row menu and confirm with Return.
+    auto *sections = page->findChild<Views::WorkspaceSegmentedControl *>();
+    click(sections, sections->segmentRect(1).center().toPoint());
+    Views::CampaignsView *campaigns = page->campaignsView();
+    waitFor(QStringLiteral("the campaigns are listed"),
+            [&] { return campaigns && campaigns->shown() == Views::CampaignsView::Shown::split; });
+    shot(QStringLiteral("2-campaigns"), window);
+    Views::CampaignRow *brand = campaigns->rows().first();
+    QMenu *menu = campaigns->rowMenu(brand->campaign());
+    menu->popup(brand->mapToGlobal(QPoint(60, brand->height() / 2)));
+    waitFor(QStringLiteral("the row menu is open"), [&] { return menu->isVisible(); });
+    shot(QStringLiteral("3-row-menu"), window);
+    click(menu, menu->actionGeometry(menu->actions().first()).center());
+    auto *confirm = openSheet<Views::ASAConfirmSheet>(QStringLiteral("the confirmation shows the pause"));
+    shot(QStringLiteral("4-confirm-pause"), window);
+    const int listReads = fake.server.requestCount("POST", QStringLiteral("/v1/campaigns/query"));
+    confirm->activateWindow();
+    confirm->confirmButton()->setFocus();
+    key(Qt::Key_Return);
+    key(Qt::Key_Return); // a second Return while it sends
+    waitFor(QStringLiteral("the pause is sent and the sheet closed"),
+            [&] { return !campaigns->confirmation()->sheet() && !velmora->campaignStore().isSending(); });
+    const QList<Support::RecordedRequest> puts = [&] {
+        QList<Support::RecordedRequest> found;
+        for (const Support::RecordedRequest &request : fake.server.requests())
+            if (request.method == "PUT")
+                found.append(request);
+        return found;
+    }();
+    if (puts.size() != 1 || SearchAds::Testing::parsedBody(puts.first()) != QJsonObject{{QStringLiteral("status"), QStringLiteral("PAUSED")}})
+        fail(QStringLiteral("one PUT with {\"status\":\"PAUSED\"} (saw %1)").arg(puts.size()));
+    note(QStringLiteral("the server recorded one PUT %1 %2").arg(puts.first().path(), QString::fromUtf8(puts.first().body)));
+    waitFor(QStringLiteral("the campaign list is read again"), [&] {
+        return fake.server.requestCount("POST", QStringLiteral("/v1/campaigns/query")) > listReads
+               && campaigns->shown() == Views::CampaignsView::Shown::split;
+    });
+    shot(QStringLiteral("5-paused-and-reread"), window);
+
+    // 3. Push two keywords from the keyword table; they wait on Campaigns.
+    store.setGlobalPage(std::nullopt);
+    App::WorkspacePage *workspace = nullptr;
+    waitFor(QStringLiteral("the keyword workspace is back"),
+            [&] { return (workspace = content->findChild<App::WorkspacePage *>()) && workspace->isVisible(); });
+    QList<Model::Keyword *> picked;
+    for (Model::Keyword *keyword : store.visibleKeywords())
+        if (keyword->text() == QLatin1String("morning routine") || keyword->text() == QLatin1String("streak counter"))
+            picked.append(keyword);
+    workspace->workspace()->table()->requestRunAds(picked);
+    auto *push = openSheet<Views::PushToAdsSheet>(QStringLiteral("the push-to-ads sheet is open"));
+    waitFor(QStringLiteral("the campaign's ad groups are read"), [&] { return push->adGroupsForCampaign().size() == 1; });
+    push->activateWindow();
+    push->campaignPicker()->setFocus();
+    key(Qt::Key_Tab); // to the ad group picker
+    if (QApplication::focusWidget() != push->adGroupPicker())
+        fail(QStringLiteral("Tab moves from the campaign to the ad group picker"));
+    key(Qt::Key_Down);
+    shot(QStringLiteral("6-push-to-ads"), window);
+    key(Qt::Key_Return);
+    waitFor(QStringLiteral("the keywords wait for confirmation"), [&] {
+        return !push->isVisible() && velmora->campaignStore().pending()
+               && velmora->campaignStore().pending()->kind == SearchAds::ASAChange::Kind::addKeywords;
+    });
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    page = nullptr;
+    waitFor(QStringLiteral("the page is back"), [&] { return (page = content->findChild<Views::SearchAdsView *>()); });
+    page->setSection(Views::SearchAdsReport::Section::manage);
+    confirm = openSheet<Views::ASAConfirmSheet>(QStringLiteral("Campaigns presents the pushed keywords"));
+    shot(QStringLiteral("7-pushed-keywords-wait"), window);
+    confirm->activateWindow();
+    key(Qt::Key_Escape);
+    waitFor(QStringLiteral("Escape discards them"), [&] { return !velmora->campaignStore().pending(); });
+    if (fake.server.requestCount("POST", QStringLiteral("/v1/keywords/bulk-create")) != 0)
+        fail(QStringLiteral("nothing is sent for a discarded change"));
+
+    // Escape closes the new-campaign sheet.
+    page->campaignsView()->showNewCampaign();
+    auto *newCampaign = openSheet<Views::NewCampaignSheet>(QStringLiteral("the new-campaign sheet is open"));
+    shot(QStringLiteral("8-new-campaign"), window);
+    newCampaign->activateWindow();
+    key(Qt::Key_Escape);
+    waitFor(QStringLiteral("Escape closes it"), [&] { return !page->campaignsView()->newCampaignSheet(); });
+
+    // 4. The report sheet tracks two terms.
+    store.setGlobalPage(std::nullopt);
+    content->setActiveSheet(Views::WorkspaceSheet::asaReport);
+    auto *report = openSheet<Views::ASAReportView>(QStringLiteral("the report sheet is open"));
+    waitFor(QStringLiteral("the campaigns are offered"), [&] { return !report->isLoadingCampaigns(); });
+    report->setSelectedCampaign(1);
+    click(report->runButton());
+    waitFor(QStringLiteral("the report is in"), [&] { return !report->isRunningReport() && !report->terms().isEmpty(); });
+    report->toggle(QStringLiteral("todo list app"));
+    report->toggle(QStringLiteral("pomodoro, study"));
+    shot(QStringLiteral("9-report-two-ticked"), window);
+    report->activateWindow();
+    report->trackButton()->setFocus();
+    key(Qt::Key_Return);
+    waitFor(QStringLiteral("both terms are tracked"), [&] {
+        int found = 0;
+        for (Model::Keyword *keyword : store.context().fetchAllKeywords())
+            found += keyword->text() == QLatin1String("todo list app") || keyword->text() == QLatin1String("pomodoro, study");
+        return found == 2 && !content->presentedSheet();
+    });
+    shot(QStringLiteral("10-terms-tracked"), window);
+    note(QStringLiteral("done"));
+    velmora.reset();
+    Model::Keychain::setStore(nullptr);
+    return 0;
+}
