@@ -41,6 +41,8 @@
 #include "Views/SearchAds/SearchAdsView.h"
 #include "Views/Shell/ContentView.h"
 
+#include "ScenarioSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -64,76 +66,26 @@ using SearchAds::Testing::FakeAppleAds;
 
 namespace {
 
-QString outputDir;
+using namespace Velmora::Scenario;
 
-[[noreturn]] void fail(const QString &step)
-{
-    std::fprintf(stderr, "search ads road: FAILED at: %s\n", qPrintable(step));
-    std::exit(1);
-}
+constexpr int patience = 10000;
 
-void note(const QString &text)
+// A click at a point of the widget (a segment, a menu entry).
+void clickAt(QWidget *widget, QPoint at)
 {
-    std::printf("search ads road: %s\n", qPrintable(text));
-    std::fflush(stdout);
-}
-
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void waitFor(const QString &step, const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            fail(step + QStringLiteral(" (timed out)"));
-        pump(40);
-    }
-    note(step + QStringLiteral(" (%1 ms)").arg(timer.elapsed()));
-}
-
-void mouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void click(QWidget *widget, std::optional<QPoint> at = std::nullopt)
-{
-    if (!widget || !widget->isVisible())
-        fail(QStringLiteral("a control to click is not on screen"));
-    const QPoint point = at.value_or(widget->rect().center());
-    mouse(widget, QEvent::MouseButtonPress, point, Qt::LeftButton, Qt::LeftButton);
-    mouse(widget, QEvent::MouseButtonRelease, point, Qt::LeftButton, Qt::NoButton);
+    mouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
     pump(60);
 }
 
-// A key sent where the keyboard focus is (inside the active window).
-void key(int code)
+// A key where the keyboard focus is, in the active window.
+void keyToFocus(int code)
 {
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     if (!target)
         fail(QStringLiteral("no window takes the key"));
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    key(target, code);
     pump(80);
-}
-
-void shot(const QString &name, QWidget *window)
-{
-    pump(500);
-    const QString screenPath = QDir(outputDir).filePath(name + QStringLiteral(".png"));
-    const QString windowPath = QDir(outputDir).filePath(name + QStringLiteral("-window.png"));
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(screenPath) || !window->grab().save(windowPath))
-        fail(QStringLiteral("saving ") + name);
-    note(QStringLiteral("saved ") + screenPath);
 }
 
 QJsonObject money(const char *amount)
@@ -214,7 +166,7 @@ Sheet *openSheet(const QString &step)
             if (auto *found = qobject_cast<Sheet *>(widget); found && found->isVisible())
                 sheet = found;
         return sheet != nullptr;
-    });
+    }, patience);
     return sheet;
 }
 
@@ -228,6 +180,7 @@ int main(int argc, char **argv)
     Views::Theme::install();
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    roadName = QStringLiteral("search ads road");
     outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/searchads-shots");
     QDir().mkpath(outputDir);
     // Nothing leaves this machine: the App Store services point at a closed local port.
@@ -278,12 +231,12 @@ int main(int argc, char **argv)
     Store::AppStore &store = velmora->store();
     waitFor(QStringLiteral("Apple Ads connects"), [&] {
         return velmora->asa().state().kind == SearchAds::ASAStore::ConnectionState::Kind::connected;
-    });
+    }, patience);
     velmora->openWorkspaceWindow();
     App::WorkspaceWindow *window = velmora->window();
     window->move(0, 0);
     window->resize(1400, 860);
-    waitFor(QStringLiteral("the workspace window is on screen"), [&] { return window->isVisible(); });
+    waitFor(QStringLiteral("the workspace window is on screen"), [&] { return window->isVisible(); }, patience);
     Views::ContentView *content = window->content();
 
     // 1. The Search Ads page.
@@ -292,31 +245,31 @@ int main(int argc, char **argv)
     waitFor(QStringLiteral("the search-term performance is on the page"), [&] {
         page = content->findChild<Views::SearchAdsView *>();
         return page && page->state() == Views::SearchAdsReport::PageState::data;
-    });
+    }, patience);
     shot(QStringLiteral("1-search-terms"), window);
 
     // 2. Campaigns; pause the first from its row menu and confirm with Return.
     auto *sections = page->findChild<Views::WorkspaceSegmentedControl *>();
-    click(sections, sections->segmentRect(1).center().toPoint());
+    clickAt(sections, sections->segmentRect(1).center().toPoint());
     Views::CampaignsView *campaigns = page->campaignsView();
     waitFor(QStringLiteral("the campaigns are listed"),
-            [&] { return campaigns && campaigns->shown() == Views::CampaignsView::Shown::split; });
+            [&] { return campaigns && campaigns->shown() == Views::CampaignsView::Shown::split; }, patience);
     shot(QStringLiteral("2-campaigns"), window);
     Views::CampaignRow *brand = campaigns->rows().first();
     QMenu *menu = campaigns->rowMenu(brand->campaign());
     menu->popup(brand->mapToGlobal(QPoint(60, brand->height() / 2)));
-    waitFor(QStringLiteral("the row menu is open"), [&] { return menu->isVisible(); });
+    waitFor(QStringLiteral("the row menu is open"), [&] { return menu->isVisible(); }, patience);
     shot(QStringLiteral("3-row-menu"), window);
-    click(menu, menu->actionGeometry(menu->actions().first()).center());
+    clickAt(menu, menu->actionGeometry(menu->actions().first()).center());
     auto *confirm = openSheet<Views::ASAConfirmSheet>(QStringLiteral("the confirmation shows the pause"));
     shot(QStringLiteral("4-confirm-pause"), window);
     const int listReads = fake.server.requestCount("POST", QStringLiteral("/v1/campaigns/query"));
     confirm->activateWindow();
     confirm->confirmButton()->setFocus();
-    key(Qt::Key_Return);
-    key(Qt::Key_Return); // a second Return while it sends
+    keyToFocus(Qt::Key_Return);
+    keyToFocus(Qt::Key_Return); // a second Return while it sends
     waitFor(QStringLiteral("the pause is sent and the sheet closed"),
-            [&] { return !campaigns->confirmation()->sheet() && !velmora->campaignStore().isSending(); });
+            [&] { return !campaigns->confirmation()->sheet() && !velmora->campaignStore().isSending(); }, patience);
     const QList<Support::RecordedRequest> puts = [&] {
         QList<Support::RecordedRequest> found;
         for (const Support::RecordedRequest &request : fake.server.requests())
@@ -330,42 +283,42 @@ int main(int argc, char **argv)
     waitFor(QStringLiteral("the campaign list is read again"), [&] {
         return fake.server.requestCount("POST", QStringLiteral("/v1/campaigns/query")) > listReads
                && campaigns->shown() == Views::CampaignsView::Shown::split;
-    });
+    }, patience);
     shot(QStringLiteral("5-paused-and-reread"), window);
 
     // 3. Push two keywords from the keyword table; they wait on Campaigns.
     store.setGlobalPage(std::nullopt);
     App::WorkspacePage *workspace = nullptr;
     waitFor(QStringLiteral("the keyword workspace is back"),
-            [&] { return (workspace = content->findChild<App::WorkspacePage *>()) && workspace->isVisible(); });
+            [&] { return (workspace = content->findChild<App::WorkspacePage *>()) && workspace->isVisible(); }, patience);
     QList<Model::Keyword *> picked;
     for (Model::Keyword *keyword : store.visibleKeywords())
         if (keyword->text() == QLatin1String("morning routine") || keyword->text() == QLatin1String("streak counter"))
             picked.append(keyword);
     workspace->workspace()->table()->requestRunAds(picked);
     auto *push = openSheet<Views::PushToAdsSheet>(QStringLiteral("the push-to-ads sheet is open"));
-    waitFor(QStringLiteral("the campaign's ad groups are read"), [&] { return push->adGroupsForCampaign().size() == 1; });
+    waitFor(QStringLiteral("the campaign's ad groups are read"), [&] { return push->adGroupsForCampaign().size() == 1; }, patience);
     push->activateWindow();
     push->campaignPicker()->setFocus();
-    key(Qt::Key_Tab); // to the ad group picker
+    keyToFocus(Qt::Key_Tab); // to the ad group picker
     if (QApplication::focusWidget() != push->adGroupPicker())
         fail(QStringLiteral("Tab moves from the campaign to the ad group picker"));
-    key(Qt::Key_Down);
+    keyToFocus(Qt::Key_Down);
     shot(QStringLiteral("6-push-to-ads"), window);
-    key(Qt::Key_Return);
+    keyToFocus(Qt::Key_Return);
     waitFor(QStringLiteral("the keywords wait for confirmation"), [&] {
         return !push->isVisible() && velmora->campaignStore().pending()
                && velmora->campaignStore().pending()->kind == SearchAds::ASAChange::Kind::addKeywords;
-    });
+    }, patience);
     store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
     page = nullptr;
-    waitFor(QStringLiteral("the page is back"), [&] { return (page = content->findChild<Views::SearchAdsView *>()); });
+    waitFor(QStringLiteral("the page is back"), [&] { return (page = content->findChild<Views::SearchAdsView *>()); }, patience);
     page->setSection(Views::SearchAdsReport::Section::manage);
     confirm = openSheet<Views::ASAConfirmSheet>(QStringLiteral("Campaigns presents the pushed keywords"));
     shot(QStringLiteral("7-pushed-keywords-wait"), window);
     confirm->activateWindow();
-    key(Qt::Key_Escape);
-    waitFor(QStringLiteral("Escape discards them"), [&] { return !velmora->campaignStore().pending(); });
+    keyToFocus(Qt::Key_Escape);
+    waitFor(QStringLiteral("Escape discards them"), [&] { return !velmora->campaignStore().pending(); }, patience);
     if (fake.server.requestCount("POST", QStringLiteral("/v1/keywords/bulk-create")) != 0)
         fail(QStringLiteral("nothing is sent for a discarded change"));
 
@@ -374,29 +327,29 @@ int main(int argc, char **argv)
     auto *newCampaign = openSheet<Views::NewCampaignSheet>(QStringLiteral("the new-campaign sheet is open"));
     shot(QStringLiteral("8-new-campaign"), window);
     newCampaign->activateWindow();
-    key(Qt::Key_Escape);
-    waitFor(QStringLiteral("Escape closes it"), [&] { return !page->campaignsView()->newCampaignSheet(); });
+    keyToFocus(Qt::Key_Escape);
+    waitFor(QStringLiteral("Escape closes it"), [&] { return !page->campaignsView()->newCampaignSheet(); }, patience);
 
     // 4. The report sheet tracks two terms.
     store.setGlobalPage(std::nullopt);
     content->setActiveSheet(Views::WorkspaceSheet::asaReport);
     auto *report = openSheet<Views::ASAReportView>(QStringLiteral("the report sheet is open"));
-    waitFor(QStringLiteral("the campaigns are offered"), [&] { return !report->isLoadingCampaigns(); });
+    waitFor(QStringLiteral("the campaigns are offered"), [&] { return !report->isLoadingCampaigns(); }, patience);
     report->setSelectedCampaign(1);
     click(report->runButton());
-    waitFor(QStringLiteral("the report is in"), [&] { return !report->isRunningReport() && !report->terms().isEmpty(); });
+    waitFor(QStringLiteral("the report is in"), [&] { return !report->isRunningReport() && !report->terms().isEmpty(); }, patience);
     report->toggle(QStringLiteral("todo list app"));
     report->toggle(QStringLiteral("pomodoro, study"));
     shot(QStringLiteral("9-report-two-ticked"), window);
     report->activateWindow();
     report->trackButton()->setFocus();
-    key(Qt::Key_Return);
+    keyToFocus(Qt::Key_Return);
     waitFor(QStringLiteral("both terms are tracked"), [&] {
         int found = 0;
         for (Model::Keyword *keyword : store.context().fetchAllKeywords())
             found += keyword->text() == QLatin1String("todo list app") || keyword->text() == QLatin1String("pomodoro, study");
         return found == 2 && !content->presentedSheet();
-    });
+    }, patience);
     shot(QStringLiteral("10-terms-tracked"), window);
     note(QStringLiteral("done"));
     velmora.reset();
