@@ -131,6 +131,7 @@ QCoro::Task<QString> AppleSearchAds::fetchToken(AppleSearchAds self, ASACredenti
                    + field("scope", QStringLiteral("searchadsorg"));
     request.timeout = requestTimeout;
     request.idleTimeout = idleTimeout;
+    request.carriesSecret = true; // the client secret is in the form
     if (!request.url.isValid())
         throw ASAError::http(0, QStringLiteral("bad url"));
 

@@ -14,15 +14,19 @@ namespace Velmora::Support {
 
 namespace {
 
-// Owns a reply for the length of one exchange: disconnects it and aborts it when left early.
+// Owns a reply for the length of one exchange: drops this exchange's connections (all made with
+// `context` as receiver, which goes first) and aborts the reply when left early. Qt's own
+// connections to the reply stay: they free what the network layer holds for it once it is
+// aborted and deleted. A receiver may go while its slot runs; a sender may not, hence deleteLater.
 struct ReplyOwner
 {
     QPointer<QNetworkReply> reply;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
     ~ReplyOwner()
     {
+        context.reset();
         if (!reply)
             return;
-        reply->disconnect();
         if (!reply->isFinished())
             QMetaObject::invokeMethod(reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
         reply->deleteLater();
@@ -81,6 +85,7 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
 
     ReplyOwner owner{detail::startRequest(*m_manager, request)};
     QNetworkReply *reply = owner.reply;
+    QObject *context = owner.context.get();
 
     Wakeup done;
     QByteArray body;
@@ -117,31 +122,37 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
     LaterPtr<QTimer> idle(new QTimer);
     idle->setSingleShot(true);
     bool idledOut = false;
-    connect(idle.get(), &QTimer::timeout, reply, [&] { abortWith(idledOut); });
+    connect(idle.get(), &QTimer::timeout, context, [&] { abortWith(idledOut); });
     const auto dataArrived = [&] {
         if (request.idleTimeout.count() > 0)
             idle->start(request.idleTimeout);
     };
     dataArrived();
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+    connect(reply, &QNetworkReply::metaDataChanged, context, [&] {
         dataArrived();
         if (detail::declaresMoreThan(*reply, request.maxBodyBytes))
             abortSoon(tooLarge);
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+    connect(reply, &QNetworkReply::readyRead, context, [&] {
         dataArrived();
         pull();
     });
-    connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64, qint64) { dataArrived(); });
-    connect(reply, &QNetworkReply::finished, reply, [&done] { done.fire(); });
+    connect(reply, &QNetworkReply::uploadProgress, context, [&](qint64, qint64) { dataArrived(); });
+    connect(reply, &QNetworkReply::finished, context, [&done] { done.fire(); });
     // A reply deleted with its client never finishes; wake up rather than wait forever.
-    connect(reply, &QObject::destroyed, [&done] { done.fire(); });
+    connect(reply, &QObject::destroyed, context, [&done] { done.fire(); });
 
     LaterPtr<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
-    connect(timer.get(), &QTimer::timeout, reply, [&] { abortWith(timedOut); });
+    connect(timer.get(), &QTimer::timeout, context, [&] { abortWith(timedOut); });
     timer->start(timeout);
     auto registration = cancel.onCancel([&] { abortWith(cancelled); });
+    bool redirectRefused = false;
+    QString refusal;
+    detail::watchRedirects(reply, request, context, [&](const QString &message) {
+        refusal = message;
+        abortSoon(redirectRefused);
+    });
 
     if (!reply->isFinished())
         co_await done.wait();
@@ -155,6 +166,8 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
 
     if (cancelled)
         throw cancelledError();
+    if (redirectRefused)
+        throw HttpError(HttpError::Kind::transport, refusal);
     if (timedOut)
         throw HttpError(HttpError::Kind::timeout,
                         QStringLiteral("No complete answer within %1 ms.").arg(request.timeout.count()));

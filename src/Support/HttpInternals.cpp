@@ -4,6 +4,9 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <iterator>
+
 namespace Velmora::Support::detail {
 
 std::optional<HttpError> checkUrl(const QUrl &url)
@@ -20,8 +23,10 @@ QNetworkReply *startRequest(QNetworkAccessManager &manager, const HttpRequest &r
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
-    // Never follow a redirect from https down to http.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Never follow a redirect from https down to http; credentials never leave their origin.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                request.hasCredentials() ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -33,6 +38,42 @@ QNetworkReply *startRequest(QNetworkAccessManager &manager, const HttpRequest &r
     if (method == "HEAD")
         return manager.head(networkRequest);
     return manager.sendCustomRequest(networkRequest, method, request.body);
+}
+
+namespace {
+
+bool sameOrigin(const QUrl &origin, const QUrl &target)
+{
+    const QString scheme = origin.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return target.scheme().toLower() == scheme && target.host().toLower() == origin.host().toLower()
+           && target.port(defaultPort) == origin.port(defaultPort);
+}
+
+QString originText(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toDisplayString();
+}
+
+} // namespace
+
+void watchRedirects(QNetworkReply *reply, const HttpRequest &request, QObject *context,
+                    std::function<void(const QString &message)> refused)
+{
+    if (!request.hasCredentials())
+        return;
+    const QUrl origin = request.url;
+    QObject::connect(reply, &QNetworkReply::redirected, context, [reply, origin, refused](const QUrl &location) {
+        const QUrl target = origin.resolved(location);
+        if (sameOrigin(origin, target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        refused(QStringLiteral("The server redirected the request to %1; a request carrying credentials is only "
+                               "sent to %2.")
+                    .arg(originText(target), originText(origin)));
+    });
 }
 
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -61,6 +102,14 @@ QList<std::pair<QByteArray, QByteArray>> responseHeaders(const QNetworkReply &re
 int responseStatus(const QNetworkReply &reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool isRedirect(const QNetworkReply &reply)
+{
+    static const int redirects[] = {301, 302, 303, 307, 308};
+    const int status = responseStatus(reply);
+    return std::find(std::begin(redirects), std::end(redirects), status) != std::end(redirects)
+           && !reply.rawHeader("Location").isEmpty();
 }
 
 QString describe(const QNetworkReply &reply)

@@ -8,35 +8,43 @@
 namespace Velmora::Support {
 
 HttpStream::HttpStream(QNetworkReply *reply, const HttpRequest &request, CancelToken cancel)
-    : m_reply(reply), m_request(request), m_cancel(std::move(cancel)), m_idleTimer(new QTimer)
+    : m_context(std::make_unique<QObject>()),
+      m_reply(reply),
+      m_request(request),
+      m_cancel(std::move(cancel)),
+      m_idleTimer(new QTimer)
 {
+    QObject *context = m_context.get();
     m_idleTimer->setSingleShot(true);
-    QObject::connect(m_idleTimer.get(), &QTimer::timeout, reply, [this] { abortWith(m_timedOut); });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+    QObject::connect(m_idleTimer.get(), &QTimer::timeout, context, [this] { abortWith(m_timedOut); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this] {
         readHeaders();
         m_wakeup.fire();
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+    QObject::connect(reply, &QNetworkReply::readyRead, context, [this] {
         pull();
         m_wakeup.fire();
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
+    QObject::connect(reply, &QNetworkReply::finished, context, [this] {
         m_finished = true;
         m_idleTimer->stop();
         m_wakeup.fire();
     });
     // A reply deleted with its client never finishes; wake the reader rather than leave it waiting.
-    QObject::connect(reply, &QObject::destroyed, [this] { m_wakeup.fire(); });
+    QObject::connect(reply, &QObject::destroyed, context, [this] { m_wakeup.fire(); });
     m_cancelRegistration = m_cancel.onCancel([this] { abortWith(m_cancelled); });
+    detail::watchRedirects(reply, m_request, context, [this](const QString &message) {
+        m_refusal = message;
+        abortSoon(m_redirectRefused);
+    });
 }
 
 HttpStream::~HttpStream()
 {
     m_cancelRegistration.reset();
     m_idleTimer->stop();
-    m_idleTimer->disconnect();
+    m_context.reset();
     if (m_reply) {
-        m_reply->disconnect();
         // The stream may be dropped from inside one of the reply's signals: abort through the
         // event loop, ahead of the deletion.
         if (!m_reply->isFinished())
@@ -76,7 +84,7 @@ void HttpStream::readHeaders()
     if (!m_reply || m_headersIn)
         return;
     const int status = detail::responseStatus(*m_reply);
-    if (status == 0)
+    if (status == 0 || (!m_reply->isFinished() && detail::isRedirect(*m_reply)))
         return;
     m_status = status;
     m_headers = detail::responseHeaders(*m_reply);
@@ -103,6 +111,8 @@ void HttpStream::failIfBroken() const
 {
     if (m_cancelled)
         throw HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled."));
+    if (m_redirectRefused)
+        throw HttpError(HttpError::Kind::transport, m_refusal);
     if (m_timedOut)
         throw HttpError(HttpError::Kind::timeout,
                         QStringLiteral("No data within %1 ms.").arg(m_request.timeout.count()));
@@ -137,7 +147,7 @@ QCoro::Task<> HttpStream::waitForHeaders()
 QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
 {
     for (;;) {
-        if (m_cancelled || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
+        if (m_cancelled || m_redirectRefused || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
             failIfBroken();
         const qsizetype newline = m_buffer.indexOf('\n');
         if (newline >= 0) {
@@ -163,7 +173,7 @@ QCoro::Task<std::optional<QByteArray>> HttpStream::readLine()
 QCoro::Task<std::optional<QByteArray>> HttpStream::readSome()
 {
     for (;;) {
-        if (m_cancelled || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
+        if (m_cancelled || m_redirectRefused || m_timedOut || m_tooLarge || (!m_reply && !m_finished))
             failIfBroken();
         if (!m_buffer.isEmpty())
             co_return std::exchange(m_buffer, {});

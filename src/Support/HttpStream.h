@@ -8,9 +8,11 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
+class QObject;
 class QTimer;
 
 namespace Velmora::Support {
@@ -51,6 +53,8 @@ private:
     // failure once the reply has ended.
     void failIfBroken() const;
 
+    // Receiver of every connection the stream makes; deleting it drops them all and leaves Qt's own.
+    std::unique_ptr<QObject> m_context;
     QPointer<QNetworkReply> m_reply;
     HttpRequest m_request;
     CancelToken m_cancel;
@@ -66,6 +70,8 @@ private:
     bool m_timedOut = false;
     bool m_finished = false;
     bool m_headersIn = false;
+    bool m_redirectRefused = false;
+    QString m_refusal;
 };
 
 } // namespace Velmora::Support

@@ -2,6 +2,21 @@
 
 namespace Velmora::Support {
 
+bool HttpRequest::hasCredentials() const
+{
+    static const char *const secretHeaders[] = {"authorization", "proxy-authorization", "cookie", "x-api-key",
+                                                "x-device-signature"};
+    if (carriesSecret)
+        return true;
+    for (const auto &[name, value] : headers) {
+        for (const char *secret : secretHeaders) {
+            if (name.compare(secret, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {

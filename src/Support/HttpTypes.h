@@ -23,6 +23,13 @@ struct HttpRequest
     // data arriving (headers or body); `timeout` still bounds the whole exchange.
     std::chrono::milliseconds idleTimeout{0};
     qint64 maxBodyBytes = 8 * 1024 * 1024;
+    // A secret travels in the body (a token exchange). Requests with a secret header (Authorization,
+    // x-api-key, a device signature, cookies) are recognised without it. Either way a redirect
+    // away from the request's scheme, host and port fails the request instead of being followed.
+    bool carriesSecret = false;
+
+    // True when the request carries credentials (see carriesSecret).
+    bool hasCredentials() const;
 
     bool operator==(const HttpRequest &) const = default;
 };

@@ -369,3 +369,58 @@ TEST(BaseUrl, EnvironmentOverrideMustBeAnHttpUrlWithAHost)
     }
     qunsetenv("VELMORA_TEST_BASE_URL");
 }
+
+TEST_F(HttpClientTest, RequestsWithCredentialsNeverFollowARedirectToAnotherOrigin)
+{
+    FakeHttpServer elsewhere;
+    elsewhere.route("POST", QStringLiteral("/v1/messages"), FakeReply::json("{}"));
+    elsewhere.route("GET", QStringLiteral("/v1/messages"), FakeReply::json("{}"));
+    const auto redirect = [](const QUrl &to) {
+        FakeReply reply = FakeReply::text("moved", 307);
+        reply.headers.append({"Location", to.toEncoded()});
+        return reply;
+    };
+    server.route("POST", QStringLiteral("/v1/messages"), redirect(elsewhere.url(QStringLiteral("/v1/messages"))));
+    server.route("GET", QStringLiteral("/v1/messages"), redirect(elsewhere.url(QStringLiteral("/v1/messages"))));
+
+    const struct
+    {
+        const char *name;
+        QByteArray header;
+        bool secretBody;
+    } cases[] = {
+        {"x-api-key", "x-api-key", false},
+        {"bearer token", "Authorization", false},
+        {"device signature", "X-Device-Signature", false},
+        {"secret in the body", "X-Other", true},
+    };
+    for (const auto &c : cases) {
+        HttpRequest request = get(QStringLiteral("/v1/messages"));
+        request.method = "POST";
+        request.headers = {{"Content-Type", "application/json"}, {c.header, "sk-secret"}};
+        request.body = "{}";
+        request.carriesSecret = c.secretBody;
+        EXPECT_EQ(failureOf(request), HttpError::Kind::transport) << c.name;
+        EXPECT_TRUE(lastDetail.contains(elsewhere.baseUrl().toString())) << lastDetail.toStdString();
+
+        HttpRequest streamed = request;
+        try {
+            syncWait(client.openStream(streamed));
+            ADD_FAILURE() << "stream opened: " << c.name;
+        } catch (const HttpError &error) {
+            EXPECT_EQ(error.kind, HttpError::Kind::transport) << c.name;
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+
+    // A redirect within the origin is followed, and so is any redirect of a request without credentials.
+    server.route("GET", QStringLiteral("/old"), redirect(server.url(QStringLiteral("/new"))));
+    server.route("GET", QStringLiteral("/new"), FakeReply::json("[1]"));
+    HttpRequest sameOrigin = get(QStringLiteral("/old"));
+    sameOrigin.headers = {{"Authorization", "Bearer t"}};
+    EXPECT_EQ(syncWait(client.send(sameOrigin)).body, QByteArray("[1]"));
+    EXPECT_EQ(server.requests().last().header("authorization"), QByteArray("Bearer t"));
+
+    EXPECT_EQ(syncWait(client.send(get(QStringLiteral("/v1/messages")))).status, 200);
+    EXPECT_EQ(elsewhere.requestCount("GET", QStringLiteral("/v1/messages")), 1);
+}
