@@ -57,8 +57,10 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
         environment.measurement.live = [client](QString term, qint64 appId, QString country,
                                                 std::optional<Services::AppleAdsKeywordSignal> adsSignal,
                                                 std::optional<int> applePopularity) -> QCoro::Task<StoreRanking> {
+            // Measuring is batch work: requests a person waits on (the add-app search) go first.
+            const Support::FetchContext batch = Support::FetchContext{}.background();
             Research::TrackedRanking ranking = co_await Research::measureTerm(
-                term, Model::Country::lookup(country), appId, adsSignal, applePopularity, Support::FetchContext{}, *client);
+                term, Model::Country::lookup(country), appId, adsSignal, applePopularity, batch, *client);
             co_return StoreRanking{ranking.metrics, ranking.results};
         };
     }
