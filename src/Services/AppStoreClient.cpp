@@ -66,16 +66,38 @@ QString storefrontSegment(const QString &storefront)
     return QLatin1Char('/') + encoded(storefront);
 }
 
+// The wait a refusing server asks for with Retry-After (seconds or an HTTP date), at most
+// RateLimiter::maxPause; none without a readable one.
+std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse &response, const QDateTime &now)
+{
+    const QByteArray value = response.header("Retry-After").trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    const qint64 longest = RateLimiter::maxPause.count();
+    bool ok = false;
+    const qint64 seconds = value.toLongLong(&ok);
+    qint64 milliseconds = std::min(seconds, longest / 1000 + 1) * 1000;
+    if (!ok || seconds < 0) {
+        // An HTTP date ends in "GMT", which Qt's RFC 2822 reading wants as an offset.
+        QString date = QString::fromLatin1(value);
+        if (date.endsWith(QLatin1String(" GMT")))
+            date = date.chopped(3) + QLatin1String("+0000");
+        const QDateTime when = QDateTime::fromString(date, Qt::RFC2822Date);
+        if (!when.isValid())
+            return std::nullopt;
+        milliseconds = std::max<qint64>(0, now.msecsTo(when));
+    }
+    return std::chrono::milliseconds(std::min(milliseconds, longest));
+}
+
 // The back-off before the n-th retry of a product page (n from 0), or the
-// server's Retry-After in seconds, at most a minute.
-std::chrono::milliseconds productPageBackOff(int retry, const HttpResponse &response)
+// server's Retry-After, at most a minute.
+std::chrono::milliseconds productPageBackOff(int retry, const HttpResponse &response, const QDateTime &now)
 {
     static constexpr std::array<std::chrono::milliseconds, 2> defaults{std::chrono::seconds(5),
                                                                        std::chrono::seconds(15)};
-    bool ok = false;
-    const qint64 seconds = response.header("Retry-After").trimmed().toLongLong(&ok);
-    if (ok && seconds >= 0)
-        return std::chrono::seconds(std::min<qint64>(seconds, 60));
+    if (const auto asked = retryAfter(response, now))
+        return *asked;
     return defaults[std::min<std::size_t>(retry, defaults.size() - 1)];
 }
 
@@ -110,7 +132,13 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
 {
     co_await pacer.acquire(context);
     try {
-        co_return co_await m_http.send(std::move(request), context.cancel);
+        HttpResponse response = co_await m_http.send(std::move(request), context.cancel);
+        // A refusal that says when to come back holds every later request to this service until then.
+        if (response.status >= 400) {
+            if (const auto wait = retryAfter(response, m_clock->now()))
+                pacer.pause(*wait);
+        }
+        co_return response;
     } catch (const HttpError &error) {
         switch (error.kind) {
         case HttpError::Kind::cancelled:
@@ -347,7 +375,8 @@ QCoro::Task<std::optional<QString>> AppStoreClient::fetchProductPage(qint64 trac
         for (int retry = 0;; ++retry) {
             const HttpResponse response = co_await send(m_productPagePacer, request, context);
             if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
-                co_await m_clock->sleep(productPageBackOff(retry, response), context.cancel);
+                const std::chrono::milliseconds backOff = productPageBackOff(retry, response, m_clock->now());
+                co_await m_clock->sleep(backOff, context.cancel);
                 continue;
             }
             if (response.status < 200 || response.status > 299)

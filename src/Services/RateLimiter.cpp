@@ -68,6 +68,28 @@ void RateLimiter::remove(Waiter *waiter)
         wakeNext();
 }
 
+void RateLimiter::pause(std::chrono::milliseconds duration)
+{
+    const QDateTime until = m_clock->now().addMSecs(std::clamp(duration, std::chrono::milliseconds(0), maxPause).count());
+    if (!m_pausedUntil || *m_pausedUntil < until)
+        m_pausedUntil = until;
+}
+
+std::optional<QDateTime> RateLimiter::dueTime(const QDateTime &now)
+{
+    // A wall clock set back would otherwise hold requests until it catches up.
+    if (m_lastGrant && now < *m_lastGrant)
+        m_lastGrant = now;
+    if (m_pausedUntil && now.msecsTo(*m_pausedUntil) > maxPause.count())
+        m_pausedUntil = now.addMSecs(maxPause.count());
+    std::optional<QDateTime> due;
+    if (m_lastGrant)
+        due = m_lastGrant->addMSecs(m_spacing.count());
+    if (m_pausedUntil && (!due || *due < *m_pausedUntil))
+        due = m_pausedUntil;
+    return due;
+}
+
 QCoro::Task<> RateLimiter::acquire(Support::FetchContext context)
 {
     context.cancel.checkCancelled();
@@ -97,17 +119,11 @@ QCoro::Task<> RateLimiter::acquire(Support::FetchContext context)
             continue;
         }
         const QDateTime now = m_clock->now();
-        if (m_lastGrant) {
-            // A wall clock set back would otherwise hold requests until it catches up.
-            if (now < *m_lastGrant)
-                m_lastGrant = now;
-            const QDateTime due = m_lastGrant->addMSecs(m_spacing.count());
-            if (now < due) {
-                // A user request that arrives meanwhile becomes next and sleeps to the
-                // same time; whoever wakes checks again who is next.
-                co_await m_clock->sleep(std::chrono::milliseconds(now.msecsTo(due)), context.cancel);
-                continue;
-            }
+        if (const std::optional<QDateTime> due = dueTime(now); due && now < *due) {
+            // A user request that arrives meanwhile becomes next and sleeps to the
+            // same time; whoever wakes checks again who is next.
+            co_await m_clock->sleep(std::chrono::milliseconds(now.msecsTo(*due)), context.cancel);
+            continue;
         }
         m_lastGrant = now;
         leave.granted = true;

@@ -404,6 +404,48 @@ TEST_F(AppStoreClientTest, TheContextsPriorityReachesThePacer)
     EXPECT_EQ(terms, (QStringList{"first", "urgent", "later"}));
 }
 
+TEST_F(AppStoreClientTest, RetryAfterHoldsTheSearchAndLookupPacerToo)
+{
+    auto manual = std::make_shared<Velmora::Support::ManualClock>();
+    AppStoreClient paced{http, manual, AppStoreEndpoints::allAt(server.baseUrl()), hints};
+    const auto user = Velmora::Support::FetchPriority::user;
+    const auto refusal = [](const QByteArray &retryAfter) {
+        FakeReply busy = FakeReply::text("slow down", 429);
+        busy.headers.append({"Retry-After", retryAfter});
+        return busy;
+    };
+    server.route("GET", "/lookup", FakeReply::json(searchReply({2})));
+
+    // Seconds: the lookup after a refused search waits the 20 s asked for, not the 3.3 s spacing.
+    server.route("GET", "/search", refusal("20"));
+    EXPECT_EQ(failure([&] { return paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5); }),
+              iTunesError::Kind::http);
+    auto lookup = paced.lookupApps({2}, QStringLiteral("us"));
+    manual->advance(AppStoreClient::searchSpacing);
+    EXPECT_EQ(paced.searchPacer().waiting(user), 1);
+    manual->advance(20s - AppStoreClient::searchSpacing);
+    EXPECT_EQ(idsOf(syncWait(std::move(lookup))), QList<qint64>{2});
+
+    // An HTTP date, from a lookup, holds the search; a year is cut to the longest pause.
+    manual->advance(AppStoreClient::searchSpacing);
+    server.route("GET", "/lookup",
+                 refusal(manual->now().addSecs(40).toUTC().toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                             .toLatin1()));
+    EXPECT_EQ(failure([&] { return paced.lookupApps({2}, QStringLiteral("us")); }), iTunesError::Kind::http);
+    server.route("GET", "/search", refusal("31536000"));
+    auto search = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5);
+    manual->advance(39s);
+    EXPECT_EQ(paced.searchPacer().waiting(user), 1);
+    manual->advance(1s);
+    EXPECT_EQ(failure([&] { return std::move(search); }), iTunesError::Kind::http);
+    server.route("GET", "/search", FakeReply::json(searchReply({1})));
+    auto after = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5);
+    manual->advance(RateLimiter::maxPause - 1s);
+    EXPECT_EQ(paced.searchPacer().waiting(user), 1);
+    manual->advance(1s);
+    EXPECT_EQ(idsOf(syncWait(std::move(after))), QList<qint64>{1});
+}
+
 TEST_F(AppStoreClientTest, BasePathPrefixesAreKept)
 {
     AppStoreClient prefixed{http, clock, AppStoreEndpoints::allAt(server.url(QStringLiteral("/mirror/"))), hints};
