@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,19 @@ qint64 count(const QJsonObject &object, const char *countKey, const char *listKe
     return list.toArray().size();
 }
 
+// Each language once, whatever the letter case ("ZH" listed twice is one language).
+qint64 languageCount(const QJsonObject &object)
+{
+    if (!isAbsent(object.value(QLatin1String("languageCount"))))
+        return count(object, "languageCount", "languageCodesISO2A");
+    QSet<QString> languages;
+    for (const QString &code : textList(object, "languageCodesISO2A")) {
+        if (!code.trimmed().isEmpty())
+            languages.insert(code.trimmed().toUpper());
+    }
+    return languages.size();
+}
+
 QString isoText(const QDateTime &when)
 {
     const QDateTime utc = when.toUTC();
@@ -132,7 +146,7 @@ Model::AppStoreApp decodeAppStoreApp(const QJsonObject &object)
     app.releaseNotes = text(object, "releaseNotes");
     app.screenshotCount = count(object, "screenshotCount", "screenshotUrls");
     app.ipadScreenshotCount = count(object, "ipadScreenshotCount", "ipadScreenshotUrls");
-    app.languageCount = count(object, "languageCount", "languageCodesISO2A");
+    app.languageCount = languageCount(object);
     return app;
 }
 

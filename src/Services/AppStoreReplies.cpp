@@ -146,6 +146,10 @@ QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body)
         const QJsonValue wrapper = object.value(QLatin1String("wrapperType"));
         if (wrapper.isString() && wrapper.toString() != QLatin1String("software"))
             continue;
+        // Desktop ("mac-software") and any other platform's records are no iPhone or iPad competitor.
+        const QJsonValue kind = object.value(QLatin1String("kind"));
+        if (kind.isString() && kind.toString() != QLatin1String("software"))
+            continue;
         apps.append(decodeAppStoreApp(object));
     }
     return apps;

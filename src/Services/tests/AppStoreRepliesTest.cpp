@@ -83,6 +83,25 @@ TEST(SearchReply, LookupKeepsReplyOrderAndPassesOverOtherKinds)
     EXPECT_TRUE(AppStoreReplies::parseSearchReply(R"({"resultCount":0,"results":[]})").isEmpty());
 }
 
+TEST(SearchReply, OnlyIphoneAndIpadAppsAreKeptAndEachLanguageCountsOnce)
+{
+    const QByteArray body = R"({"resultCount":5,"results":[
+        {"kind":"software","trackId":1,"languageCodesISO2A":["EN","ZH","ZH","zh","DE",""]},
+        {"kind":"mac-software","trackId":2,"languageCodesISO2A":["EN"]},
+        {"trackId":3},
+        {"kind":"ebook","trackId":4},
+        {"kind":"software","trackId":5,"languageCount":7,"languageCodesISO2A":["EN"]}]})";
+    const QList<AppStoreApp> apps = AppStoreReplies::parseSearchReply(body);
+    QList<qint64> ids;
+    for (const AppStoreApp &app : apps)
+        ids.append(app.trackId);
+    EXPECT_EQ(ids, (QList<qint64>{1, 3, 5}));
+    ASSERT_EQ(apps.size(), 3);
+    EXPECT_EQ(apps[0].languageCount, 3);
+    EXPECT_EQ(apps[1].languageCount, 0);
+    EXPECT_EQ(apps[2].languageCount, 7); // a stored count stands as it is
+}
+
 TEST(SearchReply, UndecodableRepliesAreErrorsNotEmptyResults)
 {
     const char *bodies[] = {
@@ -145,8 +164,9 @@ TEST(AppStoreAppJson, RatingsPerDay)
         app.releaseDate = c.release;
         const std::optional<double> got = ratingsPerDay(app, now);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.count;
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
     }
 }
 
