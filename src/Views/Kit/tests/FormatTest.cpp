@@ -25,6 +25,23 @@ TEST(FormatTest, CompactCountKeepsSmallNumbersWhole)
         EXPECT_EQ(formatCompactCount(count), text) << count;
 }
 
+TEST(FormatTest, HalvesOfTheLastDigitShownRoundAwayFromZero)
+{
+    // Decimal ties, whether or not the quotient is exact in binary (1.25 is, 1.15 is not).
+    const std::vector<std::pair<double, QString>> money{
+        {999.6, "$1000"},  {999.5, "$1000"},    {0.5, "$1"},          {1250, "$1.3K"},
+        {12'250, "$12.3K"}, {1150, "$1.2K"},    {1149.99, "$1.1K"},   {1'150'000, "$1.2M"},
+        {1'250'000, "$1.3M"},
+    };
+    for (const auto &[dollars, text] : money)
+        EXPECT_EQ(formatMoney(dollars), text) << dollars;
+    const std::vector<std::pair<qint64, QString>> counts{
+        {1250, "1.3K"}, {12'250, "12.3K"}, {1150, "1.2K"}, {1149, "1.1K"}, {999'950, "1000.0K"}, {1'150'000, "1.2M"},
+    };
+    for (const auto &[count, text] : counts)
+        EXPECT_EQ(formatCompactCount(count), text) << count;
+}
+
 TEST(FormatTest, GroupedCountFollowsLocaleButDecimalsDoNot)
 {
     EXPECT_EQ(formatGroupedCount(12'500), "12,500");
