@@ -38,25 +38,22 @@ std::optional<PooledRanking> PooledRanking::fromJson(const QJsonObject &object)
             ranking.apps.append(RankedApp{*id, int(*rank)});
         }
 
-        const auto figure = [&](const QString &key, int high) -> std::optional<std::optional<int>> {
+        bool outOfRange = false;
+        const auto figure = [&](const QString &key, int high) -> std::optional<int> {
             const QJsonValue value = object.value(key);
             if (value.isUndefined() || value.isNull())
-                return std::optional<int>();
+                return std::nullopt;
             const auto number = Checks::wholeNumber(value, 0, high);
             if (!number)
-                return std::nullopt; // present but out of range: refuse the whole ranking
-            return std::optional<int>(int(*number));
+                outOfRange = true; // present but out of range: refuse the whole ranking
+            return number ? std::optional<int>(int(*number)) : std::nullopt;
         };
-        const auto demand = figure(QStringLiteral("demand"), 100);
-        const auto difficulty = figure(QStringLiteral("difficulty"), 100);
-        const auto popularity = figure(QStringLiteral("popularity"), 100);
-        const auto confidence = figure(QStringLiteral("confidence"), 2);
-        if (!demand || !difficulty || !popularity || !confidence)
+        ranking.demand = figure(QStringLiteral("demand"), 100);
+        ranking.difficulty = figure(QStringLiteral("difficulty"), 100);
+        ranking.popularity = figure(QStringLiteral("popularity"), 100);
+        ranking.confidence = figure(QStringLiteral("confidence"), 2);
+        if (outOfRange)
             return std::nullopt;
-        ranking.demand = *demand;
-        ranking.difficulty = *difficulty;
-        ranking.popularity = *popularity;
-        ranking.confidence = *confidence;
 
         if (const auto icons = optionalArray(object, QStringLiteral("icons"))) {
             if (icons->size() > Checks::maxIcons)

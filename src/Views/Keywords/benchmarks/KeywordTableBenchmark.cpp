@@ -46,10 +46,18 @@ struct Table
         view->show();
     }
 
+    // Made on first use and dropped by main() while the application object still exists: widgets
+    // and the store must not outlive it (a function-level static would go after main returns).
+    static std::unique_ptr<Table> &slot()
+    {
+        static std::unique_ptr<Table> table;
+        return table;
+    }
     static Table &shared()
     {
-        static Table table;
-        return table;
+        if (!slot())
+            slot() = std::make_unique<Table>();
+        return *slot();
     }
 };
 
@@ -99,5 +107,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Table::slot().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
