@@ -26,8 +26,9 @@ TEST(HintFormulas, ProbePrefixCutsLongSingleWordsAndTakesThePhrasesFirstWord)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(hintProbePrefix(c.term), c.expected) << c.term.toStdString();
-        if (!c.term.trimmed().contains(' '))
+        if (!c.term.trimmed().contains(' ')) {
             EXPECT_EQ(c.expected, c.wholeTermReading) << c.term.toStdString();
+        }
     }
 }
 
@@ -52,9 +53,10 @@ TEST(HintFormulas, PositionFractionRanksExactHintsAboveWholeWordOnes)
     for (const Case &c : cases) {
         const std::optional<double> fraction = positionFraction(c.term, c.hints);
         ASSERT_EQ(fraction.has_value(), c.expected.has_value()) << c.term.toStdString();
-        if (fraction)
+        if (fraction) {
             EXPECT_NEAR(*fraction, *c.expected, 1e-12) << c.term.toStdString() << " in "
                                                         << c.hints->join('|').toStdString();
+        }
     }
 }
 
