@@ -67,21 +67,22 @@ TEST_F(AppStoreUserFirstTest, TheAddAppSearchGoesOutWithinOnePacingIntervalOfARu
 
     auto addAppSearch = paced.searchAppsMerged(QStringLiteral("calm habit"), QStringLiteral("us"), 50);
     pacerClock->advance(Services::AppStoreClient::searchSpacing);
-    ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 2; }));
-    EXPECT_EQ(searchedTerms().last(), QStringLiteral("calm habit"));
+    EXPECT_TRUE(pumpUntil([&] { return searchedTerms().size() == 2; }));
+    EXPECT_EQ(searchedTerms().value(1), QStringLiteral("calm habit"));
     // Its iPad half takes the slot after, still ahead of the batch.
-    ASSERT_TRUE(pumpUntil([&] { return pacer.waiting(FetchPriority::user) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return pacer.waiting(FetchPriority::user) == 1; }));
     pacerClock->advance(Services::AppStoreClient::searchSpacing);
-    EXPECT_TRUE(Support::syncWait(std::move(addAppSearch)).isEmpty());
-    EXPECT_EQ(searchedTerms().size(), 3);
-    EXPECT_EQ(searchedTerms().last(), QStringLiteral("calm habit"));
+    EXPECT_TRUE(pumpUntil([&] { return searchedTerms().size() == 3; }));
+    EXPECT_EQ(searchedTerms().value(2), QStringLiteral("calm habit"));
 
-    // The batch then runs to its end.
+    // Everything then runs to its end (also when the order above was wrong, so nothing is left waiting).
     QDeadlineTimer deadline(30'000);
-    while (!refresh.isReady() && !deadline.hasExpired()) {
+    while (!(refresh.isReady() && addAppSearch.isReady()) && !deadline.hasExpired()) {
         pacerClock->advance(Services::AppStoreClient::searchSpacing);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    ASSERT_TRUE(refresh.isReady());
-    EXPECT_EQ(searchedTerms().size(), 15);
+    ASSERT_TRUE(refresh.isReady() && addAppSearch.isReady());
+    EXPECT_TRUE(Support::syncWait(std::move(addAppSearch)).isEmpty());
+    Support::syncWait(std::move(refresh));
+    EXPECT_EQ(searchedTerms().size(), 14); // twelve phrases and the add-app search for iPhone and iPad
 }
