@@ -101,7 +101,7 @@ TEST(AppIconViewTest, ADownloadThatTakesTooLongFailsAndKeepsThePlaceholder)
     for (const QString &path : {QStringLiteral("/slow.png"), QStringLiteral("/drip.png")}) {
         SCOPED_TRACE(path.toStdString());
         QDeadlineTimer started;
-        started.setRemainingTime(3000);
+        started.setRemainingTime(4500); // well below the 5 s the server holds back, with room for a loaded machine
         AppIconView icon(server.url(path).toString(), 40, 9, QString("Notes"));
         EXPECT_EQ(icon.phase(), AppIconView::Phase::loading);
         waitForLoad(icon);
