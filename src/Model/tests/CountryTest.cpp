@@ -16,8 +16,9 @@ TEST(CountryTest, TableHoldsEveryCodeOnceLowerCaseUsFirstNzLast)
     QSet<qint64> ids;
     for (int i = 0; i < all.size(); ++i) {
         const Country &country = all[i];
-        if (i < start.size())
+        if (i < start.size()) {
             EXPECT_EQ(country.code, start[i]);
+        }
         EXPECT_TRUE(Country::isWellFormedCode(country.code)) << country.code.toStdString();
         EXPECT_EQ(country.code, country.code.toLower());
         EXPECT_FALSE(country.name.isEmpty());

@@ -366,8 +366,9 @@ TEST(MeasurementFailure, EachKindOfFailureHasItsOwnReason)
         } catch (const std::exception &error) {
             SCOPED_TRACE(error.what());
             EXPECT_EQ(Store::measurementFailureOf(error), row.failure);
-            if (!row.sentence.isEmpty())
+            if (!row.sentence.isEmpty()) {
                 EXPECT_EQ(Store::measurementFailureSentence(1, row.failure), row.sentence);
+            }
         }
     }
     EXPECT_EQ(Store::measurementFailureSentence(3, MeasurementFailure::unreachable),
