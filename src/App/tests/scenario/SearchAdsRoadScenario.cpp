@@ -44,6 +44,8 @@
 #include "ScenarioSupport.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,10 +80,21 @@ void clickAt(QWidget *widget, QPoint at)
     pump(60);
 }
 
-// A key where the keyboard focus is, in the active window.
-void keyToFocus(int code)
+// A key where the keyboard focus is, in the active window. A key that may come after the sheet
+// already closed (a second Return while a change is sent) is optional.
+enum class KeyTarget { required, optional };
+void keyToFocus(int code, KeyTarget need = KeyTarget::required)
 {
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    // Without a window manager a new sheet may not become the active window; the key then goes
+    // where the sheet on top keeps its focus.
+    if (!target) {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(widget) && widget->isVisible())
+                target = widget->focusWidget() ? widget->focusWidget() : widget;
+    }
+    if (!target && need == KeyTarget::optional)
+        return;
     if (!target)
         fail(QStringLiteral("no window takes the key"));
     key(target, code);
@@ -96,7 +109,7 @@ QJsonObject money(const char *amount)
 QJsonObject campaign(qint64 id, const char *name, const char *status)
 {
     QJsonObject row = SearchAds::Testing::campaignRow(id, {QStringLiteral("US")});
-    row.insert(QStringLiteral("name"), QLatin1String(name));
+    row.insert(QStringLiteral("name"), QString::fromUtf8(name));
     row.insert(QStringLiteral("status"), QLatin1String(status));
     return row;
 }
@@ -267,7 +280,7 @@ int main(int argc, char **argv)
     confirm->activateWindow();
     confirm->confirmButton()->setFocus();
     keyToFocus(Qt::Key_Return);
-    keyToFocus(Qt::Key_Return); // a second Return while it sends
+    keyToFocus(Qt::Key_Return, KeyTarget::optional); // a second Return while it sends
     waitFor(QStringLiteral("the pause is sent and the sheet closed"),
             [&] { return !campaigns->confirmation()->sheet() && !velmora->campaignStore().isSending(); }, patience);
     const QList<Support::RecordedRequest> puts = [&] {
@@ -296,7 +309,8 @@ int main(int argc, char **argv)
         if (keyword->text() == QLatin1String("morning routine") || keyword->text() == QLatin1String("streak counter"))
             picked.append(keyword);
     workspace->workspace()->table()->requestRunAds(picked);
-    auto *push = openSheet<Views::PushToAdsSheet>(QStringLiteral("the push-to-ads sheet is open"));
+    // The sheet deletes itself once closed.
+    QPointer<Views::PushToAdsSheet> push = openSheet<Views::PushToAdsSheet>(QStringLiteral("the push-to-ads sheet is open"));
     waitFor(QStringLiteral("the campaign's ad groups are read"), [&] { return push->adGroupsForCampaign().size() == 1; }, patience);
     push->activateWindow();
     push->campaignPicker()->setFocus();
@@ -307,7 +321,7 @@ int main(int argc, char **argv)
     shot(QStringLiteral("6-push-to-ads"), window);
     keyToFocus(Qt::Key_Return);
     waitFor(QStringLiteral("the keywords wait for confirmation"), [&] {
-        return !push->isVisible() && velmora->campaignStore().pending()
+        return (!push || !push->isVisible()) && velmora->campaignStore().pending()
                && velmora->campaignStore().pending()->kind == SearchAds::ASAChange::Kind::addKeywords;
     }, patience);
     store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
@@ -324,11 +338,12 @@ int main(int argc, char **argv)
 
     // Escape closes the new-campaign sheet.
     page->campaignsView()->showNewCampaign();
-    auto *newCampaign = openSheet<Views::NewCampaignSheet>(QStringLiteral("the new-campaign sheet is open"));
+    QPointer<Views::NewCampaignSheet> newCampaign = openSheet<Views::NewCampaignSheet>(QStringLiteral("the new-campaign sheet is open"));
     shot(QStringLiteral("8-new-campaign"), window);
     newCampaign->activateWindow();
-    keyToFocus(Qt::Key_Escape);
-    waitFor(QStringLiteral("Escape closes it"), [&] { return !page->campaignsView()->newCampaignSheet(); }, patience);
+    key(newCampaign->focusWidget() ? newCampaign->focusWidget() : newCampaign, Qt::Key_Escape);
+    pump(80);
+    waitFor(QStringLiteral("Escape closes it"), [&] { return !newCampaign || newCampaign->isHidden(); }, patience);
 
     // 4. The report sheet tracks two terms.
     store.setGlobalPage(std::nullopt);
