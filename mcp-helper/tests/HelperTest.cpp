@@ -196,6 +196,21 @@ TEST_F(HelperTest, LaunchesTheApplicationInTheBackgroundAndRetries)
     EXPECT_EQ(started.at("sigusr1Blocked"), "no");
 }
 
+TEST_F(HelperTest, TakesASocketNobodyAnswersOnForAnApplicationThatIsNotRunning)
+{
+    installFakeApp();
+    {
+        // A killed application leaves its socket file behind.
+        EchoServer gone;
+        ASSERT_TRUE(gone.listen(socket));
+    }
+    ASSERT_TRUE(fs::is_socket(socket));
+    const HelperRun run = runHelper(helper(), environment(), "hello\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, notRunning);
+    EXPECT_EQ(run.out, "echo:hello\nbye\n");
+}
+
 TEST_F(HelperTest, GivesUpAtOnceWhenTheLaunchedApplicationFails)
 {
     installFakeApp();

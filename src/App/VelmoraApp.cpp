@@ -14,6 +14,7 @@
 #include "Model/Analytics.h"
 #include "Model/AppSettings.h"
 #include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
 #include "Model/UserDefaults.h"
 #include "Services/AppStoreClient.h"
 #include "Services/ConceptExpander.h"
@@ -232,6 +233,9 @@ void VelmoraApp::quit()
 {
     trace(QStringLiteral("quit"));
     m_mcp->stop();
+    if (m_container->mainContext()->hasChanges())
+        m_store->save();
+    m_settings->defaults().sync();
     m_environment.quit();
 }
 

@@ -80,6 +80,9 @@ public:
     void openWorkspaceWindow(bool background = false);
     // A later launch of the program shows this one's window.
     void acceptHandOvers(SingleInstance &guard);
+    // Ends the program: the bridge stops (its socket goes), unsaved workspace changes and the
+    // settings are written, then the event loop ends.
+    void quit();
     WorkspaceWindow *window() const { return m_window.data(); }
 
     Model::AppSettings &settings() const { return *m_settings; }
@@ -106,7 +109,6 @@ private:
     void keepRunningChanged();
     void opensAtLoginChanged();
     void mcpEnabledChanged();
-    void quit();
 
     Environment m_environment;
     MenuBarController *m_menuBar = nullptr;

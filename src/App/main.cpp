@@ -1,3 +1,4 @@
+#include "App/QuitSignals.h"
 #include "App/SingleInstance.h"
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceParts.h"
@@ -29,6 +30,8 @@ namespace {
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // A SIGTERM or SIGINT from now on waits for the event loop and then quits cleanly.
+    App::QuitSignals quitSignals;
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
@@ -70,6 +73,7 @@ int main(int argc, char **argv)
         stopWithFatalError(error);
 
     velmora->acceptHandOvers(guard);
+    QObject::connect(&quitSignals, &App::QuitSignals::received, velmora.get(), &App::VelmoraApp::quit);
     velmora->openWorkspaceWindow(background);
     return app.exec();
 }

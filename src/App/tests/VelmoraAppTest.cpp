@@ -8,6 +8,9 @@
 #include "MCP/MCPBridge.h"
 #include "Model/AppSettings.h"
 #include "Model/Keychain.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "Store/AppStore.h"
@@ -20,6 +23,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -131,6 +135,32 @@ TEST_F(VelmoraAppTest, theBridgeFollowsItsSettingAtOnceAndStopsAtQuit)
     app->window()->quitRequested();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(app->mcp().isRunning());
+}
+
+TEST_F(VelmoraAppTest, quittingWritesUnsavedChangesAndTheSettingsAndRemovesTheBridgeSocket)
+{
+    auto app = create();
+    ASSERT_TRUE(app);
+    app->openWorkspaceWindow();
+    const QString socket = *app->mcp().socketPath();
+    ASSERT_TRUE(QFile::exists(socket));
+    Model::ModelContext &context = app->store().modelContext();
+    context.insert(std::make_unique<Model::TrackedApp>(42, QStringLiteral("Unsaved")));
+    app->settings().setKeepRunningInMenuBar(false);
+    ASSERT_TRUE(context.hasChanges());
+
+    app->quit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(QFile::exists(socket));
+    EXPECT_FALSE(context.hasChanges());
+    // Read back by other readers, before the event loop turns again.
+    QString error;
+    auto reopened = Model::ModelContainer::open(dir.filePath(QStringLiteral("data/workspace.sqlite")), &error);
+    ASSERT_TRUE(reopened) << error.toStdString();
+    ASSERT_NE(reopened->mainContext()->fetchApp(42), nullptr);
+    EXPECT_EQ(reopened->mainContext()->fetchApp(42)->name(), QStringLiteral("Unsaved"));
+    QSettings file(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(file.value(Model::AppSettings::keepRunningInMenuBarKey).toString(), QStringLiteral("false"));
 }
 
 TEST_F(VelmoraAppTest, aBackgroundLaunchStartsMinimisedWithoutFocus)

@@ -71,6 +71,37 @@ async function connectClient(name) {
     return client;
 }
 
+// With no velmora running: a client through the helper hears "not running" on the helper's error
+// stream, gets its answers from a velmora the helper started with --background within 45 s, and
+// the helper exits 0 when the client closes. The launched velmora's pid.
+async function expectLaunch(when) {
+    assert.deepEqual(ownVelmoraPids(), [], when);
+    const started = Date.now();
+    const transport = new StdioClientTransport({ command: helper, args: [], env, stderr: 'pipe' });
+    let messages = '';
+    transport.stderr?.on('data', (chunk) => { messages += chunk; });
+    const client = new Client({ name: 'launch-check', version: '1.0.0' });
+    await client.connect(transport);
+    const result = await client.callTool({ name: 'list_apps', arguments: {} });
+    assert.ok(Date.now() - started < 45000, `answered within 45 s ${when}`);
+    assert.equal(result.structuredContent.apps.length, 3, when);
+    assert.match(messages, /velmora-mcp: Velmora is not running, starting it/, when);
+    const pids = ownVelmoraPids();
+    assert.equal(pids.length, 1, when);
+    assert.deepEqual(fs.readFileSync(`/proc/${pids[0]}/cmdline`, 'utf8').split('\0').slice(1, -1), ['--background'], when);
+    const helperPid = transport.pid;
+    await client.close();
+    await waitFor('the helper to exit', () => !fs.existsSync(`/proc/${helperPid}`) || isZombie(helperPid), 10);
+    return pids[0];
+}
+function isZombie(pid) {
+    try {
+        return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+    } catch {
+        return true;
+    }
+}
+
 const textOf = (result) => result.content[0].text;
 async function expectError(client, name, args, message) {
     await assert.rejects(client.callTool({ name, arguments: args }), (error) => {
@@ -147,8 +178,23 @@ try {
     const answers = output.trim().split('\n').map((line) => line.slice(0, line.indexOf(',')));
     assert.deepEqual(answers, ['{"id":1', '{"id":2.0', '{"id":"3"']);
 
+    // 2. Velmora quits on SIGTERM as it does from its menu: bridge stopped, socket file removed.
     app.kill('SIGTERM');
-    await waitFor('velmora to stop', () => ownVelmoraPids().length === 0, 20);
+    const [code, signal] = await new Promise((resolve) => app.on('exit', (...status) => resolve(status)));
+    assert.deepEqual([code, signal], [0, null], 'velmora ends normally on SIGTERM');
+    assert.equal(fs.existsSync(socketPath), false, 'the bridge socket is removed at quit');
+
+    // 3. Velmora is not running: the helper says so, starts it in the background and answers.
+    const launchedPid = await expectLaunch('after a clean quit');
+
+    // 4. A killed Velmora leaves its socket behind; nobody answers on it, so it is not running.
+    process.kill(launchedPid, 'SIGKILL');
+    await waitFor('the killed velmora to go', () => ownVelmoraPids().length === 0, 20);
+    assert.ok(fs.existsSync(socketPath), 'a killed velmora leaves its socket file');
+    const relaunchedPid = await expectLaunch('over a stale socket');
+    process.kill(relaunchedPid, 'SIGTERM');
+    await waitFor('the launched velmora to stop', () => ownVelmoraPids().length === 0, 20);
+    assert.equal(fs.existsSync(socketPath), false);
     console.log('1 passed, 0 failed');
 } catch (error) {
     failed = true;
