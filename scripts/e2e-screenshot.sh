@@ -22,43 +22,5 @@
 # request) and the scenario's own lines on standard output. Exit status 0 only when every step
 # was seen through.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build/e2e"
-out=/tmp/e2e-shots
-keep_home=0
-while (($#)); do
-    case "$1" in
-    --build) build="${2:?--build needs a folder}"; shift ;;
-    --out) out="${2:?--out needs a folder}"; shift ;;
-    --keep-home) keep_home=1 ;;
-    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "e2e-screenshot.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
-    esac
-    shift
-done
-command -v xvfb-run >/dev/null || { echo "e2e-screenshot.sh: needs xvfb-run" >&2; exit 2; }
-source "$root/scripts/lib/fake-appstore.sh"
-
-if [[ "${VELMORA_E2E_STAGE:-}" != run ]]; then
-    build_demo_targets "$root" "$build" velmora-main-road
-    args=(--build "$build" --out "$out")
-    ((keep_home)) && args+=(--keep-home)
-    VELMORA_E2E_STAGE=run exec xvfb-run -a -s "-screen 0 1440x900x24" "$0" "${args[@]}"
-fi
-
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-home="$(make_demo_home)"
-cleanup() {
-    stop_fake_appstore
-    if ((keep_home)); then echo "e2e-screenshot.sh: kept $home"; else rm -rf "$home"; fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-start_fake_appstore "$build" "$home"
-echo "e2e-screenshot.sh: fake App Store at $fake_base"
-use_fake_appstore "$home" "$fake_base"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
-"$build/src/App/velmora-main-road" "$out"
-echo "e2e-screenshot.sh: screenshots in $out"
+source "$(dirname "$0")/lib/road.sh"
+run_road "$0" velmora-main-road /tmp/e2e-shots "$@"

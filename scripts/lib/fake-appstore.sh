@@ -1,4 +1,4 @@
-# Shared by demo.sh and e2e-screenshot.sh: a throw-away HOME and the invented App Store of tools/demo
+# Shared by demo.sh and the end-to-end scripts: a throw-away HOME and the invented App Store of tools/demo
 # (velmora-fake-appstore) on 127.0.0.1, with Velmora pointed at it. Source it; it defines functions only.
 
 # Builds velmora-fake-appstore plus the given targets in BUILD (configured RelWithDebInfo with the
