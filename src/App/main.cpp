@@ -1,4 +1,5 @@
 #include "App/QuitSignals.h"
+#include "App/SaveReport.h"
 #include "App/SingleInstance.h"
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceParts.h"
@@ -29,6 +30,7 @@ namespace {
 
 int main(int argc, char **argv)
 {
+    App::SaveReport::installFromEnvironment();
     QApplication app(argc, argv);
     // A SIGTERM or SIGINT from now on waits for the event loop and then quits cleanly.
     App::QuitSignals quitSignals;
@@ -75,5 +77,6 @@ int main(int argc, char **argv)
     velmora->acceptHandOvers(guard);
     QObject::connect(&quitSignals, &App::QuitSignals::received, velmora.get(), &App::VelmoraApp::quit);
     velmora->openWorkspaceWindow(background);
+    App::SaveReport::line("opened");
     return app.exec();
 }

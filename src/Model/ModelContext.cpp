@@ -4,6 +4,7 @@
 #include "Model/Keyword.h"
 #include "Model/ModelStorage.h"
 #include "Model/RankSnapshot.h"
+#include "Model/SaveObserver.h"
 #include "Model/TrackedApp.h"
 
 #include <QLoggingCategory>
@@ -26,7 +27,23 @@ void removeObject(QList<T *> &list, const ModelObject *object)
     list.removeIf([object](const T *item) { return static_cast<const ModelObject *>(item) == object; });
 }
 
+SaveObserver &installedSaveObserver()
+{
+    static SaveObserver observer;
+    return observer;
+}
+
 } // namespace
+
+void SaveObserver::install(SaveObserver observer)
+{
+    installedSaveObserver() = std::move(observer);
+}
+
+const SaveObserver &SaveObserver::current()
+{
+    return installedSaveObserver();
+}
 
 ModelContext::ModelContext(sqlite3 *db, QObject *parent)
     : QObject(parent)
@@ -219,6 +236,18 @@ bool ModelContext::save()
     std::sort(updates.begin(), updates.end(), byId);
     std::sort(inserts.begin(), inserts.end(), byId);
 
+    const SaveObserver &observer = SaveObserver::current();
+    if (observer.begin) {
+        QList<PersistentId> inserted;
+        QList<PersistentId> removed;
+        for (const ModelObject *object : std::as_const(inserts))
+            inserted.append(object->persistentId());
+        for (const ModelObject *object : std::as_const(m_deleted)) {
+            if (object->m_stored)
+                removed.append(object->persistentId());
+        }
+        observer.begin(inserted, removed);
+    }
     // Changed rows first: a keyword moved away from an app deleted in the same
     // save must not be taken by that app's cascade. Deletions come before
     // insertions so that an app can be removed and added again in one save.
@@ -240,6 +269,8 @@ bool ModelContext::save()
         ok = m_storage->storeLastId(m_lastId, &error);
     if (ok)
         ok = m_storage->commit(&error);
+    if (observer.end)
+        observer.end(ok);
     if (!ok) {
         m_storage->rollback();
         m_lastError = error;
