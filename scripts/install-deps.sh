@@ -11,6 +11,7 @@ packages=(
   fonts-inter fonts-noto-color-emoji bootstrap-icons
   xvfb xauth
   python3
+  clang libclang-rt-14-dev
 )
 
 # The MCP real-client test runs the MCP SDK under node; Debian's packages only where none is installed.

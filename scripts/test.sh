@@ -10,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_SHARED_LIBS=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
+# Every reader of outside input under libFuzzer (clang): its seed corpus, then a bounded run
+# (VELMORA_FUZZ_SECONDS per target; 0 replays the corpus only).
+scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-20}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"

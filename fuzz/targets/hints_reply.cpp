@@ -1,0 +1,13 @@
+// Autocomplete hints: property lists (or JSON).
+#include "Services/AppStoreReplies.h"
+#include "Services/iTunesError.h"
+
+#include "FuzzSupport.h"
+
+using namespace Velmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Fuzz::readOrRefuse<Services::iTunesError>([&] { Services::AppStoreReplies::parseHintsReply(Fuzz::bytes(data, size)); });
+    return 0;
+}

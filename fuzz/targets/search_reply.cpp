@@ -1,0 +1,13 @@
+// App Store "/search" and "/lookup" replies.
+#include "Services/AppStoreReplies.h"
+#include "Services/iTunesError.h"
+
+#include "FuzzSupport.h"
+
+using namespace Velmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Fuzz::readOrRefuse<Services::iTunesError>([&] { Services::AppStoreReplies::parseSearchReply(Fuzz::bytes(data, size)); });
+    return 0;
+}
