@@ -104,10 +104,11 @@ void visibleKeywords(benchmark::State &state)
 }
 BENCHMARK(visibleKeywords)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
-void addThousandKeywords(benchmark::State &state)
+// A pasted list of N phrases added to an empty app (1,000, and the 5,000 of a large paste).
+void addPastedKeywords(benchmark::State &state)
 {
     QStringList phrases;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < state.range(0); ++i)
         phrases.append(QStringLiteral("phrase number %1").arg(i));
     const QString text = phrases.join(QLatin1Char('\n'));
     for (auto _ : state) {
@@ -121,7 +122,7 @@ void addThousandKeywords(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(addThousandKeywords)->Unit(benchmark::kMillisecond);
+BENCHMARK(addPastedKeywords)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
