@@ -12,10 +12,8 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 shift || true
 
-if ! command -v clang++ >/dev/null; then
-    echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
-    exit 1
-fi
+# The fuzz build alone needs clang and its libFuzzer runtime; the rest comes with the test build.
+scripts/install-deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
     -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build build/fuzz

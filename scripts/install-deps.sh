@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Velmora needs to build, run and test. Safe to run again.
+# Given package names, installs only those that are missing (scripts/fuzz.sh asks for clang).
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-l10n-tools
-  qcoro-qt6-dev
-  libsqlite3-dev libssl-dev libsecret-1-dev libicu-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-inter fonts-noto-color-emoji bootstrap-icons
-  xvfb xauth
-  python3
-  clang libclang-rt-14-dev
-)
+if [ $# -gt 0 ]; then
+  packages=("$@")
+else
+  packages=(
+    build-essential cmake ninja-build pkg-config ccache
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev qt6-l10n-tools
+    qcoro-qt6-dev
+    libsqlite3-dev libssl-dev libsecret-1-dev libicu-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    fonts-inter fonts-noto-color-emoji bootstrap-icons
+    xvfb xauth
+    python3
+  )
 
-# The MCP real-client test runs the MCP SDK under node; Debian's packages only where none is installed.
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
+  # The MCP real-client test runs the MCP SDK under node; Debian's packages only where none is installed.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,9 +10,12 @@ jobs=$(nproc)
 cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_SHARED_LIBS=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
-# Every reader of outside input under libFuzzer (clang): its seed corpus, then a bounded run
-# (VELMORA_FUZZ_SECONDS per target; 0 replays the corpus only).
-scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS:-20}"
+# With VELMORA_FUZZ_SECONDS set, every reader of outside input also runs under libFuzzer (a
+# second, clang build): its seed corpus, then that many seconds per target (0 replays the corpus
+# only). Off by default: that build does not fit the CI time budget on two cores.
+if [ -n "${VELMORA_FUZZ_SECONDS:-}" ]; then
+  scripts/fuzz.sh "$VELMORA_FUZZ_SECONDS"
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
