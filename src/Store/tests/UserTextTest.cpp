@@ -57,7 +57,9 @@ TEST_F(UserTextTest, KeywordsTagsAndNotesReadBackExactlyWhateverWasTyped)
     for (const Typed &typed : typedTexts()) {
         SCOPED_TRACE(typed.name);
         const int added = appStore.addKeywords(typed.text, app, false);
-        const QStringList expected = Store::parseKeywordList(typed.text);
+        // Phrases over 100 characters are refused (with a message); the rest are added.
+        QStringList expected = Store::parseKeywordList(typed.text);
+        expected.removeIf([](const QString &phrase) { return phrase.size() > 100; });
         EXPECT_EQ(added, expected.size());
         for (const QString &phrase : expected)
             EXPECT_FALSE(phrase.trimmed().isEmpty()) << "a blank keyword was added";
