@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -226,7 +225,7 @@ TEST_F(AppStoreHostileRepliesTest, EveryRouteRefusesHostileRepliesAndThenReadsAN
 }
 
 // A server that sends the body a byte a second: every route gives up at its time-out (20 s, the
-// product page 30 s), all of them waiting at once, and the client answers normally afterwards.
+// product page 30 s), all of them waiting at once, and the client answers normally at once afterwards.
 TEST_F(AppStoreHostileRepliesTest, ABodyDrippingAByteASecondEndsAtTheTimeOut)
 {
     const QList<Route> all = routes();
@@ -253,15 +252,14 @@ TEST_F(AppStoreHostileRepliesTest, ABodyDrippingAByteASecondEndsAtTheTimeOut)
     }
     EXPECT_LT(timer.elapsed(), 36000);
 
-    // Known fault, not mended here (the HTTP client's time-outs belong to other work): while the
-    // server still drips into the connections the client gave up on, the first request after them
-    // can wait out its whole time-out. Each route is therefore allowed one more try; the second
-    // must be read.
+    // The connections given up on are closed, not read on for nobody while the server still
+    // drips into them: the next request on every route is answered at once, not after waiting
+    // for a free connection until its own time-out.
     for (const Route &route : all) {
         server.route("GET", route.path, withStatus(route.good, 200));
-        if (!gotData(client, route, ++n)) {
-            std::printf("known fault: the first %s request after the timed-out ones failed\n", route.name);
-            EXPECT_TRUE(gotData(client, route, ++n)) << route.name;
-        }
+        QElapsedTimer next;
+        next.start();
+        EXPECT_TRUE(gotData(client, route, ++n)) << route.name;
+        EXPECT_LT(next.elapsed(), 5000) << route.name;
     }
 }
