@@ -22,6 +22,7 @@
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
 #include "Store/StaleTemporaries.h"
+#include "Views/Assistant/AgentDock.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
@@ -137,6 +138,18 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     return app;
 }
 
+void VelmoraApp::addAssistantDock(QWidget *content)
+{
+    // The assistant lies over the workspace content, in the window's bottom-right corner.
+    const Assistant::AgentToolProvider *tools = m_agentTools.get();
+    Views::AgentPanelSources sources{*m_store, *m_asa, m_settings->defaults().shared_from_this(),
+                                     [tools](const QString &name) {
+                                         const std::optional<Assistant::AgentTool> tool = tools->tool(name);
+                                         return tool && tool->kind == Assistant::AgentTool::Kind::ads;
+                                     }};
+    new Views::AgentDock(*m_assistant, *m_settings, std::move(sources), Services::LLMService::hostedAvailable(), content);
+}
+
 void VelmoraApp::openWorkspaceWindow(bool background)
 {
     if (m_window) {
@@ -157,6 +170,7 @@ void VelmoraApp::openWorkspaceWindow(bool background)
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
     connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);
+    addAssistantDock(content);
     if (background) {
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
         m_window->showMinimized();

@@ -101,6 +101,7 @@ signals:
     void settingsRequested();
 
 private:
+    void addAssistantDock(QWidget *content);
     explicit VelmoraApp(Environment environment);
     void trace(const QString &step) const;
     void windowShown();

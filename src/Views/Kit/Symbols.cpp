@@ -63,6 +63,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-down-circle")},
         {QStringLiteral("app.badge"), QStringLiteral("app-indicator")},
         {QStringLiteral("leaf"), QStringLiteral("tree")},
+        {QStringLiteral("square.and.pencil"), QStringLiteral("pencil-square")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-index-fill")},
+        {QStringLiteral("minus"), QStringLiteral("dash-lg")},
+        {QStringLiteral("checkmark.shield.fill"), QStringLiteral("shield-fill-check")},
     };
     return map;
 }

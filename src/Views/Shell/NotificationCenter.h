@@ -15,6 +15,8 @@ class NotificationCenter final : public QObject
 public:
     static inline const QString toggleAssistant = QStringLiteral("toggleAssistant");
     static inline const QString showTutorial = QStringLiteral("velmora.showTutorial");
+    // An assistant or AI-provider setting changed: whoever offers the assistant asks again.
+    static inline const QString assistantConfigurationChanged = QStringLiteral("assistantConfigurationChanged");
 
     static NotificationCenter &defaultCenter();
     void post(const QString &name);
