@@ -8,6 +8,13 @@ function(velmora_library target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/(tests|testing|benchmarks)/")
+  # A folder whose first files have not landed yet still names its place in the order.
+  if(NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(${target} ${VELMORA_LIBRARY_KIND} ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -66,4 +73,31 @@ function(velmora_benchmarks)
     target_link_libraries(${folder}_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
     target_compile_definitions(${folder}_${name} PRIVATE VELMORA_BENCH_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/data")
   endforeach()
+endfunction()
+
+# velmora_layering_check(): every build (and the Layering test) checks that no library includes a
+# header of a library above it and that nothing below Views includes Qt Widgets
+# (cmake/CheckLayering.cmake lists any breach and fails).
+function(velmora_layering_check)
+  set(widgets_dir "")
+  foreach(dir ${Qt6Widgets_INCLUDE_DIRS})
+    if(dir MATCHES "/QtWidgets$")
+      set(widgets_dir ${dir})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp
+       ${PROJECT_SOURCE_DIR}/mcp-helper/*.h ${PROJECT_SOURCE_DIR}/mcp-helper/*.cpp)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
+  set(stamp ${PROJECT_BINARY_DIR}/layering.stamp)
+  set(check ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWIDGETS_DIR=${widgets_dir})
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${check} -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${inputs} ${script}
+    COMMENT "Checking the include direction between Velmora's libraries"
+    VERBATIM)
+  add_custom_target(VelmoraLayering ALL DEPENDS ${stamp})
+  if(VELMORA_BUILD_TESTS)
+    add_test(NAME Layering COMMAND ${check} -P ${script})
+  endif()
 endfunction()

@@ -283,17 +283,18 @@ private:
     struct BatchResult
     {
         RefreshItem item;
-        std::optional<StoreRanking> ranking;
+        std::optional<Services::TrackedRanking> ranking;
         std::optional<MeasurementFailure> failure;
     };
     void markMeasurementFailed(Model::PersistentId id, MeasurementFailure failure);
     void clearMeasurementFailed(Model::PersistentId id);
     // The marked keyword of `id` when it and its app are still there (and belong to `app` if given).
     Model::Keyword *failedKeyword(Model::PersistentId id, const Model::TrackedApp *app) const;
-    static QCoro::Task<BatchResult> measureItem(KeywordMeasurement measurement, RefreshItem item, AppleAdsTables tables);
+    static QCoro::Task<BatchResult> measureItem(KeywordMeasurers measurement, RefreshItem item, AppleAdsTables tables);
     static Services::RankedPage pageOf(const QList<Model::AppStoreApp> &results);
-    static QStringList leadingIcons(const QList<Model::AppStoreApp> &results);
-    void cacheAndContribute(const RefreshItem &item, const StoreRanking &ranking);
+    // (App Store id, 1-based place) of every result, as the cache service takes a search's ranking.
+    static QList<std::pair<qint64, int>> ranksOf(const QList<Model::AppStoreApp> &results);
+    void cacheAndContribute(const RefreshItem &item, const Services::TrackedRanking &ranking);
 
     Model::ModelContext &m_modelContext;
     Model::AppSettings &m_settings;

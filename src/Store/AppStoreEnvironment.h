@@ -2,7 +2,7 @@
 
 #include "Model/Analytics.h"
 #include "Services/DemandProbe.h"
-#include "Store/KeywordMeasurement.h"
+#include "Store/KeywordMeasurers.h"
 
 #include <QString>
 #include <functional>
@@ -22,14 +22,14 @@ class AppleAdsSignals;
 
 // What the workspace store uses besides its model context and settings. Every member left empty
 // takes the application's default: the system clock, "derived-cache.json" in the data folder,
-// the shared App Store and cache clients and their hints, the research measurements and the usage-event sender.
+// the shared App Store and cache clients and their hints, the pooled and live measurements and the usage-event sender.
 struct AppStoreEnvironment
 {
     std::shared_ptr<Support::Clock> clock;
     QString derivedCachePath;
     Services::AppStoreClient *appStoreClient = nullptr;
     Services::CacheClient *cacheClient = nullptr;
-    KeywordMeasurement measurement;
+    KeywordMeasurers measurement;
     // Autocomplete hints for the store's own measurement; default: the App Store client's memoised request.
     Services::HintLookup hints;
     std::function<void(const QString &event, const Model::AnalyticsProperties &properties)> capture;

@@ -2,27 +2,14 @@
 
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
-#include "Services/CompetitionFormulas.h"
 #include "Services/DerivedCache.h"
-#include "Services/HintFormulas.h"
-#include "Services/MetricRounding.h"
-#include "Services/TermText.h"
+#include "Services/KeywordMeasurement.h"
 
 #include <QLoggingCategory>
-#include <algorithm>
 
 namespace Velmora::Store {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
-
-namespace {
-
-int popularityBlend(double competition, double fraction)
-{
-    return Services::roundHalfAwayFromZero(100.0 * (0.4 * competition + 0.6 * fraction));
-}
-
-} // namespace
 
 QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::optional<QString> countryCode)
 {
@@ -53,12 +40,9 @@ QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::option
         m_derivedCache->setEntry(Services::DerivedCache::Section::ranked, key, Services::encodeRankedPage(page));
         m_derivedCache->scheduleSave();
     }
-    Services::CacheClient::Ranks ranks;
-    ranks.reserve(results.size());
-    for (qsizetype i = 0; i < results.size(); ++i)
-        ranks.append({results[i].trackId, int(i + 1)});
     // Published on its own; nothing waits for it.
-    auto publication = cacheClient->contributeSearchRanking(term, code, results, ranks, leadingIcons(results));
+    auto publication =
+        cacheClient->contributeSearchRanking(term, code, results, ranksOf(results), Services::leadingIcons(results));
     co_return page;
 }
 
@@ -68,83 +52,9 @@ QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QSt
 {
     const QString code = countryCode.value_or(m_selectedCountry.code);
     const qint64 storefrontId = Model::Country::lookup(code).storefrontId;
-    const Services::HintLookup hints = hintLookup();
-
-    Services::KeywordMetrics metrics;
-    metrics.rankedAppsTotal = int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max()));
-    metrics.adsImpressions = 0;
-
-    const std::optional<QStringList> probeHints = co_await hints(Services::hintProbePrefix(term), storefrontId);
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        if (results[i].trackId == appId) {
-            metrics.position = int(i + 1);
-            break;
-        }
-    }
-    metrics.difficulty = Services::keywordDifficulty(term, results, total);
-    const double competition = Services::competitionScore(term, results, total);
-    const std::optional<double> fraction = Services::positionFraction(term, probeHints);
-    int firstPopularity = 0;
-    if (!fraction)
-        firstPopularity = std::min(Services::roundHalfAwayFromZero(100.0 * competition), 69);
-    else if (*fraction > Services::unplacedHintFraction)
-        firstPopularity = popularityBlend(competition, *fraction);
-    else
-        firstPopularity = Services::roundHalfAwayFromZero(14.0 * competition);
-    metrics.topIcons = leadingIcons(results);
-    metrics.popularity = firstPopularity;
-
-    // A term that already stands out in autocomplete needs no demand probing.
-    if (firstPopularity >= 15) {
-        metrics.demand = -1;
-        metrics.confidence = 0;
-        metrics.demandSource = Model::DemandSource::competitionProxy;
-        co_return metrics;
-    }
-
-    const bool manyResults = total >= 40;
-    const QString phrase = term.trimmed().toLower();
-    // Characters as a reader counts them, like the live measurement: an emoji or a flag is one and a
-    // typed prefix never splits one.
-    const int length = Services::termCharacterCount(phrase);
-    if (length < 2) {
-        metrics.demand = 0;
-        metrics.confidence = manyResults ? 1 : 0;
-        metrics.demandSource = Model::DemandSource::competitionProxy;
-        co_return metrics;
-    }
-
-    std::optional<int> demand;
-    for (int typedLength : {2, 3, 5}) {
-        if (typedLength > length)
-            break;
-        // Throws when the request fails: only a real answer without hints is "none".
-        const QString prefix = Services::termPrefix(phrase, typedLength);
-        const QStringList typed = (co_await hints(prefix, storefrontId)).value_or(QStringList{});
-        demand = Services::autocompleteDemand(phrase, typed, typedLength);
-        if (demand)
-            break;
-    }
-    if (!demand && length > 8) {
-        const QStringList whole = (co_await hints(phrase, storefrontId)).value_or(QStringList{});
-        const bool found = std::any_of(whole.begin(), whole.end(),
-                                       [&phrase](const QString &hint) { return hint.toLower() == phrase; });
-        if (found)
-            demand = 16;
-    }
-    if (!demand)
-        demand = co_await Services::estimateDemand(phrase, storefrontId, Services::secondWordOnly, hints);
-    if (demand) {
-        metrics.demand = *demand;
-        metrics.demandSource = Model::DemandSource::autocomplete;
-    } else {
-        metrics.demand = Services::competitionProxyDemand(total);
-        metrics.demandSource = Model::DemandSource::competitionProxy;
-    }
-    metrics.confidence = (manyResults ? 1 : 0) + (metrics.demandSource == Model::DemandSource::autocomplete ? 1 : 0);
-    if (metrics.demand > 14)
-        metrics.popularity = popularityBlend(competition, double(metrics.demand) / 100.0);
-    co_return metrics;
+    auto measuring = Services::measureResults(term, appId, results, total, storefrontId, hintLookup(),
+                                              Services::heldResultsLadder);
+    co_return co_await measuring;
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureFromPage(qint64 trackId, QString term, Services::RankedPage page,

@@ -18,15 +18,6 @@ namespace Velmora::Store {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
-namespace {
-
-QString artworkOf(const Model::AppStoreApp &app)
-{
-    return app.artworkUrl512 && !app.artworkUrl512->isEmpty() ? *app.artworkUrl512 : app.artworkUrl100;
-}
-
-} // namespace
-
 // Ranked page of a search: the total, the leading apps and the ids of every result (so positions
 // beyond the leading apps can still be read from it).
 Services::RankedPage AppStore::pageOf(const QList<Model::AppStoreApp> &results)
@@ -40,12 +31,13 @@ Services::RankedPage AppStore::pageOf(const QList<Model::AppStoreApp> &results)
     return page;
 }
 
-QStringList AppStore::leadingIcons(const QList<Model::AppStoreApp> &results)
+QList<std::pair<qint64, int>> AppStore::ranksOf(const QList<Model::AppStoreApp> &results)
 {
-    QStringList icons;
-    for (qsizetype i = 0; i < std::min<qsizetype>(5, results.size()); ++i)
-        icons.append(artworkOf(results[i]));
-    return icons;
+    QList<std::pair<qint64, int>> ranks;
+    ranks.reserve(results.size());
+    for (qsizetype i = 0; i < results.size(); ++i)
+        ranks.append({results[i].trackId, int(i + 1)});
+    return ranks;
 }
 
 void AppStore::beginRefresh(const QList<Model::PersistentId> &ids)
@@ -130,7 +122,7 @@ QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
     finishRefreshItems(items);
 }
 
-QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurement measurement, RefreshItem item,
+QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measurement, RefreshItem item,
                                                          AppleAdsTables tables)
 {
     BatchResult result{item, std::nullopt, std::nullopt};
@@ -179,7 +171,7 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
             co_return;
         const RefreshItem &item = result->item;
         if (result->ranking) {
-            const StoreRanking &ranking = *result->ranking;
+            const Services::TrackedRanking &ranking = *result->ranking;
             if (!ranking.results.isEmpty())
                 cacheAndContribute(item, ranking);
             // The keyword (or its app) may have been deleted while it was measured: then nothing is
@@ -196,17 +188,14 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
     }
 }
 
-void AppStore::cacheAndContribute(const RefreshItem &item, const StoreRanking &ranking)
+void AppStore::cacheAndContribute(const RefreshItem &item, const Services::TrackedRanking &ranking)
 {
     const QString key = item.text + QLatin1Char('|') + item.countryCode;
     m_derivedCache->setEntry(Services::DerivedCache::Section::ranked, key,
                              Services::encodeRankedPage(pageOf(ranking.results)));
     m_derivedCache->scheduleSave();
 
-    Services::CacheClient::Ranks positions;
-    positions.reserve(ranking.results.size());
-    for (qsizetype i = 0; i < ranking.results.size(); ++i)
-        positions.append({ranking.results[i].trackId, int(i + 1)});
+    const Services::CacheClient::Ranks positions = ranksOf(ranking.results);
     const Services::KeywordMetrics &metrics = ranking.metrics;
     // Figures that come from the user's own Apple Ads impressions stay private.
     const bool ownAdsData = metrics.demandSource == Model::DemandSource::appleAdsObserved;

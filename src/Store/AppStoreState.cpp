@@ -5,10 +5,10 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
-#include "Research/KeywordMeasurement.h"
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/DerivedCache.h"
+#include "Services/KeywordMeasurement.h"
 #include "Store/AppleAdsSignals.h"
 #include "Support/Clock.h"
 
@@ -45,23 +45,24 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
     if (!environment.measurement.pooled) {
         Services::CacheClient *cache = environment.cacheClient;
         environment.measurement.pooled = [cache](QString term, qint64 appId,
-                                                 QString country) -> QCoro::Task<std::optional<StoreRanking>> {
-            const auto metrics = co_await Research::loadPooledRanking(term, Model::Country::lookup(country), appId, *cache);
+                                                 QString country) -> QCoro::Task<std::optional<Services::TrackedRanking>> {
+            auto reading = Services::loadPooledRanking(term, Model::Country::lookup(country), appId, *cache);
+            const std::optional<Services::KeywordMetrics> metrics = co_await reading;
             if (!metrics)
                 co_return std::nullopt;
-            co_return StoreRanking{*metrics, {}};
+            co_return Services::TrackedRanking{*metrics, {}};
         };
     }
     if (!environment.measurement.live) {
         Services::AppStoreClient *client = environment.appStoreClient;
         environment.measurement.live = [client](QString term, qint64 appId, QString country,
                                                 std::optional<Services::AppleAdsKeywordSignal> adsSignal,
-                                                std::optional<int> applePopularity) -> QCoro::Task<StoreRanking> {
+                                                std::optional<int> applePopularity) -> QCoro::Task<Services::TrackedRanking> {
             // Measuring is batch work: requests a person waits on (the add-app search) go first.
             const Support::FetchContext batch = Support::FetchContext{}.background();
-            Research::TrackedRanking ranking = co_await Research::measureTerm(
-                term, Model::Country::lookup(country), appId, adsSignal, applePopularity, batch, *client);
-            co_return StoreRanking{ranking.metrics, ranking.results};
+            auto measuring = Services::measureTerm(term, Model::Country::lookup(country), appId, adsSignal,
+                                                   applePopularity, batch, *client);
+            co_return co_await measuring;
         };
     }
     return environment;

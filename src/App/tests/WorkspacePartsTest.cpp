@@ -71,14 +71,14 @@ protected:
         env.storeEnvironment.appStoreClient = &client;
         // Measuring answers at once with empty figures and counts the terms it was asked for.
         env.storeEnvironment.measurement.pooled = [](QString, qint64,
-                                                     QString) -> QCoro::Task<std::optional<Store::StoreRanking>> {
+                                                     QString) -> QCoro::Task<std::optional<Services::TrackedRanking>> {
             co_return std::nullopt;
         };
         env.storeEnvironment.measurement.live = [this](QString term, qint64, QString,
                                                        std::optional<Services::AppleAdsKeywordSignal>,
-                                                       std::optional<int>) -> QCoro::Task<Store::StoreRanking> {
+                                                       std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
             measuredTerms.append(term);
-            co_return Store::StoreRanking{};
+            co_return Services::TrackedRanking{};
         };
         env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
         env.capture = [](const QString &) {};

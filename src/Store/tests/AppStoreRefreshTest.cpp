@@ -10,7 +10,7 @@ using Model::Keyword;
 using Model::TrackedApp;
 using Services::DerivedCache;
 using Store::AppStore;
-using Store::StoreRanking;
+using Services::TrackedRanking;
 using Store::Testing::metricsOf;
 using Store::Testing::SignalCount;
 using Store::Testing::StoreFixture;

@@ -95,8 +95,8 @@ struct MeasureCall
 // Scripted pooled and live measurements: a term without a live script fails like a failed search.
 struct FakeMeasurement
 {
-    QHash<QString, StoreRanking> pooled;
-    QHash<QString, StoreRanking> live;
+    QHash<QString, Services::TrackedRanking> pooled;
+    QHash<QString, Services::TrackedRanking> live;
     // Terms whose live measurement throws this instead (before any script of theirs).
     QHash<QString, std::exception_ptr> failures;
     // Terms whose live measurement waits until their wakeup fires.
@@ -180,7 +180,7 @@ protected:
         };
         FakeMeasurement *fake = &measurement;
         env.measurement.pooled = [fake](QString term, qint64 appId, QString country)
-            -> QCoro::Task<std::optional<StoreRanking>> {
+            -> QCoro::Task<std::optional<Services::TrackedRanking>> {
             fake->pooledCalls.append({term, appId, country, std::nullopt, std::nullopt});
             if (const auto it = fake->pooled.constFind(term); it != fake->pooled.constEnd())
                 co_return *it;
@@ -188,7 +188,7 @@ protected:
         };
         env.measurement.live = [fake](QString term, qint64 appId, QString country,
                                       std::optional<Services::AppleAdsKeywordSignal> signal,
-                                      std::optional<int> popularity) -> QCoro::Task<StoreRanking> {
+                                      std::optional<int> popularity) -> QCoro::Task<Services::TrackedRanking> {
             fake->liveCalls.append({term, appId, country, signal, popularity});
             if (const auto gate = fake->gates.value(term))
                 co_await gate->wait();

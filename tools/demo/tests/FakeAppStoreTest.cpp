@@ -1,6 +1,6 @@
 #include "FakeAppStoreServer.h"
 
-#include "Research/KeywordMeasurement.h"
+#include "Services/KeywordMeasurement.h"
 #include "Services/AppStoreClient.h"
 
 #include "Support/CancelToken.h"
@@ -159,19 +159,19 @@ TEST_F(FakeAppStoreTest, HintsDifferByPrefixAndDriveDemand)
     // one it knows late, and one it never offers falls back on the competition.
     const Model::Country us = Model::Country::lookup(QStringLiteral("us"));
     const auto measure = [&](const char *term) {
-        return syncWait(Research::measureTerm(QString::fromUtf8(term), us, FakeAppStoreCatalog::demoAppId,
+        return syncWait(Services::measureTerm(QString::fromUtf8(term), us, FakeAppStoreCatalog::demoAppId,
                                               std::nullopt, std::nullopt, {}, *client));
     };
-    const Research::TrackedRanking common = measure("habit tracker");
-    const Research::TrackedRanking later = measure("morning routine");
-    const Research::TrackedRanking unknown = measure("streak counter");
+    const Services::TrackedRanking common = measure("habit tracker");
+    const Services::TrackedRanking later = measure("morning routine");
+    const Services::TrackedRanking unknown = measure("streak counter");
     EXPECT_EQ(common.metrics.demandSource, Model::DemandSource::autocomplete);
     EXPECT_EQ(later.metrics.demandSource, Model::DemandSource::autocomplete);
     EXPECT_EQ(unknown.metrics.demandSource, Model::DemandSource::competitionProxy);
     EXPECT_GT(common.metrics.demand, later.metrics.demand);
     EXPECT_EQ(common.metrics.position, catalog().demoPosition(QStringLiteral("habit tracker")).value_or(0));
     EXPECT_EQ(unknown.metrics.position, catalog().demoPosition(QStringLiteral("streak counter")).value_or(0));
-    EXPECT_EQ(common.metrics.topIcons.size(), Research::measuredIconCount);
+    EXPECT_EQ(common.metrics.topIcons.size(), Services::measuredIconCount);
 }
 
 TEST_F(FakeAppStoreTest, FeedsAndProductPagesReadBack)

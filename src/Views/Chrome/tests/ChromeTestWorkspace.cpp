@@ -49,16 +49,16 @@ ChromeTestWorkspace::ChromeTestWorkspace() : m_clock(std::make_shared<Support::M
     std::shared_ptr<QStringList> measured = m_measured;
     std::shared_ptr<std::chrono::milliseconds> delay = m_measurementDelay;
     std::shared_ptr<Support::ManualClock> clock = m_clock;
-    environment.measurement.pooled = [](QString, qint64, QString) -> QCoro::Task<std::optional<Store::StoreRanking>> {
+    environment.measurement.pooled = [](QString, qint64, QString) -> QCoro::Task<std::optional<Services::TrackedRanking>> {
         co_return std::nullopt;
     };
     environment.measurement.live = [measured, delay, clock](QString term, qint64, QString country,
                                                             std::optional<Services::AppleAdsKeywordSignal>,
-                                                            std::optional<int>) -> QCoro::Task<Store::StoreRanking> {
+                                                            std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
         measured->append(term + QLatin1Char('|') + country);
         if (*delay > std::chrono::milliseconds(0))
             co_await clock->sleep(*delay);
-        co_return Store::StoreRanking{};
+        co_return Services::TrackedRanking{};
     };
     m_store = std::make_unique<Store::AppStore>(*m_container->mainContext(), *m_settings, nullptr,
                                                 std::move(environment));

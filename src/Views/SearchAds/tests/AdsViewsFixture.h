@@ -94,13 +94,13 @@ protected:
             env.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
             env.capture = [](const QString &, const Model::AnalyticsProperties &) {};
             env.hints = [](QString, qint64) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; };
-            env.measurement.pooled = [](QString, qint64, QString) -> QCoro::Task<std::optional<Store::StoreRanking>> {
+            env.measurement.pooled = [](QString, qint64, QString) -> QCoro::Task<std::optional<Services::TrackedRanking>> {
                 co_return std::nullopt;
             };
             env.measurement.live = [](QString, qint64, QString, std::optional<Services::AppleAdsKeywordSignal>,
-                                      std::optional<int>) -> QCoro::Task<Store::StoreRanking> {
+                                      std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
                 throw std::runtime_error("no search in tests");
-                co_return Store::StoreRanking{};
+                co_return Services::TrackedRanking{};
             };
             workspace = std::make_unique<Store::AppStore>(*container->mainContext(), *settings,
                                                           std::make_shared<Store::AppleAdsSignals>(), env);

@@ -1,4 +1,4 @@
-#include "Research/KeywordMeasurement.h"
+#include "Services/KeywordMeasurement.h"
 
 #include "MeasurementFixtures.h"
 
@@ -18,8 +18,8 @@
 
 using namespace Velmora;
 using Model::DemandSource;
-using Research::TrackedRanking;
-using Research::Testing::resultList;
+using Services::TrackedRanking;
+using Services::Testing::resultList;
 using Services::KeywordMetrics;
 using Support::FakeReply;
 using Support::syncWait;
@@ -60,7 +60,7 @@ protected:
                            std::optional<Services::AppleAdsKeywordSignal> ads = std::nullopt,
                            std::optional<int> applePopularity = std::nullopt, Support::FetchContext context = {})
     {
-        return syncWait(Research::measureTerm(term, Model::Country::lookup(QStringLiteral("gb")), appId, ads,
+        return syncWait(Services::measureTerm(term, Model::Country::lookup(QStringLiteral("gb")), appId, ads,
                                               applePopularity, context, client));
     }
 
@@ -76,7 +76,7 @@ protected:
 
     Support::FakeHttpServer server;
     Support::HttpClient http;
-    Services::AppStoreClient client{http, std::make_shared<Research::Testing::InstantClock>(),
+    Services::AppStoreClient client{http, std::make_shared<Services::Testing::InstantClock>(),
                                     Services::AppStoreEndpoints::allAt(server.baseUrl()),
                                     std::make_shared<Services::HintsCache>()};
 };
@@ -169,7 +169,7 @@ TEST_F(MeasureTermTest, AFailedHintRequestFailsTheMeasurementWhereverItComes)
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         Support::FakeHttpServer failing;
-        Services::AppStoreClient appStore{http, std::make_shared<Research::Testing::InstantClock>(),
+        Services::AppStoreClient appStore{http, std::make_shared<Services::Testing::InstantClock>(),
                                           Services::AppStoreEndpoints::allAt(failing.baseUrl()),
                                           std::make_shared<Services::HintsCache>()};
         failing.route("GET", searchPath, FakeReply::json(searchReply(resultList(3))));
@@ -177,7 +177,7 @@ TEST_F(MeasureTermTest, AFailedHintRequestFailsTheMeasurementWhereverItComes)
             failing.enqueue("GET", hintsPath, FakeReply::json(hintsReply({})));
         failing.enqueue("GET", hintsPath, row.failure);
         try {
-            syncWait(Research::measureTerm(QStringLiteral("meditation app"), Model::Country::lookup(QStringLiteral("gb")),
+            syncWait(Services::measureTerm(QStringLiteral("meditation app"), Model::Country::lookup(QStringLiteral("gb")),
                                            1001, std::nullopt, std::nullopt, {}, appStore));
             ADD_FAILURE() << "a measurement was made from hints that never came";
         } catch (const Services::iTunesError &error) {
@@ -253,7 +253,7 @@ TEST_F(MeasureTermTest, ACancellationAfterTheSearchIsReportedNotMeasuredFromMiss
     Support::FetchContext context;
     context.cancel = cancel.token();
 
-    EXPECT_THROW(syncWait(Research::measureTerm(QStringLiteral("yoga"), Model::Country::lookup(QStringLiteral("gb")),
+    EXPECT_THROW(syncWait(Services::measureTerm(QStringLiteral("yoga"), Model::Country::lookup(QStringLiteral("gb")),
                                                 1001, std::nullopt, std::nullopt, context, cancelling)),
                  Support::CancelledError);
     EXPECT_EQ(hintTermsAsked(), QStringList{QStringLiteral("yoga")});

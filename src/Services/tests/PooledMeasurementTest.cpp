@@ -1,4 +1,4 @@
-#include "Research/KeywordMeasurement.h"
+#include "Services/KeywordMeasurement.h"
 
 #include "Model/Keychain.h"
 #include "Services/CacheClient.h"
@@ -72,7 +72,7 @@ TEST(PooledMetricsTest, OnlyCompleteReadingsWithAllThreeFiguresAreUsed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<KeywordMetrics> metrics = Research::pooledMetrics(c.reading, 501);
+        const std::optional<KeywordMetrics> metrics = Services::pooledMetrics(c.reading, 501);
         ASSERT_EQ(metrics.has_value(), c.used);
         if (metrics) {
             EXPECT_EQ(metrics->rankedAppsTotal, c.reading.total);
@@ -94,9 +94,9 @@ TEST(PooledMetricsTest, FiguresAreTakenAsPooled)
     expected.adsImpressions = 0;
     expected.rankedAppsTotal = 4;
     expected.topIcons = {QStringLiteral("https://img.example.com/a.png")};
-    EXPECT_EQ(Research::pooledMetrics(pooled, 777), expected);
+    EXPECT_EQ(Services::pooledMetrics(pooled, 777), expected);
 
-    EXPECT_EQ(Research::pooledMetrics(pooled, 42)->position, 0);
+    EXPECT_EQ(Services::pooledMetrics(pooled, 42)->position, 0);
 
     struct SourceCase {
         int demand;
@@ -106,12 +106,12 @@ TEST(PooledMetricsTest, FiguresAreTakenAsPooled)
                                SourceCase{0, DemandSource::competitionProxy}}) {
         SCOPED_TRACE(c.demand);
         pooled.demand = c.demand;
-        EXPECT_EQ(Research::pooledMetrics(pooled, 777)->demandSource, c.source);
+        EXPECT_EQ(Services::pooledMetrics(pooled, 777)->demandSource, c.source);
     }
 
     pooled.confidence.reset();
     pooled.icons.reset();
-    const std::optional<KeywordMetrics> sparse = Research::pooledMetrics(pooled, 777);
+    const std::optional<KeywordMetrics> sparse = Services::pooledMetrics(pooled, 777);
     EXPECT_EQ(sparse->confidence, 0);
     EXPECT_TRUE(sparse->topIcons.isEmpty());
 }
@@ -130,7 +130,7 @@ protected:
 
     std::optional<KeywordMetrics> load(Services::CacheClient &cache, qint64 appId = 22)
     {
-        return syncWait(Research::loadPooledRanking(QStringLiteral("Yoga Mat"), Model::Country::lookup("GB"), appId,
+        return syncWait(Services::loadPooledRanking(QStringLiteral("Yoga Mat"), Model::Country::lookup("GB"), appId,
                                                     cache));
     }
 

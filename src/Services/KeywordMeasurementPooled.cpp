@@ -1,14 +1,11 @@
-#include "Research/KeywordMeasurement.h"
+#include "Services/KeywordMeasurement.h"
 
 #include "Services/CacheClient.h"
 #include "Services/PooledDataChecks.h"
 
 #include <QDebug>
 
-namespace Velmora::Research {
-
-using Services::KeywordMetrics;
-using Services::PooledRanking;
+namespace Velmora::Services {
 
 namespace {
 
@@ -19,9 +16,9 @@ constexpr int autocompleteDemandFloor = 15;
 bool isComplete(const PooledRanking &reading)
 {
     const qsizetype apps = reading.apps.size();
-    if (reading.total <= Services::PooledDataChecks::maxApps)
+    if (reading.total <= PooledDataChecks::maxApps)
         return apps >= reading.total;
-    return apps >= Services::PooledDataChecks::maxApps;
+    return apps >= PooledDataChecks::maxApps;
 }
 
 } // namespace
@@ -51,7 +48,7 @@ std::optional<KeywordMetrics> pooledMetrics(const PooledRanking &reading, qint64
 }
 
 QCoro::Task<std::optional<KeywordMetrics>> loadPooledRanking(QString term, Model::Country country, qint64 appId,
-                                                             Services::CacheClient &cache)
+                                                             CacheClient &cache)
 {
     std::optional<PooledRanking> reading;
     try {
@@ -66,4 +63,4 @@ QCoro::Task<std::optional<KeywordMetrics>> loadPooledRanking(QString term, Model
     co_return pooledMetrics(*reading, appId);
 }
 
-} // namespace Velmora::Research
+} // namespace Velmora::Services

@@ -5,14 +5,15 @@
 
 #include <QList>
 
-namespace Velmora::Research {
+namespace Velmora::Services {
 
-// A term measured live: its figures and the search results they were computed from, in result order.
+// A measured term: its figures and the search results they were computed from, in result order
+// (empty for a reading taken from the shared pool).
 struct TrackedRanking {
-    Services::KeywordMetrics metrics;
+    KeywordMetrics metrics;
     QList<Model::AppStoreApp> results; // at most 200
 
     bool operator==(const TrackedRanking &) const = default;
 };
 
-} // namespace Velmora::Research
+} // namespace Velmora::Services

@@ -1,4 +1,4 @@
-#include "Research/KeywordMeasurement.h"
+#include "Services/KeywordMeasurement.h"
 
 #include "MeasurementFixtures.h"
 
@@ -9,10 +9,10 @@
 
 using namespace Velmora;
 using Model::DemandSource;
-using Research::Testing::resultApp;
-using Research::Testing::resultList;
-using Research::Testing::ScriptedHints;
-using Research::Testing::tenHintsWith;
+using Services::Testing::resultApp;
+using Services::Testing::resultList;
+using Services::Testing::ScriptedHints;
+using Services::Testing::tenHintsWith;
 using Services::AppleAdsKeywordSignal;
 using Services::DemandEstimate;
 using Services::KeywordMetrics;
@@ -52,13 +52,13 @@ struct FiguresCase {
 
 } // namespace
 
-TEST(LiveMeasurementTest, CompetitionScoresOfTheFixturesAreExact)
+TEST(KeywordMeasurementTest, CompetitionScoresOfTheFixturesAreExact)
 {
     EXPECT_DOUBLE_EQ(Services::competitionScore(QStringLiteral("yoga"), halfCompetition), 0.5);
     EXPECT_DOUBLE_EQ(Services::competitionScore(QStringLiteral("yoga"), fullCompetition), 1.0);
 }
 
-TEST(LiveMeasurementTest, PopularityAndDemandFollowHintsAdsAndApplePopularity)
+TEST(KeywordMeasurementTest, PopularityAndDemandFollowHintsAdsAndApplePopularity)
 {
     const QStringList termFirst{QStringLiteral("yoga"), QStringLiteral("yoga mat")};
     const QStringList termAsWord{QStringLiteral("hot yoga"), QStringLiteral("pilates")};
@@ -106,7 +106,7 @@ TEST(LiveMeasurementTest, PopularityAndDemandFollowHintsAdsAndApplePopularity)
     };
     for (const FiguresCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const KeywordMetrics metrics = Research::liveMetrics(QStringLiteral("yoga"), 1, c.results, c.probeHints,
+        const KeywordMetrics metrics = Services::liveMetrics(QStringLiteral("yoga"), 1, c.results, c.probeHints,
                                                              c.estimate, c.ads, c.applePopularity);
         EXPECT_EQ(metrics.popularity, c.popularity);
         EXPECT_EQ(metrics.demand, c.demand);
@@ -117,10 +117,10 @@ TEST(LiveMeasurementTest, PopularityAndDemandFollowHintsAdsAndApplePopularity)
     }
 }
 
-TEST(LiveMeasurementTest, PositionIconsAndTotalComeFromTheResults)
+TEST(KeywordMeasurementTest, PositionIconsAndTotalComeFromTheResults)
 {
     QList<Model::AppStoreApp> results = resultList(7);
-    const KeywordMetrics found = Research::liveMetrics(QStringLiteral("Yoga Mat"), 1003, results, std::nullopt,
+    const KeywordMetrics found = Services::liveMetrics(QStringLiteral("Yoga Mat"), 1003, results, std::nullopt,
                                                        estimate(20), {}, {});
     EXPECT_EQ(found.position, 3);
     EXPECT_EQ(found.rankedAppsTotal, 7);
@@ -136,17 +136,17 @@ TEST(LiveMeasurementTest, PositionIconsAndTotalComeFromTheResults)
 
     // The first occurrence counts when an app is listed twice.
     results.append(resultApp(1003));
-    EXPECT_EQ(Research::liveMetrics(QStringLiteral("yoga"), 1003, results, {}, estimate(20), {}, {}).position, 3);
+    EXPECT_EQ(Services::liveMetrics(QStringLiteral("yoga"), 1003, results, {}, estimate(20), {}, {}).position, 3);
 
-    const KeywordMetrics absent = Research::liveMetrics(QStringLiteral("yoga"), 42, results, {}, estimate(20), {}, {});
+    const KeywordMetrics absent = Services::liveMetrics(QStringLiteral("yoga"), 42, results, {}, estimate(20), {}, {});
     EXPECT_EQ(absent.position, 0);
 
     // A test app is never placed, even against a result carrying its id.
     results.prepend(resultApp(-1));
-    EXPECT_EQ(Research::liveMetrics(QStringLiteral("yoga"), -1, results, {}, estimate(20), {}, {}).position, 0);
+    EXPECT_EQ(Services::liveMetrics(QStringLiteral("yoga"), -1, results, {}, estimate(20), {}, {}).position, 0);
 
     const KeywordMetrics none =
-        Research::liveMetrics(QStringLiteral("yoga"), 42, {}, QStringList{QStringLiteral("yoga")}, estimate(0), {}, {});
+        Services::liveMetrics(QStringLiteral("yoga"), 42, {}, QStringList{QStringLiteral("yoga")}, estimate(0), {}, {});
     EXPECT_EQ(none.position, 0);
     EXPECT_EQ(none.rankedAppsTotal, 0);
     EXPECT_TRUE(none.topIcons.isEmpty());
@@ -169,7 +169,7 @@ struct DemandCase {
 
 } // namespace
 
-TEST(LiveMeasurementTest, DemandEstimateProbesPrefixesShortestFirst)
+TEST(KeywordMeasurementTest, DemandEstimateProbesPrefixesShortestFirst)
 {
     const QString meditation = QStringLiteral("meditation");
     const QStringList meditationPrefixes{"me", "med", "medi", "medit", "medita", "meditati"};
@@ -202,7 +202,7 @@ TEST(LiveMeasurementTest, DemandEstimateProbesPrefixesShortestFirst)
         SCOPED_TRACE(c.name);
         ScriptedHints hints(c.replies);
         const DemandEstimate result =
-            syncWait(Research::estimateLiveDemand(c.term, c.resultCount, 143444, hints.lookup()));
+            syncWait(Services::estimateTermDemand(c.term, c.resultCount, 143444, hints.lookup()));
         EXPECT_EQ(result.demand, c.demand);
         EXPECT_EQ(result.source, c.source);
         EXPECT_EQ(result.confidence, c.confidence);
@@ -211,5 +211,67 @@ TEST(LiveMeasurementTest, DemandEstimateProbesPrefixesShortestFirst)
         EXPECT_EQ(hints.asked, c.asked);
         for (qint64 storefront : hints.storefronts)
             EXPECT_EQ(storefront, 143444);
+    }
+}
+
+namespace {
+
+struct LadderCase {
+    const char *name;
+    Services::MeasurementLadder ladder;
+    QString term;
+    QHash<QString, QStringList> replies;
+    int popularity;
+    int demand;
+    DemandSource source;
+    QStringList asked;
+};
+
+} // namespace
+
+// Both measurements climb one ladder; they differ only in its probe lengths, how many later words
+// they try and whether a popular term stops before demand is probed.
+TEST(KeywordMeasurementTest, TheHeldResultsAndLiveLaddersDifferOnlyWhereConfigured)
+{
+    const QString meditation = QStringLiteral("meditation");
+    // First of five probe hints: popularity round(100 × (0.4 × 0.5 + 0.6 × 1)) = 80.
+    const QStringList standsOut{meditation, "filler 1", "filler 2", "filler 3", "filler 4"};
+    // Probe hints that do not hold the term: popularity round(14 × competition), below the stop.
+    const QStringList unrelated{"something else"};
+    const LadderCase cases[] = {
+        {"held: a term standing out stops", Services::heldResultsLadder, meditation, {{"medita", standsOut}}, 80, -1,
+         DemandSource::competitionProxy, {"medita"}},
+        // Found again at 6 letters: round(1 × (100 − 12 × 4)) = 52.
+        {"live: the same term is probed for demand", Services::liveLadder, meditation, {{"medita", standsOut}}, 80, 52,
+         DemandSource::autocomplete, {"medita", "me", "med", "medi", "medit", "medita"}},
+        // Found only under the 4-letter prefix, which the held-results ladder skips: the competition
+        // proxy of 200 results (14) leaves the popularity at round(14 × 0.5) = 7.
+        {"held: skips the 4-letter prefix", Services::heldResultsLadder, meditation,
+         {{"medita", unrelated}, {"medi", tenHintsWith(meditation)}}, 7, 14, DemandSource::competitionProxy,
+         {"medita", "me", "med", "medit", meditation}},
+        // Demand round(1 × (100 − 12 × 2)) = 76 lifts the popularity to round(100 × (0.2 + 0.6 × 0.76)) = 66.
+        {"live: finds it at 4 letters", Services::liveLadder, meditation,
+         {{"medita", unrelated}, {"medi", tenHintsWith(meditation)}}, 66, 76, DemandSource::autocomplete,
+         {"medita", "me", "med", "medi"}},
+        // Only the third word's hints hold the phrase (competition 0.4, popularity round(14 × 0.4) = 6).
+        {"held: second word only", Services::heldResultsLadder, "calm yoga app",
+         {{"calm", unrelated}, {"app", {"calm yoga app", "app store"}}}, 6, 14, DemandSource::competitionProxy,
+         {"calm", "ca", "cal", "calm ", "calm yoga app", "yoga"}},
+        // First of two hints of "app": round(1 × 34 + 16) = 50, popularity round(100 × (0.16 + 0.3)) = 46.
+        {"live: second and third words", Services::liveLadder, "calm yoga app",
+         {{"calm", unrelated}, {"app", {"calm yoga app", "app store"}}}, 46, 50, DemandSource::autocomplete,
+         {"calm", "ca", "cal", "calm", "calm ", "calm y", "calm yog", "calm yoga app", "yoga", "app"}},
+    };
+    for (const LadderCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHints hints(c.replies);
+        const KeywordMetrics metrics = syncWait(Services::measureResults(c.term, 1001, resultList(200), 200, 143444,
+                                                                         hints.lookup(), c.ladder));
+        EXPECT_EQ(metrics.popularity, c.popularity);
+        EXPECT_EQ(metrics.demand, c.demand);
+        EXPECT_EQ(metrics.demandSource, c.source);
+        EXPECT_EQ(metrics.position, 1);
+        EXPECT_EQ(metrics.rankedAppsTotal, 200);
+        EXPECT_EQ(hints.asked, c.asked);
     }
 }

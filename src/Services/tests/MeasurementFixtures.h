@@ -14,7 +14,7 @@
 #include <chrono>
 #include <optional>
 
-namespace Velmora::Research::Testing {
+namespace Velmora::Services::Testing {
 
 // A search result with predictable icons: every app has a 100 px icon, odd ids also a 512 px one.
 inline Model::AppStoreApp resultApp(qint64 id, qint64 ratings = 0)
@@ -90,4 +90,4 @@ inline QStringList tenHintsWith(const QString &term, int index = 0)
     return hints;
 }
 
-} // namespace Velmora::Research::Testing
+} // namespace Velmora::Services::Testing
