@@ -2,11 +2,11 @@
 #   cmake -DSOURCE_DIR=<repository> -DWIDGETS_DIR=<QtWidgets header folder> [-DSTAMP=<file>]
 #         -P cmake/CheckLayering.cmake
 # Libraries are stacked Support < Model < Services < Store < Research, Listing, SearchAds
-# < Assistant, MCP < Views < App; inside Views the kit sits below the chrome, and the chrome
-# below the other screens. A file may include headers of its own library and of libraries
-# below it, never of one above it or beside it; tests belong to their folder's library. Below
-# Views nothing includes Qt Widgets (the test harness in Support/testing aside), and velmora-mcp
-# includes no Velmora header.
+# < Assistant, MCP < Views < App; inside Views the kit sits below the chrome and the window's
+# frame (Shell), and those below the other screens. A file may include headers of its own library
+# and of libraries below it, never of one above it or beside it; tests belong to their folder's
+# library. Below Views nothing includes Qt Widgets (the test harness in Support/testing aside), and
+# velmora-mcp includes no Velmora header.
 # Any breach is listed and fails the script (and so the build). On success STAMP is touched.
 
 cmake_minimum_required(VERSION 3.25)
@@ -27,6 +27,7 @@ set(tier_Assistant 5)
 set(tier_MCP 5)
 set(tier_Views/Kit 6)
 set(tier_Views/Chrome 7)
+set(tier_Views/Shell 7)
 set(tier_Views 8)
 set(tier_App 9)
 # Libraries of one tier may not include each other unless named here (includer>included).
