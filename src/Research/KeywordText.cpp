@@ -3,6 +3,8 @@
 #include "Research/KeywordWordTables.h"
 #include "Research/TextOrder.h"
 
+#include "Services/TermText.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -13,18 +15,6 @@
 namespace Velmora::Research {
 
 namespace {
-
-bool isWordCharacter(char32_t codePoint)
-{
-    switch (QChar::category(codePoint)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return QChar::isLetterOrNumber(codePoint);
-    }
-}
 
 bool isAllNumeric(const QString &piece)
 {
@@ -84,7 +74,7 @@ QStringList keywordTokens(const QString &text)
         current.clear();
     };
     for (const uint codePoint : lowered.toUcs4()) {
-        if (isWordCharacter(codePoint))
+        if (Services::isWordCharacter(codePoint))
             current.append(QChar::fromUcs4(codePoint));
         else
             flush();

@@ -6,6 +6,7 @@
 #include "Services/LLMPrompts.h"
 #include "Services/LLMText.h"
 #include "Services/MetricRounding.h"
+#include "Services/TermText.h"
 #include "Services/WordEmbeddings.h"
 #include "Support/TaskGroup.h"
 
@@ -38,20 +39,6 @@ ConceptExpander::HintsSource &installedSource()
 {
     static ConceptExpander::HintsSource source;
     return source;
-}
-
-bool isWordCharacter(char32_t codePoint)
-{
-    if (QChar::isLetterOrNumber(codePoint))
-        return true;
-    switch (QChar::category(codePoint)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isAllLetters(const QString &text)

@@ -4,6 +4,20 @@
 
 namespace Velmora::Services {
 
+bool isWordCharacter(char32_t codePoint)
+{
+    if (QChar::isLetterOrNumber(codePoint))
+        return true;
+    switch (QChar::category(codePoint)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QStringList termWords(const QString &term)
 {
     QStringList words;

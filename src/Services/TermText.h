@@ -9,6 +9,9 @@ namespace Velmora::Services {
 // reader sees them (grapheme clusters), so an accent or an emoji is one
 // character and a prefix never splits one.
 
+// A letter, number or mark: the characters words are made of.
+bool isWordCharacter(char32_t codePoint);
+
 // The term's words: runs of non-white-space characters, in order.
 QStringList termWords(const QString &term);
 
