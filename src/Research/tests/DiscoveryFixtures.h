@@ -47,4 +47,14 @@ public:
     }
 };
 
+// The `text` of every element, in order.
+template<class Item>
+QStringList textsOf(const QList<Item> &items)
+{
+    QStringList texts;
+    for (const Item &item : items)
+        texts.append(item.text);
+    return texts;
+}
+
 } // namespace Velmora::Research::Testing

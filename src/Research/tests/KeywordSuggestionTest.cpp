@@ -2,12 +2,14 @@
 
 #include "Support/Json.h"
 
+#include "DiscoveryFixtures.h"
 #include "DiscoveryPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace Velmora;
 using namespace Velmora::Research;
+using Testing::textsOf;
 
 namespace {
 
@@ -20,14 +22,6 @@ Model::AppStoreApp listing(qint64 id, const QString &name, const QString &descri
     app.description = description;
     app.sellerName = seller;
     return app;
-}
-
-QStringList texts(const QList<KeywordSuggestion> &suggestions)
-{
-    QStringList result;
-    for (const KeywordSuggestion &suggestion : suggestions)
-        result.append(suggestion.text);
-    return result;
 }
 
 } // namespace
@@ -71,7 +65,7 @@ TEST(KeywordSuggestionTest, TrackedAndBrandWordsLeavePhrasesOut)
         listing(2, QStringLiteral("Calendar Planner Journal")),
     };
     // Only a phrase equal to a tracked term goes; one that contains it stays.
-    const QStringList tracked = texts(suggestKeywords(apps, {QStringLiteral("planner")}, {}, {}));
+    const QStringList tracked = textsOf(suggestKeywords(apps, {QStringLiteral("planner")}, {}, {}));
     EXPECT_FALSE(tracked.contains(QStringLiteral("planner")));
     EXPECT_TRUE(tracked.contains(QStringLiteral("calendar planner")));
 
@@ -88,7 +82,7 @@ TEST(KeywordSuggestionTest, TrackedAndBrandWordsLeavePhrasesOut)
          {"calendar", "calendar planner", "calendar planner journal", "journal", "planner", "planner journal"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(texts(suggestKeywords(apps, {}, c.brand, {})), c.expected);
+        EXPECT_EQ(textsOf(suggestKeywords(apps, {}, c.brand, {})), c.expected);
 }
 
 TEST(KeywordSuggestionTest, AtMostFiftyByFrequencyThenTextOrder)
