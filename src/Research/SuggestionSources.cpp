@@ -18,7 +18,8 @@ constexpr int descriptionSeedWords = 4;
 constexpr int nameSeedWords = 2;
 constexpr int nameSeedLength = 4;
 
-QCoro::Task<QList<Model::AppStoreApp>> searchedOrEmpty(AppSearch search, QString seed, QString storefront)
+// The seed's results; none when the search failed.
+QCoro::Task<std::optional<QList<Model::AppStoreApp>>> searched(AppSearch search, QString seed, QString storefront)
 {
     try {
         auto request = search(seed, storefront, seedSearchLimit);
@@ -26,7 +27,7 @@ QCoro::Task<QList<Model::AppStoreApp>> searchedOrEmpty(AppSearch search, QString
     } catch (const Support::CancelledError &) {
         throw;
     } catch (const std::exception &) {
-        co_return QList<Model::AppStoreApp>{};
+        co_return std::nullopt;
     }
 }
 
@@ -85,23 +86,26 @@ QStringList listingSeedPhrases(const Model::AppStoreApp &app)
     return seeds;
 }
 
-QCoro::Task<QList<Model::AppStoreApp>> searchSeedApps(
+QCoro::Task<SeedApps> searchSeedApps(
     QStringList seeds, QString storefront, QSet<QString> tracked, QSet<QString> brandWords,
     std::function<void(const QList<KeywordSuggestion> &)> onPartial, AppSearch search)
 {
-    Support::TaskGroup<QList<Model::AppStoreApp>> group;
+    Support::TaskGroup<std::optional<QList<Model::AppStoreApp>>> group;
     for (const QString &seed : seeds)
-        group.add(searchedOrEmpty(search, seed, storefront));
-    QList<Model::AppStoreApp> found;
+        group.add(searched(search, seed, storefront));
+    SeedApps found;
     while (true) {
         auto next = group.next();
-        const std::optional<QList<Model::AppStoreApp>> apps = co_await next;
+        const std::optional<std::optional<QList<Model::AppStoreApp>>> apps = co_await next;
         if (!apps)
             break;
-        found.append(*apps);
-        if (!onPartial || apps->isEmpty())
+        if (!*apps)
             continue;
-        const QList<KeywordSuggestion> partial = suggestKeywords(found, tracked, brandWords, {});
+        ++found.answered;
+        found.apps.append(**apps);
+        if (!onPartial || (*apps)->isEmpty())
+            continue;
+        const QList<KeywordSuggestion> partial = suggestKeywords(found.apps, tracked, brandWords, {});
         if (!partial.isEmpty())
             onPartial(partial);
     }

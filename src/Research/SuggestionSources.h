@@ -43,10 +43,17 @@ SubtitleLookup pooledSubtitles(Services::CacheClient &cache);
 // two name words of 4 or more characters, then its genres; lower-cased, each once.
 QStringList listingSeedPhrases(const Model::AppStoreApp &app);
 
+// What the seed searches found: the apps, and how many searches answered at all.
+struct SeedApps
+{
+    QList<Model::AppStoreApp> apps;
+    int answered = 0;
+};
+
 // The results (up to 50) of every seed searched at once, appended whole as each search finishes; a
 // failed search adds nothing. With `onPartial`, after each search that brought apps the suggestions
 // counted so far (no subtitles) are handed over when there are any.
-QCoro::Task<QList<Model::AppStoreApp>> searchSeedApps(
+QCoro::Task<SeedApps> searchSeedApps(
     QStringList seeds, QString storefront, QSet<QString> tracked, QSet<QString> brandWords,
     std::function<void(const QList<KeywordSuggestion> &)> onPartial, AppSearch search);
 

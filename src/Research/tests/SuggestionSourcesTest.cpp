@@ -81,9 +81,10 @@ TEST(SuggestionSourcesTest, SearchesAppendInFinishingOrderAndReportGrowingSugges
                                {}, [&](const QList<KeywordSuggestion> &list) { partials.append(list); },
                                fake.search());
     fake.clock.advance(3s);
-    const QList<Model::AppStoreApp> apps = Support::syncWait(std::move(task));
+    const SeedApps found = Support::syncWait(std::move(task));
+    EXPECT_EQ(found.answered, 3);
     QList<qint64> ids;
-    for (const Model::AppStoreApp &app : apps)
+    for (const Model::AppStoreApp &app : found.apps)
         ids.append(app.trackId);
     EXPECT_EQ(ids, (QList<qint64>{3, 1, 1, 2})); // pilates first, repeats kept
     // Not called for the failed or empty searches; pilates alone already shares "flow" (3 and 1).
@@ -99,7 +100,9 @@ TEST(SuggestionSourcesTest, EverySearchFailingGivesNothing)
     auto task = searchSeedApps({"a", "b"}, QStringLiteral("us"), {}, {}, [&](const auto &) { ++partialCalls; },
                                fake.search());
     fake.clock.advance(1s);
-    EXPECT_TRUE(Support::syncWait(std::move(task)).isEmpty());
+    const SeedApps found = Support::syncWait(std::move(task));
+    EXPECT_TRUE(found.apps.isEmpty());
+    EXPECT_EQ(found.answered, 0);
     EXPECT_EQ(partialCalls, 0);
 }
 
