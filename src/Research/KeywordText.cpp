@@ -67,37 +67,59 @@ QStringList keywordTokens(const QString &text)
     lowered.replace(webAddress, QStringLiteral(" "));
 
     QStringList tokens;
-    QString current;
-    auto flush = [&] {
-        if (!current.isEmpty() && !isAllNumeric(current))
-            tokens.append(current);
-        current.clear();
+    qsizetype start = -1;
+    auto flush = [&](qsizetype end) {
+        if (start >= 0) {
+            const QString piece = lowered.sliced(start, end - start);
+            if (!isAllNumeric(piece))
+                tokens.append(piece);
+        }
+        start = -1;
     };
-    for (const uint codePoint : lowered.toUcs4()) {
-        if (Services::isWordCharacter(codePoint))
-            current.append(QChar::fromUcs4(codePoint));
-        else
-            flush();
+    const qsizetype size = lowered.size();
+    for (qsizetype index = 0; index < size;) {
+        char32_t codePoint = lowered.at(index).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(codePoint) && index + 1 < size && lowered.at(index + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(lowered.at(index), lowered.at(index + 1));
+            width = 2;
+        }
+        if (Services::isWordCharacter(codePoint)) {
+            if (start < 0)
+                start = index;
+        } else {
+            flush(index);
+        }
+        index += width;
     }
-    flush();
+    flush(size);
     return tokens;
 }
 
-QSet<QString> functionWords(const QString &text)
+namespace {
+
+QSet<QString> glueOf(const QStringList &tokens)
 {
     QSet<QString> glue = questionWords();
     const QSet<QString> &english = englishFunctionWords();
-    for (const QString &word : keywordTokens(text)) {
+    for (const QString &word : tokens) {
         if (english.contains(word))
             glue.insert(word);
     }
     return glue;
 }
 
+} // namespace
+
+QSet<QString> functionWords(const QString &text)
+{
+    return glueOf(keywordTokens(text));
+}
+
 QSet<QString> textPhrases(const QString &text)
 {
     const QStringList tokens = keywordTokens(text);
-    const QSet<QString> glue = functionWords(text);
+    const QSet<QString> glue = glueOf(tokens);
     const QSet<QString> &stop = phraseStopWords();
     const QSet<QString> &breaks = phraseBreakWords();
     const QSet<QString> &generic = genericWords();
@@ -130,9 +152,10 @@ QSet<QString> textPhrases(const QString &text)
 
 QStringList topTextWords(const QString &text, int limit)
 {
-    const QSet<QString> glue = functionWords(text);
+    const QStringList tokens = keywordTokens(text);
+    const QSet<QString> glue = glueOf(tokens);
     QHash<QString, int> counts;
-    for (const QString &token : keywordTokens(text)) {
+    for (const QString &token : tokens) {
         if (characterCount(token) >= 4 && !glue.contains(token) && !phraseStopWords().contains(token)
             && !genericWords().contains(token))
             ++counts[token];
@@ -143,7 +166,7 @@ QStringList topTextWords(const QString &text, int limit)
 QStringList topTextPhrases(const QString &text, int limit)
 {
     const QStringList tokens = keywordTokens(text);
-    const QSet<QString> glue = functionWords(text);
+    const QSet<QString> glue = glueOf(tokens);
     const QSet<QString> &breaks = phraseBreakWords();
     auto canBound = [&](const QString &token) {
         return !glue.contains(token) && !phraseStopWords().contains(token) && !genericWords().contains(token);

@@ -2,11 +2,19 @@
 
 #include "Services/TermText.h"
 
+#include <algorithm>
+
 
 namespace Velmora::Research {
 
 std::u32string textOrderKey(const QString &text)
 {
+    // Below U+0300 nothing composes or decomposes and every unit is a whole code point.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; })) {
+        std::u32string key(static_cast<size_t>(text.size()), U'\0');
+        std::transform(text.cbegin(), text.cend(), key.begin(), [](QChar c) { return char32_t(c.unicode()); });
+        return key;
+    }
     const QString composed = text.normalized(QString::NormalizationForm_C);
     const QList<uint> codePoints = composed.toUcs4();
     return std::u32string(codePoints.cbegin(), codePoints.cend());

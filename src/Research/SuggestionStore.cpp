@@ -1,0 +1,122 @@
+#include "Research/SuggestionStore.h"
+
+#include "Research/SuggestionSources.h"
+
+#include "Model/Keyword.h"
+#include "Model/TrackedApp.h"
+#include "Services/AppStoreClient.h"
+#include "Services/LLMService.h"
+#include "Store/AppStore.h"
+#include "Store/AppleAdsSignals.h"
+
+#include "Support/Json.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace Velmora::Research {
+
+namespace {
+
+QJsonValue encodeSuggestions(const SuggestionStore::Suggestions &suggestions)
+{
+    QJsonArray array;
+    for (const KeywordSuggestion &suggestion : suggestions)
+        array.append(suggestion.toJson());
+    return array;
+}
+
+SuggestionStore::Suggestions decodeSuggestions(const QJsonValue &value)
+{
+    if (!value.isArray())
+        throw Support::JsonDecodeError(QString(), QStringLiteral("expected a list of suggestions"));
+    SuggestionStore::Suggestions suggestions;
+    const QJsonArray array = value.toArray();
+    for (qsizetype index = 0; index < array.size(); ++index)
+        suggestions.append(KeywordSuggestion::fromJson(Support::requireObjectAt(array, index)));
+    return suggestions;
+}
+
+QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> adsSignalsOf(QPointer<Store::AppStore> store, QString code)
+{
+    if (!store)
+        co_return {};
+    auto reading = store->asa().keywordSignals(code, false);
+    co_return co_await reading;
+}
+
+SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStoreClient &appStore,
+                                      Services::CacheClient &cache)
+{
+    SuggestionMiningSources sources;
+    sources.search = appSearch(appStore);
+    sources.subtitles = pooledSubtitles(cache);
+    sources.hints = [&appStore](QString text, qint64 storefrontId) { return appStore.searchHints(text, storefrontId); };
+    sources.listingPhrases = [](QString name, QString description) {
+        return Services::LLMService::listingPhrases(std::move(name), std::move(description));
+    };
+    QPointer<Store::AppStore> guarded(&store);
+    sources.keywordSignals = [guarded](QString code) { return adsSignalsOf(guarded, std::move(code)); };
+    return sources;
+}
+
+} // namespace
+
+SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClient &appStore,
+                                 Services::CacheClient &cache, QObject *parent)
+    : SuggestionStore(store, clientSources(store, appStore, cache), parent)
+{
+}
+
+SuggestionStore::SuggestionStore(Store::AppStore &store, SuggestionMiningSources sources, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_sources(std::move(sources)),
+      m_table(store, QStringLiteral("suggestions"),
+              Store::KeyedTable<Suggestions>::CacheSection{Services::DerivedCache::Section::suggestions,
+                                                           suggestionsMaxAge, decodeSuggestions, encodeSuggestions})
+{
+    connect(&m_table, &Store::KeyedTableSignals::changed, this, &SuggestionStore::suggestionsChanged);
+}
+
+std::optional<SuggestionStore::Suggestions> SuggestionStore::suggestions(const Model::TrackedApp &app) const
+{
+    return m_table.value(m_store.appKey(app));
+}
+
+bool SuggestionStore::isLoadingSuggestions(const Model::TrackedApp &app) const
+{
+    return m_table.isLoading(m_store.appKey(app));
+}
+
+void SuggestionStore::storeSuggestions(const QString &key, const Suggestions &suggestions)
+{
+    m_table.set(key, suggestions);
+}
+
+QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool force)
+{
+    if (!app)
+        co_return;
+    // Everything the load needs is taken now: the storefront stays the one the load began in.
+    const QString key = m_store.appKey(*app);
+    const Model::Country storefront = m_store.country(*app);
+    const Model::AppStoreApp record = app->appRecord();
+    QSet<QString> tracked;
+    for (const Model::Keyword *keyword : app->keywords()) {
+        if (keyword->countryCode() == storefront.code)
+            tracked.insert(keyword->text().toLower());
+    }
+    QPointer<SuggestionStore> self(this);
+    auto publish = [self, key](const Suggestions &partial) {
+        if (self)
+            self->storeSuggestions(key, partial);
+    };
+    auto compute = [sources = m_sources, record, storefront, tracked, publish]() {
+        return mineSuggestions(sources, record, storefront, tracked, publish);
+    };
+    auto loading = m_table.load(key, force, compute);
+    co_await loading;
+}
+
+} // namespace Velmora::Research

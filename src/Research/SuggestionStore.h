@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Research/KeywordSuggestion.h"
+#include "Research/SuggestionMining.h"
+
+#include "Store/KeyedTable.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace Velmora::Model {
+class TrackedApp;
+}
+namespace Velmora::Services {
+class AppStoreClient;
+class CacheClient;
+}
+namespace Velmora::Store {
+class AppStore;
+}
+
+namespace Velmora::Research {
+
+// The keyword suggestions of each tracked app, by app key: mined from the apps competing for the
+// app's own seed phrases and from its listing, kept for 12 hours in the derived cache. Main thread.
+class SuggestionStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SuggestionStore)
+
+public:
+    using Suggestions = QList<KeywordSuggestion>;
+
+    // Age in seconds below which cached suggestions are reused.
+    static constexpr double suggestionsMaxAge = 43200;
+
+    // Mines through the given clients and the language model's listing phrases; the clients must
+    // outlive the store.
+    SuggestionStore(Store::AppStore &store, Services::AppStoreClient &appStore, Services::CacheClient &cache,
+                    QObject *parent = nullptr);
+    // Mines through `sources` (tests script them).
+    SuggestionStore(Store::AppStore &store, SuggestionMiningSources sources, QObject *parent = nullptr);
+
+    const QHash<QString, Suggestions> &suggestionsByKey() const { return m_table.byKey(); }
+    const QSet<QString> &loadingSuggestionKeys() const { return m_table.loadingKeys(); }
+    const QSet<QString> &attemptedLoadKeys() const { return m_table.attemptedLoadKeys(); }
+    // The app's suggestions held now; none before its first load.
+    std::optional<Suggestions> suggestions(const Model::TrackedApp &app) const;
+    bool isLoadingSuggestions(const Model::TrackedApp &app) const;
+
+    // Publishes a list under an app key.
+    void storeSuggestions(const QString &key, const Suggestions &suggestions);
+
+    // Loads the app's suggestions unless held or cached fresh (force: mines anew, the old list staying
+    // until the new one replaces it). Runs once per app and force flag at a time. A load whose seed
+    // searches all fail stores nothing. Never throws.
+    QCoro::Task<> loadSuggestions(Model::TrackedApp *app, bool force);
+
+signals:
+    // The suggestions of `key`, or whether they are loading, changed.
+    void suggestionsChanged(const QString &key);
+
+private:
+    Store::AppStore &m_store;
+    SuggestionMiningSources m_sources;
+    Store::KeyedTable<Suggestions> m_table;
+};
+
+} // namespace Velmora::Research

@@ -1,0 +1,147 @@
+#include "Research/SuggestionStore.h"
+
+#include "DiscoveryPrinters.h"
+
+#include "Model/Keychain.h"
+#include "Store/tests/StoreFixture.h"
+#include "Support/testing/InMemorySecretStore.h"
+#include "Support/testing/SyncWait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Velmora;
+using namespace Velmora::Research;
+using Support::FakeReply;
+using Support::RecordedRequest;
+
+namespace {
+
+// A search reply of apps named after the term: "<term> Planner" and "<term> Planner Pro", ids from the term.
+QByteArray plannerResults(const QString &term)
+{
+    QJsonArray results;
+    const qint64 base = 1000 + qHash(term) % 1000 * 10;
+    for (int index = 0; index < 2; ++index) {
+        results.append(QJsonObject{{"trackId", base + index},
+                                   {"trackName", term + QStringLiteral(" Planner") + (index ? QStringLiteral(" Pro") : QString())},
+                                   {"sellerName", QStringLiteral("Studio %1").arg(base + index)},
+                                   {"kind", "software"}});
+    }
+    return QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson();
+}
+
+class SuggestionStoreTest : public Store::Testing::StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        Model::Keychain::setStore(secrets);
+        cacheServer.route("POST", QStringLiteral("/api/device/register"),
+                          FakeReply::json(R"({"deviceId":"device-1","token":"token-1"})"));
+        cacheServer.route("POST", QStringLiteral("/api/device/challenge"), FakeReply::json(R"({"nonce":"nonce-1"})"));
+        cacheServer.respond("GET", QStringLiteral("/api/cache/apps"), [](const RecordedRequest &request) {
+            // Every app's subtitle says "daily planner".
+            Q_UNUSED(request);
+            return FakeReply::json(R"({"subtitle":"Daily planner"})");
+        });
+        server.respond("GET", QStringLiteral("/search"), [this](const RecordedRequest &request) {
+            if (offline)
+                return FakeReply::json("{}", 503);
+            return FakeReply::json(plannerResults(request.query().queryItemValue(QStringLiteral("term"))));
+        });
+        makeStore();
+        app = addApp(42);
+        app->setName(QStringLiteral("Organize It"));
+        app->setGenre(QStringLiteral("Productivity"));
+        addKeyword(app, QStringLiteral("planner pro"));
+        suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
+    }
+    void TearDown() override
+    {
+        suggestions.reset();
+        Model::Keychain::setStore(nullptr);
+    }
+
+    int searches() const { return server.requestCount("GET", QStringLiteral("/search")); }
+    std::optional<QJsonValue> cachedEntry()
+    {
+        return store->derivedCache().freshValue(Services::DerivedCache::Section::suggestions, store->appKey(*app), 43200);
+    }
+
+    std::shared_ptr<Support::InMemorySecretStore> secrets = std::make_shared<Support::InMemorySecretStore>();
+    Support::FakeHttpServer cacheServer;
+    Services::CacheClient cache{Services::CacheClient::Configuration{cacheServer.baseUrl(), QStringLiteral("dev"), true},
+                                http, clock};
+    Model::TrackedApp *app = nullptr;
+    std::unique_ptr<SuggestionStore> suggestions;
+    bool offline = false;
+};
+
+} // namespace
+
+TEST_F(SuggestionStoreTest, MinesPublishesPartialsAndCaches)
+{
+    Store::Testing::SignalCount changes(suggestions.get(), &SuggestionStore::suggestionsChanged);
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    const auto list = suggestions->suggestions(*app);
+    ASSERT_TRUE(list.has_value());
+    // The seeds "productivity" and "organize" find four apps; all share "daily planner" through their
+    // pooled subtitles. The tracked "planner pro" and phrases naming the brand word "organize" are left out.
+    EXPECT_TRUE(list->contains(KeywordSuggestion{"daily planner", 4, false}));
+    for (const KeywordSuggestion &suggestion : *list) {
+        EXPECT_NE(suggestion.text, QStringLiteral("planner pro"));
+        EXPECT_FALSE(suggestion.text.contains(QStringLiteral("organize"))) << suggestion.text.toStdString();
+    }
+    EXPECT_GT(changes.count(), 2) << "loading, partial lists, final list and the end of loading";
+    EXPECT_TRUE(suggestions->loadingSuggestionKeys().isEmpty());
+    EXPECT_TRUE(suggestions->attemptedLoadKeys().contains(QStringLiteral("suggestions|") + store->appKey(*app)));
+    ASSERT_TRUE(cachedEntry().has_value());
+    EXPECT_EQ(cachedEntry()->toArray().size(), list->size());
+    // The subtitles were asked of the cache service for the distinct result apps.
+    EXPECT_GT(cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps")), 0);
+}
+
+TEST_F(SuggestionStoreTest, CachedForTwelveHoursAndOneRunForConcurrentCallers)
+{
+    auto first = suggestions->loadSuggestions(app, false);
+    auto second = suggestions->loadSuggestions(app, false);
+    Support::syncWait(std::move(first));
+    Support::syncWait(std::move(second));
+    const int afterFirstRun = searches();
+    EXPECT_GT(afterFirstRun, 0);
+    const auto mined = suggestions->suggestions(*app);
+
+    // A new store (as after a restart) takes the cached list while it is younger than 12 hours.
+    clock->advance(43199);
+    suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    EXPECT_EQ(searches(), afterFirstRun);
+    EXPECT_EQ(suggestions->suggestions(*app), mined);
+
+    clock->advance(1);
+    suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    EXPECT_EQ(searches(), 2 * afterFirstRun);
+}
+
+TEST_F(SuggestionStoreTest, AnOfflineLoadKeepsTheEarlierListAndCachesNothing)
+{
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    const auto earlier = suggestions->suggestions(*app);
+    ASSERT_TRUE(earlier.has_value());
+    store->derivedCache().removeEntry(Services::DerivedCache::Section::suggestions, store->appKey(*app));
+
+    offline = true;
+    Support::syncWait(suggestions->loadSuggestions(app, true));
+    EXPECT_EQ(suggestions->suggestions(*app), earlier);
+    EXPECT_FALSE(cachedEntry().has_value());
+
+    // Nothing was stored for 12 hours: a fresh store mines again as soon as it is asked.
+    suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
+    const int before = searches();
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    EXPECT_GT(searches(), before);
+    EXPECT_FALSE(suggestions->suggestions(*app).has_value());
+}
