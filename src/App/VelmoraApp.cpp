@@ -119,7 +119,8 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     // The assistant starts empty: no transcript, closed, not running. Its tools join it as they are
     // built; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
-    app->m_agentTools = std::make_unique<Assistant::EmptyAgentToolProvider>();
+    app->m_agentTools = app->m_environment.agentTools ? app->m_environment.agentTools()
+                                                      : std::make_unique<Assistant::EmptyAgentToolProvider>();
     app->m_agentAds = std::make_unique<Assistant::AgentCampaignAccount>(*app->m_campaignStore);
     app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,
                                                                  *app->m_agentTools);

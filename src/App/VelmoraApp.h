@@ -68,6 +68,8 @@ public:
             configureAdsParts;
         // Each construction and start-up step as it runs.
         std::function<void(const QString &step)> trace;
+        // The assistant's tools; none: it offers none until the tool kit is built.
+        std::function<std::unique_ptr<Assistant::AgentToolProvider>()> agentTools;
     };
 
     // The program, or none with `fatalError` set when the workspace cannot be opened (nothing

@@ -1,6 +1,7 @@
 #include "Views/Assistant/ActivityRow.h"
 
 #include "Views/Assistant/AgentActivityText.h"
+#include "Views/Assistant/AgentWidgetView.h"
 #include "Views/Assistant/ApprovalCard.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
@@ -32,7 +35,12 @@ ActivityRow::ActivityRow(const Assistant::AgentActivityEntry &activity, bool isA
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
 
-    auto *header = new QHBoxLayout;
+    // The whole header line is hovered at once, the space between its texts included.
+    m_header = new QWidget;
+    m_header->setAttribute(Qt::WA_Hover);
+    m_header->installEventFilter(this);
+    auto *header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(7);
     m_iconBox = new QWidget;
     m_iconBox->setFixedSize(13, 13);
@@ -52,10 +60,17 @@ ActivityRow::ActivityRow(const Assistant::AgentActivityEntry &activity, bool isA
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_detail, 1);
     header->addSpacing(4);
+    m_toggle = new QToolButton;
+    m_toggle->setAutoRaise(true);
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
+    m_toggle->setIconSize(QSize(9, 9));
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setShowsWidget(!m_showsWidget); });
+    header->addWidget(m_toggle);
     m_duration = new QLabel;
     m_duration->setFont(Typography::monoFont(9.5));
     header->addWidget(m_duration);
-    column->addLayout(header);
+    column->addWidget(m_header);
 
     m_below = new QVBoxLayout;
     m_below->setContentsMargins(23, 0, 0, 0);
@@ -110,8 +125,40 @@ void ActivityRow::setActivity(const Assistant::AgentActivityEntry &activity)
     m_duration->setText(duration.value_or(QString()));
     m_duration->setStyleSheet(colourStyle(Palette::tertiary(pal)));
 
+    if (activity.widget && !m_widgetView) {
+        // The widget arrives once, with the call's result; it sits between the card and the buttons.
+        m_widgetView = new AgentWidgetView(*activity.widget);
+        m_below->insertWidget(m_card ? 1 : 0, m_widgetView);
+        m_widgetView->setVisible(m_showsWidget);
+    }
+    refreshToggle();
     if (stateChanged)
         refreshControls();
+}
+
+void ActivityRow::setShowsWidget(bool shows)
+{
+    m_showsWidget = shows;
+    if (m_widgetView)
+        m_widgetView->setVisible(shows);
+    refreshToggle();
+}
+
+void ActivityRow::refreshToggle()
+{
+    m_toggle->setVisible(m_activity.widget.has_value());
+    const QColor colour = Palette::withOpacity(Palette::tertiary(palette()), m_hovering ? 1.0 : 0.35);
+    m_toggle->setIcon(QPixmap::fromImage(Symbols::image(m_showsWidget ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                                        8.5, colour, devicePixelRatioF())));
+}
+
+bool ActivityRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)) {
+        m_hovering = event->type() == QEvent::HoverEnter;
+        refreshToggle();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ActivityRow::refreshControls()
@@ -124,7 +171,7 @@ void ActivityRow::refreshControls()
         m_card = new ApprovalCard(*m_activity.approval);
         connect(m_card, &ApprovalCard::approved, this, [this, id] { emit approveRequested(id); });
         connect(m_card, &ApprovalCard::declined, this, [this, id] { emit declineRequested(id); });
-        m_below->addWidget(m_card);
+        m_below->insertWidget(0, m_card);
         break;
     case ActivityControls::adsButtons:
         m_adsButtons = new AdsChangeButtons;

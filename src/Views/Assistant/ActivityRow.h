@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Assistant/AgentEntry.h"
+#include "Views/Assistant/AgentWidgetView.h"
 #include "Views/Assistant/ApprovalCard.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 namespace Velmora::Views {
@@ -31,14 +33,22 @@ public:
     MiniSpinner *spinner() const { return m_spinner; }
     ApprovalCard *approvalCard() const { return m_card; }
     AdsChangeButtons *adsButtons() const { return m_adsButtons; }
+    // The chevron that shows or hides the call's widget, and the widget (none without one).
+    QToolButton *widgetToggle() const { return m_toggle; }
+    AgentWidgetView *widgetView() const { return m_widgetView; }
+    void setShowsWidget(bool shows);
 
 signals:
     void approveRequested(const QUuid &id);
     void declineRequested(const QUuid &id);
     void sendAdsChangeRequested(const QUuid &id);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refreshControls();
+    void refreshToggle();
 
     Assistant::AgentActivityEntry m_activity;
     bool m_isAdsTool;
@@ -48,7 +58,12 @@ private:
     QLabel *m_title;
     QLabel *m_detail;
     QLabel *m_duration;
+    QWidget *m_header;
+    QToolButton *m_toggle;
+    bool m_showsWidget = true;
+    bool m_hovering = false;
     QVBoxLayout *m_below;
+    QPointer<AgentWidgetView> m_widgetView;
     QPointer<ApprovalCard> m_card;
     QPointer<AdsChangeButtons> m_adsButtons;
 };

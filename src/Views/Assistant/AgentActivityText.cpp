@@ -44,9 +44,8 @@ ActivityControls activityControls(const AgentActivityEntry &activity, bool isAds
     return activity.approval ? ActivityControls::approvalCard : ActivityControls::none;
 }
 
-ApprovalDetailLines approvalDetailLines(const QStringList &details)
+ApprovalDetailLines approvalDetailLines(const QStringList &details, qsizetype limit)
 {
-    constexpr qsizetype limit = 10;
     ApprovalDetailLines lines{details.mid(0, limit), std::nullopt};
     if (details.size() > limit)
         lines.more = QStringLiteral("and %1 more").arg(details.size() - limit);

@@ -21,12 +21,13 @@ std::optional<QString> activityDurationText(const Assistant::AgentActivityEntry 
 // isAdsTool: a tool of that name exists and is an Apple Ads tool.
 ActivityControls activityControls(const Assistant::AgentActivityEntry &activity, bool isAdsTool);
 
-// The card's detail lines: the first ten, then "and N more" when there are more.
+// Detail lines of a card: the first `limit` (ten on approval cards, eight on Apple Ads change
+// cards), then "and N more" when there are more.
 struct ApprovalDetailLines
 {
     QStringList shown;
     std::optional<QString> more;
 };
-ApprovalDetailLines approvalDetailLines(const QStringList &details);
+ApprovalDetailLines approvalDetailLines(const QStringList &details, qsizetype limit = 10);
 
 } // namespace Velmora::Views

@@ -10,6 +10,7 @@
 #include "SearchAds/ASAStore.h"
 #include "Store/AppStore.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -112,7 +113,12 @@ AgentEmptyState::AgentEmptyState(Store::AppStore &store, SearchAds::ASAStore &as
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setMaximumWidth(290);
     subtitle->setStyleSheet(QStringLiteral("color: %1").arg(Palette::secondary(palette()).name(QColor::HexArgb)));
-    texts->addWidget(subtitle, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so the label wraps to its full height.
+    auto *subtitleRow = new QHBoxLayout;
+    subtitleRow->addStretch(1);
+    subtitleRow->addWidget(subtitle, 100);
+    subtitleRow->addStretch(1);
+    texts->addLayout(subtitleRow);
     column->addLayout(texts);
 
     m_chips = new QVBoxLayout;
