@@ -1,0 +1,80 @@
+#include "Research/WorkspaceSources.h"
+
+#include "Model/Keyword.h"
+#include "Model/TrackedApp.h"
+#include "Services/AppStoreClient.h"
+#include "Services/LLMService.h"
+#include "Store/AppStore.h"
+#include "Store/AppleAdsSignals.h"
+
+#include <QPointer>
+
+namespace Velmora::Research {
+
+namespace {
+
+QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> keywordSignalsOf(QPointer<Store::AppStore> store,
+                                                                              QString code)
+{
+    if (!store)
+        co_return {};
+    auto reading = store->asa().keywordSignals(code, false);
+    co_return co_await reading;
+}
+
+QCoro::Task<Services::RankedPage> rankedAppsOf(QPointer<Store::AppStore> store, QString term, QString code)
+{
+    if (!store)
+        co_return Services::RankedPage{};
+    auto reading = store->rankedApps(term, code);
+    co_return co_await reading;
+}
+
+} // namespace
+
+WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore)
+{
+    QPointer<Store::AppStore> guarded(&store);
+    WorkspaceReads reads;
+    reads.storefront = [guarded] { return guarded ? guarded->selectedCountry() : Model::Country::lookup(QStringLiteral("us")); };
+    reads.keywordSignals = [guarded](QString code) { return keywordSignalsOf(guarded, std::move(code)); };
+    reads.hints = [&appStore](QString text, qint64 storefrontId) { return appStore.searchHints(text, storefrontId); };
+    reads.rankedApps = [guarded](QString term, QString code) { return rankedAppsOf(guarded, std::move(term), std::move(code)); };
+    return reads;
+}
+
+ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore)
+{
+    ExplorationSources sources;
+    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore);
+    sources.relatedPhrases = [](QString seed, QStringList categories, QStringList hints) {
+        return Services::LLMService::relatedPhrases(std::move(seed), std::move(categories), std::move(hints));
+    };
+    QPointer<Store::AppStore> guarded(&store);
+    sources.trackedPhrases = [guarded](QString code) {
+        QSet<QString> tracked;
+        const Model::TrackedApp *app = guarded ? guarded->selectedApp() : nullptr;
+        if (!app)
+            return tracked;
+        for (const Model::Keyword *keyword : app->keywords()) {
+            if (keyword->countryCode() == code)
+                tracked.insert(keyword->text().toLower());
+        }
+        return tracked;
+    };
+    return sources;
+}
+
+IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore,
+                        std::function<QCoro::Task<std::optional<IdeaMarket>>(QString term, QString countryCode)> loadMarket)
+{
+    IdeaSources sources;
+    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore);
+    sources.ideaParts = [](QString name, QString description) {
+        return Services::LLMService::ideaParts(std::move(name), std::move(description));
+    };
+    sources.loadMarket = std::move(loadMarket);
+    return sources;
+}
+
+} // namespace Velmora::Research

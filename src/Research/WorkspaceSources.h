@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Research/IdeaLab.h"
+#include "Research/TermExploration.h"
+#include "Research/WorkspaceReads.h"
+
+namespace Velmora::Services {
+class AppStoreClient;
+}
+namespace Velmora::Store {
+class AppStore;
+}
+
+namespace Velmora::Research {
+
+// The research reads of the live workspace: the store's selected storefront, its Apple Ads signals
+// and cached search pages, the client's memoised hints. The store and the client must outlive the
+// operations that use them; a read made after the store is gone gives nothing.
+WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore);
+
+// Exploration as the sheets and the assistant run it: the language model's related searches and the
+// selected app's tracked phrases left out.
+ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore);
+
+// The Idea Lab as the sheet and the assistant run it, with the given market reader.
+IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore,
+                        std::function<QCoro::Task<std::optional<IdeaMarket>>(QString term, QString countryCode)> loadMarket);
+
+} // namespace Velmora::Research
