@@ -1,35 +1,15 @@
 #include "Research/MarketStore.h"
 
+#include "Research/JsonList.h"
 #include "Research/WorkspaceSources.h"
 
 #include "Store/AppStore.h"
-#include "Support/Json.h"
 
-#include <QJsonArray>
 #include <QPointer>
 
 namespace Velmora::Research {
 
 namespace {
-
-QJsonValue encodeTerms(const MarketStore::Terms &terms)
-{
-    QJsonArray array;
-    for (const ExploredTerm &term : terms)
-        array.append(term.toJson());
-    return array;
-}
-
-MarketStore::Terms decodeTerms(const QJsonValue &value)
-{
-    if (!value.isArray())
-        throw Support::JsonDecodeError(QString(), QStringLiteral("expected a list of terms"));
-    MarketStore::Terms terms;
-    const QJsonArray array = value.toArray();
-    for (qsizetype index = 0; index < array.size(); ++index)
-        terms.append(ExploredTerm::fromJson(Support::requireObjectAt(array, index)));
-    return terms;
-}
 
 QCoro::Task<std::optional<MarketStore::Terms>> noTerms()
 {
@@ -49,7 +29,7 @@ MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, QOb
       m_sources(std::move(sources)),
       m_terms(store, QStringLiteral("catterms"),
               Store::KeyedTable<Terms>::CacheSection{Services::DerivedCache::Section::categoryTerms,
-                                                     categoryTermsMaxAge, decodeTerms, encodeTerms})
+                                                     categoryTermsMaxAge, decodeList<ExploredTerm>, encodeList<ExploredTerm>})
 {
     connect(&m_terms, &Store::KeyedTableSignals::changed, this, &MarketStore::categoryTermsChanged);
 }

@@ -1,49 +1,20 @@
 #include "Research/SuggestionStore.h"
 
+#include "Research/JsonList.h"
 #include "Research/SuggestionSources.h"
+#include "Research/WorkspaceSources.h"
 
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 #include "Services/AppStoreClient.h"
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
-#include "Store/AppleAdsSignals.h"
 
-#include "Support/Json.h"
-
-#include <QJsonArray>
 #include <QPointer>
 
 namespace Velmora::Research {
 
 namespace {
-
-QJsonValue encodeSuggestions(const SuggestionStore::Suggestions &suggestions)
-{
-    QJsonArray array;
-    for (const KeywordSuggestion &suggestion : suggestions)
-        array.append(suggestion.toJson());
-    return array;
-}
-
-SuggestionStore::Suggestions decodeSuggestions(const QJsonValue &value)
-{
-    if (!value.isArray())
-        throw Support::JsonDecodeError(QString(), QStringLiteral("expected a list of suggestions"));
-    SuggestionStore::Suggestions suggestions;
-    const QJsonArray array = value.toArray();
-    for (qsizetype index = 0; index < array.size(); ++index)
-        suggestions.append(KeywordSuggestion::fromJson(Support::requireObjectAt(array, index)));
-    return suggestions;
-}
-
-QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> adsSignalsOf(QPointer<Store::AppStore> store, QString code)
-{
-    if (!store)
-        co_return {};
-    auto reading = store->asa().keywordSignals(code, false);
-    co_return co_await reading;
-}
 
 SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStoreClient &appStore,
                                       Services::CacheClient &cache)
@@ -51,12 +22,12 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
     SuggestionMiningSources sources;
     sources.search = appSearch(appStore);
     sources.subtitles = pooledSubtitles(cache);
-    sources.hints = [&appStore](QString text, qint64 storefrontId) { return appStore.searchHints(text, storefrontId); };
+    const WorkspaceReads reads = workspaceReads(store, appStore);
+    sources.hints = reads.hints;
+    sources.keywordSignals = reads.keywordSignals;
     sources.listingPhrases = [](QString name, QString description) {
         return Services::LLMService::listingPhrases(std::move(name), std::move(description));
     };
-    QPointer<Store::AppStore> guarded(&store);
-    sources.keywordSignals = [guarded](QString code) { return adsSignalsOf(guarded, std::move(code)); };
     return sources;
 }
 
@@ -74,7 +45,7 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, SuggestionMiningSources
       m_sources(std::move(sources)),
       m_table(store, QStringLiteral("suggestions"),
               Store::KeyedTable<Suggestions>::CacheSection{Services::DerivedCache::Section::suggestions,
-                                                           suggestionsMaxAge, decodeSuggestions, encodeSuggestions})
+                                                           suggestionsMaxAge, decodeList<KeywordSuggestion>, encodeList<KeywordSuggestion>})
 {
     connect(&m_table, &Store::KeyedTableSignals::changed, this, &SuggestionStore::suggestionsChanged);
 }
