@@ -196,6 +196,8 @@ ReplyTextLabel::ReplyTextLabel(const QString &html, const QFont &font, const QCo
     setText(html);
     setFont(font);
     setWordWrap(true);
+    // A wrapped label may be given more height than its lines need; the text stays at the top.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
     QPalette textPalette = palette();
