@@ -16,6 +16,7 @@
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/UserDefaults.h"
+#include "Research/SpaceStore.h"
 #include "Services/AppStoreClient.h"
 #include "Services/ConceptExpander.h"
 #include "Services/DerivedCache.h"
@@ -102,10 +103,14 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->trace(QStringLiteral("store"));
     app->m_store = std::make_unique<Store::AppStore>(*app->m_container->mainContext(), *app->m_settings, app->m_asa,
                                                      app->m_environment.storeEnvironment);
-    // Concept expansion asks the same App Store client as the store for autocomplete hints.
     Services::AppStoreClient *client = app->m_environment.storeEnvironment.appStoreClient
                                            ? app->m_environment.storeEnvironment.appStoreClient
                                            : &Services::AppStoreClient::shared();
+    // The feature stores and the Workspace that hands every store to the views come with the store.
+    app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store);
+    app->m_workspace = std::make_unique<Store::Workspace>(
+        Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_space, *client});
+    // Concept expansion asks the same App Store client as the store for autocomplete hints.
     Services::ConceptExpander::setHintsSource(
         [client](QString text, qint64 storefrontId, Support::FetchContext context) {
             return client->searchHints(std::move(text), storefrontId, std::move(context));
@@ -162,10 +167,9 @@ void VelmoraApp::openWorkspaceWindow(bool background)
     Views::ContentView::Parts parts;
     parts.defaults = m_settings->defaults().shared_from_this();
     if (m_environment.configureParts)
-        m_environment.configureParts(parts, *m_store);
+        m_environment.configureParts(parts, *m_workspace);
     if (m_environment.configureAdsParts)
-        m_environment.configureAdsParts(parts, Views::AdsStores{*m_store, *m_asa, *m_campaignStore},
-                                        [this] { emit settingsRequested(); });
+        m_environment.configureAdsParts(parts, *m_workspace, [this] { emit settingsRequested(); });
     auto *content = new Views::ContentView(*m_store, std::move(parts));
     m_window = new WorkspaceWindow(content, m_settings->defaults().shared_from_this());
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);

@@ -5,6 +5,7 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Store/AppStoreEnvironment.h"
+#include "Store/Workspace.h"
 #include "Views/SearchAds/AdsStores.h"
 #include "Views/Shell/ContentView.h"
 
@@ -22,6 +23,9 @@ class UserDefaults;
 }
 namespace Velmora::Store {
 class AppStore;
+}
+namespace Velmora::Research {
+class SpaceStore;
 }
 namespace Velmora::MCP {
 class MCPBridge;
@@ -62,9 +66,9 @@ public:
         std::function<void()> migrateSettings;
         std::function<void()> quit;
         // The views the workspace frame places.
-        std::function<void(Views::ContentView::Parts &, Store::AppStore &)> configureParts;
-        // The Apple Ads screens, given the three stores and the way to the settings window.
-        std::function<void(Views::ContentView::Parts &, const Views::AdsStores &, std::function<void()> openSettings)>
+        std::function<void(Views::ContentView::Parts &, Store::Workspace &)> configureParts;
+        // The Apple Ads screens, given the workspace and the way to the settings window.
+        std::function<void(Views::ContentView::Parts &, Store::Workspace &, std::function<void()> openSettings)>
             configureAdsParts;
         // Each construction and start-up step as it runs.
         std::function<void(const QString &step)> trace;
@@ -91,6 +95,7 @@ public:
     SearchAds::ASAStore &asa() const { return *m_asa; }
     SearchAds::ASACampaignStore &campaignStore() const { return *m_campaignStore; }
     Store::AppStore &store() const { return *m_store; }
+    Store::Workspace &workspace() const { return *m_workspace; }
     Assistant::AgentSession &assistant() const { return *m_assistant; }
     MCP::MCPBridge &mcp() const { return *m_mcp; }
     MenuBarController &menuBar() const { return *m_menuBar; }
@@ -120,6 +125,8 @@ private:
     std::shared_ptr<SearchAds::ASAStore> m_asa;
     std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
+    std::unique_ptr<Research::SpaceStore> m_space;
+    std::unique_ptr<Store::Workspace> m_workspace;
     std::unique_ptr<MCP::MCPWorkspaceCaches> m_mcpCaches;
     std::unique_ptr<MCP::MCPBridge> m_mcp;
     std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;

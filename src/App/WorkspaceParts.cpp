@@ -2,6 +2,7 @@
 
 #include "App/WorkspacePage.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Views/Chrome/AddAppPopover.h"
 #include "Views/Chrome/AddAppSheet.h"
 #include "Views/Chrome/AppSidebar.h"
@@ -16,9 +17,10 @@ namespace Velmora::App {
 
 using Views::ContentView;
 
-void WorkspaceParts::configure(ContentView::Parts &parts, Store::AppStore &store)
+void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &workspace)
 {
-    Store::AppStore *storePointer = &store;
+    Store::AppStore *storePointer = &workspace.store;
+    Services::AppStoreClient *client = &workspace.appStoreClient;
     parts.sidebar = [storePointer](const ContentView::SidebarActions &actions, QWidget *parent) -> QWidget * {
         return new Views::AppSidebar(*storePointer, {actions.onAddApp, actions.onCreateTestApp, actions.onIdeaLab},
                                      parent);
@@ -33,8 +35,9 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::AppStore &store
                                   actions.onShowASAReport, actions.onExplore},
                                  parent);
     };
-    parts.sheets[Views::WorkspaceSheet::addApp] = [storePointer](Model::TrackedApp *, QWidget *parent) -> QDialog * {
-        return new Views::AddAppSheet(*storePointer, {}, parent);
+    parts.sheets[Views::WorkspaceSheet::addApp] = [storePointer, client](Model::TrackedApp *,
+                                                                         QWidget *parent) -> QDialog * {
+        return new Views::AddAppSheet(*storePointer, *client, {}, parent);
     };
     parts.sheets[Views::WorkspaceSheet::addKeywords] = [storePointer](Model::TrackedApp *app,
                                                                      QWidget *parent) -> QDialog * {
@@ -52,10 +55,10 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::AppStore &store
     };
 }
 
-void WorkspaceParts::configureAds(ContentView::Parts &parts, const Views::AdsStores &stores,
+void WorkspaceParts::configureAds(ContentView::Parts &parts, Store::Workspace &workspace,
                                   std::function<void()> openSettings)
 {
-    const Views::AdsStores ads = stores;
+    const Views::AdsStores ads{workspace.store, workspace.asa, workspace.campaigns};
     parts.keywordWorkspace = [ads](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
         return new WorkspacePage(ads.store,
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,

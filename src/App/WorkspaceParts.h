@@ -3,11 +3,7 @@
 #include "Views/Shell/ContentView.h"
 
 namespace Velmora::Store {
-class AppStore;
-}
-
-namespace Velmora::Views {
-struct AdsStores;
+struct Workspace;
 }
 
 namespace Velmora::App {
@@ -18,11 +14,11 @@ class WorkspaceParts final
 {
 public:
     WorkspaceParts() = delete;
-    static void configure(Views::ContentView::Parts &parts, Store::AppStore &store);
+    static void configure(Views::ContentView::Parts &parts, Store::Workspace &workspace);
     // The Apple Ads screens: the Search Ads page, the search-term report sheet, and the keyword
     // workspace again with the toolbar's Apple Ads state and the table's push-to-ads sheet.
     // openSettings opens the settings window.
-    static void configureAds(Views::ContentView::Parts &parts, const Views::AdsStores &stores,
+    static void configureAds(Views::ContentView::Parts &parts, Store::Workspace &workspace,
                              std::function<void()> openSettings);
 };
 

@@ -134,7 +134,6 @@ public:
     // The app's storefront: its override looked up, else the selected storefront.
     Model::Country country(const Model::TrackedApp &app) const;
     QString appKey(const Model::TrackedApp &app) const;
-    QString spaceKey(const Model::TrackedApp &app) const;
     Model::TrackedApp *trackedApp(qint64 trackId) const;
     // Saves the model context. On failure sets the status message to "Save failed: " + the reason
     // and returns false; on success raises keywordsRevision.
@@ -245,12 +244,6 @@ public:
     QCoro::Task<> sharedLoad(QString key, std::function<QCoro::Task<>()> work);
     bool isLoadInFlight(const QString &key) const { return m_inFlightLoads.contains(key); }
 
-    // --- Space ---------------------------------------------------------------------------------
-    // The app's last space analysis: the store's own, else the cache's while younger than 7 days.
-    std::optional<QJsonValue> space(const Model::TrackedApp &app) const;
-    QHash<QString, QJsonValue> spaceByKey() const { return m_spaceByKey; }
-    void setSpaceAnalysis(const QString &key, const QJsonValue &analysis);
-
 signals:
     void selectedAppChanged();
     void selectedCountryChanged();
@@ -269,8 +262,6 @@ signals:
     void refreshingChanged();
     // A keyword was marked as failed or measured again after a failure.
     void measurementFailuresChanged();
-    // An entry of a per-key table changed; `kind` names the table ("space").
-    void keyedChanged(const QString &kind, const QString &key);
 
 private:
     void publishVisibleInputs();
@@ -314,7 +305,6 @@ private:
     int m_refreshBatchSize = 0;
     bool m_isRefreshingApp = false;
     std::optional<QString> m_statusMessage;
-    QHash<QString, QJsonValue> m_spaceByKey;
     QHash<QString, Support::SharedTask<void>> m_inFlightLoads;
     struct FailedMeasurement
     {

@@ -259,11 +259,6 @@ QString AppStore::appKey(const Model::TrackedApp &app) const
     return QString::number(app.trackId()) + QLatin1Char('-') + country(app).code;
 }
 
-QString AppStore::spaceKey(const Model::TrackedApp &app) const
-{
-    return QStringLiteral("space|") + QString::number(app.trackId()) + QLatin1Char('|') + country(app).code;
-}
-
 Model::TrackedApp *AppStore::trackedApp(qint64 trackId) const
 {
     return m_modelContext.fetchApp(trackId);
@@ -291,22 +286,6 @@ void AppStore::capture(const QString &event, const Model::AnalyticsProperties &p
 Services::HintLookup AppStore::hintLookup() const
 {
     return m_environment.hints;
-}
-
-std::optional<QJsonValue> AppStore::space(const Model::TrackedApp &app) const
-{
-    const QString key = spaceKey(app);
-    if (const auto it = m_spaceByKey.constFind(key); it != m_spaceByKey.constEnd())
-        return *it;
-    return m_derivedCache->space(key);
-}
-
-void AppStore::setSpaceAnalysis(const QString &key, const QJsonValue &analysis)
-{
-    if (const auto it = m_spaceByKey.constFind(key); it != m_spaceByKey.constEnd() && *it == analysis)
-        return;
-    m_spaceByKey.insert(key, analysis);
-    emit keyedChanged(QStringLiteral("space"), key);
 }
 
 } // namespace Velmora::Store

@@ -138,7 +138,6 @@ TEST_F(AppStoreSessionTest, SelectingAnAppCarriesItsStorefrontAndSelectCountrySt
     EXPECT_EQ(store.selectedCountry().code, QStringLiteral("de"));
     EXPECT_EQ(store.country(*us).code, QStringLiteral("de"));
     EXPECT_EQ(store.appKey(*us), QStringLiteral("1-de"));
-    EXPECT_EQ(store.spaceKey(*german), QStringLiteral("space|2|de"));
 
     ASSERT_TRUE(store.selectCountry(Model::Country::lookup(QStringLiteral("fr"))));
     EXPECT_EQ(us->countryOverride(), QStringLiteral("fr"));
@@ -173,29 +172,4 @@ TEST_F(AppStoreSessionTest, AFailedSaveSetsTheStatusMessageAndIsReported)
 
     context().deleteObject(clash);
     EXPECT_TRUE(store.save());
-}
-
-TEST_F(AppStoreSessionTest, SpaceReadsTheStoreFirstThenAFreshCacheEntry)
-{
-    Model::TrackedApp *app = addApp(5);
-    AppStore &store = makeStore();
-    const QJsonObject cached{{QStringLiteral("from"), QStringLiteral("cache")}};
-    store.derivedCache().setEntry(Services::DerivedCache::Section::space, QStringLiteral("space|5|us"),
-                                  Services::DerivedCache::Entry{clock->now().addSecs(-604799), cached});
-    EXPECT_EQ(store.space(*app), QJsonValue(cached));
-
-    store.derivedCache().setEntry(Services::DerivedCache::Section::space, QStringLiteral("space|5|us"),
-                                  Services::DerivedCache::Entry{clock->now().addSecs(-604800), cached});
-    EXPECT_EQ(store.space(*app), std::nullopt);
-
-    const QJsonObject own{{QStringLiteral("from"), QStringLiteral("store")}};
-    SignalCount keyed(&store, &AppStore::keyedChanged);
-    store.setSpaceAnalysis(QStringLiteral("space|5|us"), own);
-    store.setSpaceAnalysis(QStringLiteral("space|5|us"), own);
-    EXPECT_EQ(keyed.count(), 1);
-    EXPECT_EQ(store.space(*app), QJsonValue(own));
-
-    // Another storefront is another key.
-    ASSERT_TRUE(store.selectCountry(Model::Country::lookup(QStringLiteral("gb"))));
-    EXPECT_EQ(store.space(*app), std::nullopt);
 }

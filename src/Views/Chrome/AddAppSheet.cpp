@@ -128,16 +128,18 @@ QString AddAppSheet::trimmedQuery(const QString &text)
     return trimSpacesAndTabs(text);
 }
 
-AddAppSheet::AddAppSheet(Store::AppStore &store, Environment environment, QWidget *parent)
+AddAppSheet::AddAppSheet(Store::AppStore &store, Services::AppStoreClient &client, Environment environment,
+                         QWidget *parent)
     : QDialog(parent), m_store(store), m_environment(std::move(environment))
 {
+    Services::AppStoreClient *appStore = &client;
     if (!m_environment.searchAppsMerged)
-        m_environment.searchAppsMerged = [](QString term, QString storefront, int limit) {
-            return Services::AppStoreClient::shared().searchAppsMerged(std::move(term), std::move(storefront), limit);
+        m_environment.searchAppsMerged = [appStore](QString term, QString storefront, int limit) {
+            return appStore->searchAppsMerged(std::move(term), std::move(storefront), limit);
         };
     if (!m_environment.lookupApps)
-        m_environment.lookupApps = [](QList<qint64> ids, QString storefront) {
-            return Services::AppStoreClient::shared().lookupApps(std::move(ids), std::move(storefront));
+        m_environment.lookupApps = [appStore](QList<qint64> ids, QString storefront) {
+            return appStore->lookupApps(std::move(ids), std::move(storefront));
         };
     if (!m_environment.clock)
         m_environment.clock = Support::Clock::system();

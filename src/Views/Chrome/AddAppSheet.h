@@ -20,6 +20,9 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace Velmora::Services {
+class AppStoreClient;
+}
 namespace Velmora::Support {
 class Clock;
 }
@@ -56,7 +59,9 @@ public:
         std::shared_ptr<Support::Clock> clock;
     };
 
-    explicit AddAppSheet(Store::AppStore &store, Environment environment = {}, QWidget *parent = nullptr);
+    // Searches and look-ups the environment leaves empty go to `client`.
+    AddAppSheet(Store::AppStore &store, Services::AppStoreClient &client, Environment environment = {},
+                QWidget *parent = nullptr);
     ~AddAppSheet() override;
 
     // The App Store id in a text: the digits after a word starting "id" (six or more), else the

@@ -10,10 +10,14 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/SpaceStore.h"
+#include "SearchAds/ASACampaignStore.h"
+#include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Theme.h"
 #include "Views/Shell/ContentView.h"
@@ -102,7 +106,15 @@ int main(int argc, char **argv)
     Views::Theme::applyAppearance(QStringLiteral("light"));
     Views::ContentView::Parts parts;
     parts.defaults = defaults;
-    App::WorkspaceParts::configure(parts, store);
+    SearchAds::ASAStoreEnvironment adsEnvironment;
+    adsEnvironment.defaults = defaults;
+    adsEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    adsEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
+    SearchAds::ASAStore asa(adsEnvironment);
+    SearchAds::ASACampaignStore campaigns(asa);
+    Research::SpaceStore space(store);
+    Store::Workspace workspace{store, asa, campaigns, space, offline};
+    App::WorkspaceParts::configure(parts, workspace);
     Views::ContentView frame(store, std::move(parts));
     frame.resize(1180, 760);
     frame.show();

@@ -23,6 +23,7 @@ public:
     ~ChromeTestWorkspace();
 
     Velmora::Store::AppStore &store() { return *m_store; }
+    Velmora::Services::AppStoreClient &appStoreClient() { return *m_client; }
     Velmora::Model::ModelContext &context() { return *m_container->mainContext(); }
     Velmora::Support::ManualClock &clock() { return *m_clock; }
     // Keywords measured so far, as "term|storefront".

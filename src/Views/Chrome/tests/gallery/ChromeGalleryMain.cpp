@@ -292,17 +292,17 @@ int main(int argc, char **argv)
                 co_return QList<Model::AppStoreApp>{
                     record(ids.value(0), QStringLiteral("Tea Timer"), QStringLiteral("Leaf & Co"), 4.9, 2300, a)};
             };
-            AddAppSheet empty(store, env);
+            AddAppSheet empty(store, *ws.client, env);
             ok = save(&empty, out + QStringLiteral("/add-app-empty") + suffix) && ok;
-            AddAppSheet results(store, env);
+            AddAppSheet results(store, *ws.client, env);
             results.queryField()->setText(QStringLiteral("focus"));
             ws.clock->advance(300ms);
             ok = save(&results, out + QStringLiteral("/add-app-results") + suffix) && ok;
-            AddAppSheet link(store, env);
+            AddAppSheet link(store, *ws.client, env);
             link.queryField()->setText(QStringLiteral("https://apps.apple.com/gb/app/tea-timer/id1234567890"));
             ws.clock->advance(300ms);
             ok = save(&link, out + QStringLiteral("/add-app-link") + suffix) && ok;
-            AddAppSheet none(store, env);
+            AddAppSheet none(store, *ws.client, env);
             none.queryField()->setText(QStringLiteral("x"));
             ok = save(&none, out + QStringLiteral("/add-app-no-results") + suffix) && ok;
         }

@@ -1,0 +1,30 @@
+#pragma once
+
+namespace Velmora::Services {
+class AppStoreClient;
+}
+namespace Velmora::Research {
+class SpaceStore;
+}
+namespace Velmora::SearchAds {
+class ASAStore;
+class ASACampaignStore;
+}
+
+namespace Velmora::Store {
+
+class AppStore;
+
+// Every store of the workspace and the App Store client, built once by the application, which owns
+// them for the life of the process. Views, the assistant's tools and the MCP bridge take this and
+// read the stores directly; a feature store that is not built yet is simply not here.
+struct Workspace
+{
+    AppStore &store;
+    SearchAds::ASAStore &asa;
+    SearchAds::ASACampaignStore &campaigns;
+    Research::SpaceStore &space;
+    Services::AppStoreClient &appStoreClient;
+};
+
+} // namespace Velmora::Store
