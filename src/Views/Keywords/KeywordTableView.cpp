@@ -4,7 +4,7 @@
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableHeader.h"
-#include "Views/Keywords/LazyRowList.h"
+#include "Views/Kit/LazyRowList.h"
 #include "Views/Keywords/SelectionActionBar.h"
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/Motion.h"

@@ -6,7 +6,7 @@
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
-#include "Views/Keywords/LazyRowList.h"
+#include "Views/Kit/LazyRowList.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "Views/Keywords/KeywordTableHeader.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordMarketSource.h"
-#include "Views/Keywords/LazyRowList.h"
+#include "Views/Kit/LazyRowList.h"
 #include "Views/Keywords/SelectionActionBar.h"
 #include "Views/Keywords/SelectionBarButton.h"
 #include "Views/Keywords/TagSheet.h"

@@ -10,7 +10,7 @@
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
-#include "Views/Keywords/LazyRowList.h"
+#include "Views/Kit/LazyRowList.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "Views/Keywords/LazyRowList.h"
+#include "Views/Kit/LazyRowList.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
