@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcModelContext, "velmora.model.context")
 
@@ -198,6 +199,38 @@ void ModelContext::markDeleted(ModelObject *object)
 void ModelContext::objectDidChange(ModelObject *object)
 {
     m_pending.insert(object);
+}
+
+ModelContext::ChangeBatch::ChangeBatch(ModelContext &context) : m_context(context)
+{
+    ++m_context.m_changeBatches;
+}
+
+ModelContext::ChangeBatch::~ChangeBatch()
+{
+    if (--m_context.m_changeBatches == 0)
+        m_context.releaseChanges();
+}
+
+bool ModelContext::holdChange(ModelObject *object)
+{
+    if (m_changeBatches == 0)
+        return false;
+    const bool held = std::any_of(m_heldChanges.cbegin(), m_heldChanges.cend(),
+                                  [object](const QPointer<ModelObject> &entry) { return entry.data() == object; });
+    if (!held)
+        m_heldChanges.append(object);
+    return true;
+}
+
+void ModelContext::releaseChanges()
+{
+    // A handler may change objects again: those announce at once, outside any batch.
+    const QList<QPointer<ModelObject>> held = std::exchange(m_heldChanges, {});
+    for (const QPointer<ModelObject> &object : held) {
+        if (object)
+            emit object->changed();
+    }
 }
 
 void ModelContext::forgetObject(ModelObject *object)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -40,6 +41,20 @@ class ModelContext final : public QObject
     Q_DISABLE_COPY_MOVE(ModelContext)
 
 public:
+    // While one lives, the objects of the context hold back their changed() signal: each object
+    // that changed announces it once when the outermost batch ends, so a view showing it redraws
+    // once per measurement or edit rather than once per field. Field signals are not held back.
+    class ChangeBatch final
+    {
+    public:
+        explicit ChangeBatch(ModelContext &context);
+        ~ChangeBatch();
+        Q_DISABLE_COPY_MOVE(ChangeBatch)
+
+    private:
+        ModelContext &m_context;
+    };
+
     ~ModelContext() override;
 
     template<class T>
@@ -99,6 +114,9 @@ private:
     void adopt(ModelObject *object, PersistentId id, ModelObject::State state);
     void markDeleted(ModelObject *object);
     void objectDidChange(ModelObject *object);
+    // True when a change batch is open: the object's changed() then waits for its end.
+    bool holdChange(ModelObject *object);
+    void releaseChanges();
     void forgetObject(ModelObject *object);
 
     std::unique_ptr<ModelStorage> m_storage;
@@ -110,6 +128,8 @@ private:
     QSet<ModelObject *> m_pending; // inserted or dirty
     QList<ModelObject *> m_deleted; // deleted, rows not yet removed
     PersistentId m_lastId = 0;
+    int m_changeBatches = 0;
+    QList<QPointer<ModelObject>> m_heldChanges; // in the order they first changed
     QString m_lastError;
 };
 

@@ -36,6 +36,8 @@ void ModelObject::didChange()
         m_state = State::dirty;
         m_context->objectDidChange(this);
     }
+    if (m_context && m_context->holdChange(this))
+        return;
     emit changed();
 }
 

@@ -178,6 +178,8 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
             // written and no history point is left without its keyword.
             auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
             if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
+                // Ten fields and a history point: the keyword's row redraws once, after the save.
+                Model::ModelContext::ChangeBatch batch(m_modelContext);
                 recordMeasurement(ranking.metrics, *keyword);
                 save();
             }

@@ -7,6 +7,8 @@
 #include "SignalCounter.h"
 #include "WorkspaceFixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 
 using namespace Velmora::Model;
@@ -437,4 +439,42 @@ TEST_F(ModelContextTest, ObjectsNeverInsertedAreNotWrittenAndDetachOnDestruction
     Keyword *late = addKeyword(ctx, app, QStringLiteral("late"));
     EXPECT_EQ(late->app(), nullptr);
     EXPECT_TRUE(app->keywords().isEmpty());
+}
+
+TEST_F(ModelContextTest, AChangeBatchAnnouncesEachChangedObjectOnceWhenTheOutermostBatchEnds)
+{
+    ModelContext *context = reopen();
+    TrackedApp *app = addApp(context, 1, QStringLiteral("Calm"));
+    Keyword *keyword = addKeyword(context, app, QStringLiteral("sleep"));
+    Keyword *gone = addKeyword(context, app, QStringLiteral("noise"));
+    ASSERT_TRUE(context->save());
+    SignalCounter keywordChanges(keyword, &ModelObject::changed);
+    SignalCounter positionChanges(keyword, &Keyword::currentPositionChanged);
+
+    // Outside a batch every field announces the object (as before).
+    keyword->setCurrentPosition(4);
+    keyword->setCurrentDemand(30);
+    EXPECT_EQ(keywordChanges.count(), 2);
+
+    QPointer<Keyword> goneWatch(gone);
+    {
+        ModelContext::ChangeBatch outer(*context);
+        keyword->setCurrentPosition(5);
+        {
+            ModelContext::ChangeBatch inner(*context);
+            keyword->setCurrentDemand(31);
+            keyword->setCurrentPopularity(22);
+            gone->setNotes(QStringLiteral("held"));
+        }
+        // The inner batch ending releases nothing; a field's own signal is not held back.
+        EXPECT_EQ(keywordChanges.count(), 2);
+        EXPECT_EQ(positionChanges.count(), 2);
+        context->deleteObject(gone);
+        ASSERT_TRUE(context->save());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(goneWatch.isNull());
+    }
+    // Once for the keyword; the object destroyed meanwhile is skipped.
+    EXPECT_EQ(keywordChanges.count(), 3);
+    EXPECT_EQ(keyword->currentPopularity(), 22);
 }

@@ -374,3 +374,27 @@ TEST(MeasurementFailure, EachKindOfFailureHasItsOwnReason)
     EXPECT_EQ(Store::measurementFailureSentence(3, MeasurementFailure::unreachable),
               QStringLiteral("3 keywords could not be measured: the App Store could not be reached."));
 }
+
+TEST_F(AppStoreRefreshTest, OneMeasurementRedrawsItsKeywordsRowOnce)
+{
+    TrackedApp *app = addApp(10);
+    Keyword *keyword = addKeyword(app, QStringLiteral("sleep sounds"));
+    AppStore &store = makeStore();
+    measurement.live.insert(QStringLiteral("sleep sounds"), {metricsOf(3, 55, 40, 30), Store::Testing::storeApps(1, 45)});
+
+    // A keyword's row redraws on the keyword's changed(): every field written, the history point and
+    // the save announce it once.
+    int announced = 0;
+    int popularityAtAnnouncement = 0;
+    QObject receiver;
+    QObject::connect(keyword, &Model::ModelObject::changed, &receiver, [&] {
+        ++announced;
+        popularityAtAnnouncement = keyword->currentPopularity();
+    });
+    syncWait(store.refreshKeywords({keyword}));
+
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(popularityAtAnnouncement, 55);
+    EXPECT_EQ(keyword->snapshots().size(), 1);
+    EXPECT_FALSE(context().hasChanges());
+}
