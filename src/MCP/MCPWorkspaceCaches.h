@@ -14,8 +14,9 @@ class TrackedApp;
 namespace Velmora::MCP {
 
 // What the tools read from the research caches: a phrase's monetization read, the app's space
-// analysis and its mined suggestions, already in row form. The workspace holds none of these
-// caches yet, so the application uses NoWorkspaceCaches until the research stores provide them.
+// analysis and its mined suggestions, already in row form. Every read answers none while its cache
+// is not loaded (nothing measured or mined yet, or no research store behind it); the tools then
+// answer as for an app without that research.
 class MCPWorkspaceCaches
 {
 public:
@@ -39,20 +40,21 @@ public:
     };
 
     virtual ~MCPWorkspaceCaches() = default;
-    // None without a cached read.
+    // None: no read of the phrase in that storefront is loaded.
     virtual std::optional<MarketRead> monetization(const QString &phrase, const QString &countryCode) const = 0;
-    // None while the app's space has not been aggregated.
+    // None: the app's space has not been aggregated.
     virtual std::optional<MCPSpace> space(const Model::TrackedApp &app) const = 0;
-    virtual QList<Suggestion> suggestions(const Model::TrackedApp &app) const = 0;
+    // None: no suggestions of the app are loaded (an empty list is a mining that found nothing).
+    virtual std::optional<QList<Suggestion>> suggestions(const Model::TrackedApp &app) const = 0;
 };
 
-// No research caches: no reads, no space, no suggestions.
+// The answers until the research stores hold these caches: nothing is loaded.
 class NoWorkspaceCaches final : public MCPWorkspaceCaches
 {
 public:
     std::optional<MarketRead> monetization(const QString &, const QString &) const override { return std::nullopt; }
     std::optional<MCPSpace> space(const Model::TrackedApp &) const override { return std::nullopt; }
-    QList<Suggestion> suggestions(const Model::TrackedApp &) const override { return {}; }
+    std::optional<QList<Suggestion>> suggestions(const Model::TrackedApp &) const override { return std::nullopt; }
 };
 
 } // namespace Velmora::MCP

@@ -5,13 +5,12 @@
 #include "Model/Keyword.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
+#include "Store/AppStore.h"
 
-#include <QCollator>
-#include <QLocale>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <vector>
 
 namespace Velmora::MCP {
 
@@ -30,51 +29,16 @@ qsizetype boundedLimit(std::optional<qint64> limit, qint64 fallback)
     return qsizetype(std::max<qint64>(1, limit.value_or(fallback)));
 }
 
-// A row with the figure it is ordered by; none goes last.
-struct Ordered
+// The keyword table's order a tool's sort name selects; opportunity for none or an unknown name.
+Store::AppStore::KeywordSort keywordSort(const QString &name)
 {
-    MCPKeywordRow row;
-    const Keyword *keyword;
-    std::optional<double> figure;
-};
-
-// The keyword table's orders: highest first, except difficulty and position (lowest first) and
-// alphabetical; ties keep the app's keyword order.
-void sortRows(std::vector<Ordered> &rows, const QString &sort)
-{
-    if (sort == QStringLiteral("alphabetical")) {
-        QCollator collator{QLocale()};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(rows.begin(), rows.end(), [&](const Ordered &a, const Ordered &b) {
-            return collator.compare(a.row.term, b.row.term) < 0;
-        });
-        return;
-    }
-    bool ascending = false;
-    for (Ordered &entry : rows) {
-        const Keyword &keyword = *entry.keyword;
-        if (sort == QStringLiteral("demand")) {
-            entry.figure = figure(keyword.currentDemand());
-        } else if (sort == QStringLiteral("difficulty")) {
-            ascending = true;
-            entry.figure = figure(keyword.currentDifficulty());
-        } else if (sort == QStringLiteral("position")) {
-            ascending = true;
-            entry.figure = keyword.currentPosition() >= 1 ? std::optional<double>(keyword.currentPosition()) : std::nullopt;
-        } else if (sort == QStringLiteral("revenue")) {
-            entry.figure = entry.row.estMonthlyRevenue;
-        } else if (sort == QStringLiteral("recent")) {
-            const QDateTime added = keyword.dateAdded();
-            entry.figure = added.isValid() ? std::optional<double>(double(added.toMSecsSinceEpoch())) : std::nullopt;
-        } else {
-            entry.figure = figure(keyword.opportunity());
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [ascending](const Ordered &a, const Ordered &b) {
-        if (!a.figure || !b.figure)
-            return a.figure.has_value() && !b.figure.has_value();
-        return ascending ? *a.figure < *b.figure : *a.figure > *b.figure;
-    });
+    using Sort = Store::AppStore::KeywordSort;
+    static const QHash<QString, Sort> sorts = {
+        {QStringLiteral("demand"), Sort::demand},     {QStringLiteral("difficulty"), Sort::difficulty},
+        {QStringLiteral("position"), Sort::position}, {QStringLiteral("revenue"), Sort::mrr},
+        {QStringLiteral("recent"), Sort::recent},     {QStringLiteral("alphabetical"), Sort::alphabetical},
+    };
+    return sorts.value(name.toLower(), Sort::opportunity);
 }
 
 } // namespace
@@ -129,22 +93,27 @@ QList<MCPKeywordRow> MCPWorkspaceQueries::listKeywords(const TrackedApp &app, co
                                                        const std::optional<QString> &tag) const
 {
     const QString wantedTag = tag.value_or(QString()).toLower();
-    std::vector<Ordered> rows;
-    const QList<Keyword *> keywords = app.keywords();
-    for (const Keyword *keyword : keywords) {
-        if (!wantedTag.isEmpty()) {
+    QList<Keyword *> keywords = app.keywords();
+    if (!wantedTag.isEmpty()) {
+        keywords.removeIf([&](const Keyword *keyword) {
             const QStringList tags = keyword->tags();
-            if (std::none_of(tags.begin(), tags.end(), [&](const QString &t) { return t.toLower() == wantedTag; }))
-                continue;
-        }
-        rows.push_back(Ordered{keywordRow(*keyword), keyword, std::nullopt});
+            return std::none_of(tags.begin(), tags.end(), [&](const QString &t) { return t.toLower() == wantedTag; });
+        });
     }
-    sortRows(rows, sort.value_or(QString()).toLower());
-    QList<MCPKeywordRow> result;
-    const qsizetype count = std::min(boundedLimit(limit, 50), qsizetype(rows.size()));
+    const auto estimate = [this](auto member) {
+        return [this, member](const QString &term, const QString &countryCode) -> std::optional<double> {
+            const auto read = m_caches.monetization(term, countryCode);
+            return read ? std::optional<double>((*read).*member) : std::nullopt;
+        };
+    };
+    keywords = Store::AppStore::sortedKeywords(keywords, keywordSort(sort.value_or(QString())),
+                                               estimate(&MCPWorkspaceCaches::MarketRead::estDailyDownloads),
+                                               estimate(&MCPWorkspaceCaches::MarketRead::estMonthlyRevenue));
+    QList<MCPKeywordRow> rows;
+    const qsizetype count = std::min(boundedLimit(limit, 50), keywords.size());
     for (qsizetype i = 0; i < count; ++i)
-        result.append(std::move(rows[size_t(i)].row));
-    return result;
+        rows.append(keywordRow(*keywords.at(i)));
+    return rows;
 }
 
 MCPKeywordDetail MCPWorkspaceQueries::keywordDetail(const Keyword &keyword, const TrackedApp &app) const
@@ -185,7 +154,7 @@ QList<MCPSuggestion> MCPWorkspaceQueries::suggestions(const TrackedApp &app, std
     for (const Keyword *keyword : keywords)
         tracked.insert(keyword->text().toLower());
     QList<MCPSuggestion> rows;
-    const QList<MCPWorkspaceCaches::Suggestion> cached = m_caches.suggestions(app);
+    const QList<MCPWorkspaceCaches::Suggestion> cached = m_caches.suggestions(app).value_or(QList<MCPWorkspaceCaches::Suggestion>());
     const qsizetype count = std::min(boundedLimit(limit, 40), cached.size());
     for (qsizetype i = 0; i < count; ++i) {
         const auto &suggestion = cached.at(i);

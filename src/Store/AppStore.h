@@ -75,6 +75,13 @@ public:
     static std::optional<ViewMode> viewModeFromRawValue(const QString &raw);
     static std::optional<GlobalPage> globalPageFromRawValue(const QString &raw);
 
+    // A phrase's cached estimate in a storefront (downloads a day, revenue a month); none without one.
+    using KeywordEstimate = std::function<std::optional<double>(const QString &term, const QString &countryCode)>;
+    // `keywords` in the keyword table's order `sort`; ties keep their order. `downloads` and
+    // `revenue` give the figures of those two orders, where a keyword without one goes last.
+    static QList<Model::Keyword *> sortedKeywords(const QList<Model::Keyword *> &keywords, KeywordSort sort,
+                                                  const KeywordEstimate &downloads, const KeywordEstimate &revenue);
+
     // One keyword of a refresh batch: its identifier and text, and the app and storefront its
     // figures are measured for.
     struct RefreshItem

@@ -3,30 +3,10 @@
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 
-#include <QCollator>
-#include <QLocale>
-#include <algorithm>
-#include <vector>
 
 namespace Velmora::Store {
 
-namespace {
-
 using Model::Keyword;
-
-// A keyword with the figure it is ordered by, read once before sorting.
-struct SortEntry
-{
-    Keyword *keyword = nullptr;
-    std::optional<double> figure; // none: goes last
-};
-
-std::optional<double> scoreFigure(int value)
-{
-    return value >= 0 ? std::optional<double>(value) : std::nullopt;
-}
-
-} // namespace
 
 void AppStore::publishVisibleInputs()
 {
@@ -82,9 +62,9 @@ QList<Keyword *> AppStore::computeVisibleKeywords() const
     const QString code = m_selectedCountry.code;
     const QString needle = m_searchText.trimmed();
 
-    QList<SortEntry> entries;
+    QList<Keyword *> matching;
     const QList<Keyword *> all = m_selectedApp->keywords();
-    entries.reserve(all.size());
+    matching.reserve(all.size());
     for (Keyword *keyword : all) {
         if (keyword->countryCode() != code)
             continue;
@@ -92,87 +72,10 @@ QList<Keyword *> AppStore::computeVisibleKeywords() const
             continue;
         if (m_activeTagFilter && !keyword->tags().contains(*m_activeTagFilter))
             continue;
-        entries.append(SortEntry{keyword, std::nullopt});
+        matching.append(keyword);
     }
-
-    bool ascending = false;
-    switch (m_keywordSort) {
-    case KeywordSort::recent:
-        for (SortEntry &entry : entries) {
-            const QDateTime added = entry.keyword->dateAdded();
-            if (added.isValid())
-                entry.figure = double(added.toMSecsSinceEpoch());
-        }
-        break;
-    case KeywordSort::momentum:
-        for (SortEntry &entry : entries) {
-            if (const auto change = entry.keyword->weeklyChange())
-                entry.figure = *change;
-        }
-        break;
-    case KeywordSort::opportunity:
-        for (SortEntry &entry : entries)
-            entry.figure = scoreFigure(entry.keyword->opportunity());
-        break;
-    case KeywordSort::demand:
-        for (SortEntry &entry : entries)
-            entry.figure = scoreFigure(entry.keyword->currentDemand());
-        break;
-    case KeywordSort::popularity:
-        for (SortEntry &entry : entries)
-            entry.figure = scoreFigure(entry.keyword->currentPopularity());
-        break;
-    case KeywordSort::difficulty:
-        ascending = true;
-        for (SortEntry &entry : entries)
-            entry.figure = scoreFigure(entry.keyword->currentDifficulty());
-        break;
-    case KeywordSort::downloads:
-    case KeywordSort::mrr: {
-        const auto &estimate = m_keywordSort == KeywordSort::downloads ? m_environment.estimatedDownloads
-                                                                       : m_environment.estimatedRevenue;
-        if (estimate) {
-            for (SortEntry &entry : entries)
-                entry.figure = estimate(entry.keyword->text(), entry.keyword->countryCode());
-        }
-        break;
-    }
-    case KeywordSort::position:
-        ascending = true;
-        for (SortEntry &entry : entries) {
-            const int position = entry.keyword->currentPosition();
-            if (position >= 1)
-                entry.figure = position;
-        }
-        break;
-    case KeywordSort::alphabetical: {
-        QCollator collator{QLocale()};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        // Collation keys made once per keyword are far cheaper to compare than the texts.
-        std::vector<std::pair<QCollatorSortKey, Keyword *>> keyed;
-        keyed.reserve(entries.size());
-        for (const SortEntry &entry : std::as_const(entries))
-            keyed.emplace_back(collator.sortKey(entry.keyword->text()), entry.keyword);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        QList<Keyword *> sorted;
-        sorted.reserve(entries.size());
-        for (const auto &[key, keyword] : keyed)
-            sorted.append(keyword);
-        return sorted;
-    }
-    }
-
-    std::stable_sort(entries.begin(), entries.end(), [ascending](const SortEntry &a, const SortEntry &b) {
-        if (!a.figure || !b.figure)
-            return a.figure.has_value() && !b.figure.has_value();
-        return ascending ? *a.figure < *b.figure : *a.figure > *b.figure;
-    });
-    QList<Keyword *> sorted;
-    sorted.reserve(entries.size());
-    for (const SortEntry &entry : std::as_const(entries))
-        sorted.append(entry.keyword);
-    return sorted;
+    return sortedKeywords(matching, m_keywordSort, m_environment.estimatedDownloads,
+                          m_environment.estimatedRevenue);
 }
 
 QList<Keyword *> AppStore::selectedKeywords()

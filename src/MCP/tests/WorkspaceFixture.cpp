@@ -133,7 +133,7 @@ std::optional<MCPSpace> FakeCaches::space(const Model::TrackedApp &) const
     return spaceRow;
 }
 
-QList<MCPWorkspaceCaches::Suggestion> FakeCaches::suggestions(const Model::TrackedApp &) const
+std::optional<QList<MCPWorkspaceCaches::Suggestion>> FakeCaches::suggestions(const Model::TrackedApp &) const
 {
     return mined;
 }

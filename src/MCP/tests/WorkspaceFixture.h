@@ -51,7 +51,7 @@ class FakeCaches final : public MCPWorkspaceCaches
 public:
     std::optional<MarketRead> monetization(const QString &phrase, const QString &countryCode) const override;
     std::optional<MCPSpace> space(const Model::TrackedApp &app) const override;
-    QList<Suggestion> suggestions(const Model::TrackedApp &app) const override;
+    std::optional<QList<Suggestion>> suggestions(const Model::TrackedApp &app) const override;
 
     QHash<QString, MarketRead> reads; // by phrase + "|" + storefront
     std::optional<MCPSpace> spaceRow;
