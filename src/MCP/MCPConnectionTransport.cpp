@@ -4,31 +4,51 @@
 #include "MCP/MCPSocketError.h"
 #include "MCP/MCPThread.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
-
-
 namespace Velmora::MCP {
 
+namespace {
+
+// Requests read but not yet handled; past this the reader waits, so the client's writes back up.
+constexpr size_t maxInbox = 32;
+// Answers not yet taken by the client; past this no more of its requests are handled until it reads.
+constexpr qsizetype maxOutgoingBytes = 4 * 1024 * 1024;
+// Main-thread time one turn gives a connection's requests before the window's own events come next.
+constexpr qint64 turnBudgetMs = 4;
+
+} // namespace
+
+// State shared by the transport (main thread), its reader thread and its writer thread.
 struct MCPConnectionTransport::Shared
 {
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake; // the writer: something to send, or the end
+    std::condition_variable room; // the reader: space in the inbox, or the end
     std::deque<QByteArray> queue;
+    qsizetype queuedBytes = 0;
+    std::deque<QByteArray> inbox;
+    bool inputEnded = false;
+    bool inputEndReported = false;
+    // A turn of handling is scheduled, or waits for the writer to make room.
+    bool turnScheduled = false;
+    bool waitingForWriter = false;
     bool finishing = false;
     bool dropped = false;
     // Cleared (under `mutex`) when the transport goes, so no handler is posted after that.
     QObject *context = nullptr;
     Handlers handlers;
+    std::weak_ptr<Shared> keepAlive;
 
-    // Runs `call` on the context's thread, unless the transport is gone by then.
-    void post(std::function<void(const Handlers &)> call)
+    // Runs `call` on the context's thread, unless the transport is gone by then. Under `mutex`.
+    void postLocked(std::function<void(const Handlers &)> call)
     {
-        std::lock_guard lock(mutex);
         if (!context)
             return;
         auto self = this;
@@ -41,8 +61,95 @@ struct MCPConnectionTransport::Shared
             },
             Qt::QueuedConnection);
     }
+    void post(std::function<void(const Handlers &)> call)
+    {
+        std::lock_guard lock(mutex);
+        postLocked(std::move(call));
+    }
 
-    std::weak_ptr<Shared> keepAlive;
+    // Reader thread: queues one request, waiting while the inbox is full.
+    void receive(const QByteArray &line)
+    {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [&] { return inbox.size() < maxInbox || dropped; });
+        if (dropped)
+            return;
+        inbox.push_back(line);
+        scheduleTurnLocked();
+    }
+    void endInput()
+    {
+        std::lock_guard lock(mutex);
+        inputEnded = true;
+        scheduleTurnLocked();
+    }
+    void scheduleTurnLocked()
+    {
+        if (turnScheduled || waitingForWriter)
+            return;
+        turnScheduled = true;
+        postLocked([keep = keepAlive](const Handlers &) {
+            if (const auto self = keep.lock())
+                self->turn();
+        });
+    }
+
+    // Main thread: hands requests to the server for a few milliseconds, then lets the event loop
+    // run before the next turn (a timer, so the window's input and painting come in between). A
+    // client whose answers pile up unread gets no further turn until the writer catches up.
+    void turn()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        for (;;) {
+            QByteArray line;
+            bool ended = false;
+            {
+                std::lock_guard lock(mutex);
+                if (dropped || !context) {
+                    turnScheduled = false;
+                    return;
+                }
+                if (queuedBytes > maxOutgoingBytes) {
+                    turnScheduled = false;
+                    waitingForWriter = true;
+                    return;
+                }
+                if (inbox.empty()) {
+                    turnScheduled = false;
+                    if (!inputEnded || inputEndReported)
+                        return;
+                    inputEndReported = true;
+                    ended = true;
+                } else if (spent.elapsed() >= turnBudgetMs) {
+                    QTimer::singleShot(0, context, [keep = keepAlive] {
+                        if (const auto self = keep.lock())
+                            self->turn();
+                    });
+                    return;
+                } else {
+                    line = std::move(inbox.front());
+                    inbox.pop_front();
+                    room.notify_one();
+                }
+            }
+            if (ended) {
+                handlers.inputEnded();
+                return;
+            }
+            handlers.received(line);
+        }
+    }
+
+    // Writer thread: one answer went out (or was dropped).
+    void sentLocked(qsizetype bytes)
+    {
+        queuedBytes -= bytes;
+        if (waitingForWriter && queuedBytes <= maxOutgoingBytes / 2) {
+            waitingForWriter = false;
+            scheduleTurnLocked();
+        }
+    }
 };
 
 MCPConnectionTransport::MCPConnectionTransport(std::shared_ptr<MCPSocketConnection> connection)
@@ -83,12 +190,16 @@ void MCPConnectionTransport::connect(QObject *context, Handlers handlers)
             }
             try {
                 connection->send(message);
+                std::lock_guard lock(shared->mutex);
+                shared->sentLocked(message.size());
             } catch (const MCPSocketError &error) {
                 // The peer is gone or the connection closed: what is left cannot be delivered.
                 qCDebug(mcpLog) << "MCP answer not delivered:" << error.description();
                 std::lock_guard lock(shared->mutex);
                 shared->queue.clear();
+                shared->queuedBytes = 0;
                 shared->dropped = true;
+                shared->room.notify_all();
             }
         }
         connection->close();
@@ -99,11 +210,8 @@ void MCPConnectionTransport::connect(QObject *context, Handlers handlers)
         m_shared->post([](const Handlers &handlers) { handlers.finished(); });
         return;
     }
-    m_connection->startReading(
-        [shared](const QByteArray &line) {
-            shared->post([line](const Handlers &handlers) { handlers.received(line); });
-        },
-        [shared] { shared->post([](const Handlers &handlers) { handlers.inputEnded(); }); });
+    m_connection->startReading([shared](const QByteArray &line) { shared->receive(line); },
+                               [shared] { shared->endInput(); });
 }
 
 void MCPConnectionTransport::send(const QByteArray &message)
@@ -112,6 +220,7 @@ void MCPConnectionTransport::send(const QByteArray &message)
     if (m_shared->finishing || m_shared->dropped)
         return;
     m_shared->queue.push_back(message);
+    m_shared->queuedBytes += message.size();
     m_shared->wake.notify_one();
 }
 
@@ -128,7 +237,9 @@ void MCPConnectionTransport::disconnect()
         std::lock_guard lock(m_shared->mutex);
         m_shared->dropped = true;
         m_shared->queue.clear();
+        m_shared->queuedBytes = 0;
         m_shared->wake.notify_one();
+        m_shared->room.notify_all();
     }
     // Wakes a write blocked on a client that stopped reading, and the reader.
     m_connection->close();

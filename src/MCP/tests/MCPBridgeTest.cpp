@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Velmora::MCP;
@@ -154,14 +155,25 @@ TEST_F(MCPBridgeTest, AClientThatStopsReadingNeverHoldsUpTheMainThread)
     const QByteArray big(60000, 'x');
     const QByteArray call = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\","
                             "\"arguments\":{\"t\":\"" + big + "\"}}}\n";
-    for (int i = 0; i < 40; ++i)
-        writeAll(client, call);
+    // The client writes from its own thread, as the other process it is in life: its writes
+    // back up once the bridge stops taking requests it cannot answer.
+    std::thread writer([&] {
+        for (int i = 0; i < 40; ++i) {
+            for (qsizetype done = 0; done < call.size();) {
+                const ssize_t sent = ::send(client, call.constData() + done, size_t(call.size() - done), MSG_NOSIGNAL);
+                if (sent <= 0)
+                    return;
+                done += sent;
+            }
+        }
+    });
     ASSERT_TRUE(waitUntil([&] { return bridge.lastActivity().has_value(); }));
-    // The main thread keeps running: ping answers are queued behind the blocked ones, and a stop
-    // returns at once even though a write is blocked.
+    // The main thread keeps running, and a stop returns at once even though a write is blocked.
     int turns = 0;
     ASSERT_TRUE(waitUntil([&] { return ++turns > 50; }));
     bridge.stop();
     EXPECT_EQ(bridge.connectionCount(), 0);
+    ::shutdown(client, SHUT_RDWR);
+    writer.join();
     ::close(client);
 }
