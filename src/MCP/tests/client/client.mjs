@@ -68,6 +68,7 @@ async function connectClient(name) {
     transport.stderr?.on('data', (chunk) => process.stderr.write(chunk));
     const client = new Client({ name, version: '1.0.0' });
     await client.connect(transport);
+    client.helperTransport = transport;
     return client;
 }
 
@@ -89,17 +90,16 @@ async function expectLaunch(when) {
     const pids = ownVelmoraPids();
     assert.equal(pids.length, 1, when);
     assert.deepEqual(fs.readFileSync(`/proc/${pids[0]}/cmdline`, 'utf8').split('\0').slice(1, -1), ['--background'], when);
-    const helperPid = transport.pid;
-    await client.close();
-    await waitFor('the helper to exit', () => !fs.existsSync(`/proc/${helperPid}`) || isZombie(helperPid), 10);
+    await closeAndExpectExitZero(client, transport, when);
     return pids[0];
 }
-function isZombie(pid) {
-    try {
-        return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-    } catch {
-        return true;
-    }
+// The SDK ends the helper's input on close; the helper must then exit 0 on its own (the SDK
+// would send SIGTERM after 2 s).
+async function closeAndExpectExitZero(client, transport, when) {
+    const helperProcess = transport._process; // the SDK's child process, read for its exit status
+    await client.close();
+    await waitFor('the helper to exit', () => helperProcess.exitCode !== null || helperProcess.signalCode !== null, 10);
+    assert.deepEqual([helperProcess.exitCode, helperProcess.signalCode], [0, null], `helper exit ${when}`);
 }
 
 const textOf = (result) => result.content[0].text;
@@ -163,8 +163,8 @@ try {
         second.callTool({ name: 'list_apps', arguments: {} }),
     ]);
     assert.equal(textOf(one), textOf(two));
-    await second.close();
-    await client.close();
+    await closeAndExpectExitZero(second, second.helperTransport, 'after the second client closed');
+    await closeAndExpectExitZero(client, client.helperTransport, 'after the first client closed');
 
     // Three requests, then the end of input: three answers, then the helper exits 0.
     const raw = spawn(helper, [], { env, stdio: ['pipe', 'pipe', 'inherit'] });
