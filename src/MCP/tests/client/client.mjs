@@ -63,6 +63,15 @@ function ownVelmoraPids() {
     }
     return pids;
 }
+// Gone, or a zombie whose other threads have ended too: until then they still hold its sockets.
+function hasEnded(pid) {
+    try {
+        return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z') &&
+            fs.readdirSync(`/proc/${pid}/task`).length <= 1;
+    } catch {
+        return true;
+    }
+}
 async function connectClient(name) {
     const transport = new StdioClientTransport({ command: helper, args: [], env, stderr: 'pipe' });
     transport.stderr?.on('data', (chunk) => process.stderr.write(chunk));
@@ -189,7 +198,8 @@ try {
 
     // 4. A killed Velmora leaves its socket behind; nobody answers on it, so it is not running.
     process.kill(launchedPid, 'SIGKILL');
-    await waitFor('the killed velmora to go', () => ownVelmoraPids().length === 0, 20);
+    // A dying process loses its /proc exe link before its sockets close.
+    await waitFor('the killed velmora to go', () => hasEnded(launchedPid), 20);
     assert.ok(fs.existsSync(socketPath), 'a killed velmora leaves its socket file');
     const relaunchedPid = await expectLaunch('over a stale socket');
     process.kill(relaunchedPid, 'SIGTERM');
