@@ -7,6 +7,6 @@ scripts/install-deps.sh
 prefix="${VELMORA_PREFIX:-$HOME/.local}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
-cmake --build build/release --target velmora
+cmake --build build/release --target velmora velmora-mcp
 cmake --install build/release >/dev/null
 exec "$prefix/bin/velmora" "$@"
