@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-# Line tables are enough for the sanitizers' stack traces; with shared libraries each of the
-# many test programs holds only its own code. Together they keep the build folder under 2 GB.
-cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+# With shared libraries each of the many sanitized test programs holds only its own code, which
+# keeps the build folder a few GB instead of more than ten.
+cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_SHARED_LIBS=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
 # With VELMORA_FUZZ_SECONDS set, every reader of outside input also runs under libFuzzer (a
