@@ -112,18 +112,12 @@ QPushButton *buttonNamed(QWidget *root, const QString &text)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    Views::Theme::install();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    prepareOfflineRoad();
     const bool openAI = argc > 2 && QByteArray(argv[2]) == "openai";
     const QString provider = openAI ? QStringLiteral("openai") : QStringLiteral("anthropic");
     roadName = QStringLiteral("assistant road (") + provider + u')';
     outputDir = (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/assistant-shots")) + u'/' + provider;
     QDir().mkpath(outputDir);
-    for (const char *name : {"VELMORA_ITUNES_URL", "VELMORA_HINTS_URL", "VELMORA_APPS_URL", "VELMORA_CACHE_URL"})
-        qputenv(name, "http://127.0.0.1:9");
 
     // The provider: each request is answered by the next reply of the script.
     Support::FakeHttpServer server;

@@ -30,6 +30,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTextEdit>
@@ -199,16 +200,34 @@ inline Views::AddKeywordsSheet *pastePhrases(App::WorkspacePage *page, Views::Co
     return addKeywords;
 }
 
+// Names the program as the application does, installs the theme, and keeps the program running
+// when its last window closes (the roads close sheets and windows as they go).
+inline void nameAndTheme()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    Views::Theme::install();
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// For roads that build their own workspace against fake servers: names and theme as above,
+// English number and date formats, and every App Store service pointed at a closed local port so
+// nothing leaves this machine.
+inline void prepareOfflineRoad()
+{
+    nameAndTheme();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const char *name : {"VELMORA_ITUNES_URL", "VELMORA_HINTS_URL", "VELMORA_APPS_URL", "VELMORA_CACHE_URL"})
+        qputenv(name, "http://127.0.0.1:9");
+}
+
 // What every road does first, after making the QApplication: names the program, installs the
 // theme, takes the output folder from the arguments (else `defaultOutput`), refuses to run
 // without a local App Store, and opens the real workspace window at the screen's corner.
 inline std::unique_ptr<App::VelmoraApp> startRoad(const QString &name, const QString &defaultOutput, int argc,
                                                   char **argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    Views::Theme::install();
-    QApplication::setQuitOnLastWindowClosed(false);
+    nameAndTheme();
     roadName = name;
     outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultOutput;
     QDir().mkpath(outputDir);

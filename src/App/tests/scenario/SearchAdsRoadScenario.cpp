@@ -188,17 +188,10 @@ Sheet *openSheet(const QString &step)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    Views::Theme::install();
-    QApplication::setQuitOnLastWindowClosed(false);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    prepareOfflineRoad();
     roadName = QStringLiteral("search ads road");
     outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/searchads-shots");
     QDir().mkpath(outputDir);
-    // Nothing leaves this machine: the App Store services point at a closed local port.
-    for (const char *name : {"VELMORA_ITUNES_URL", "VELMORA_HINTS_URL", "VELMORA_APPS_URL", "VELMORA_CACHE_URL"})
-        qputenv(name, "http://127.0.0.1:9");
 
     QTemporaryDir home;
     FakeAppleAds fake;
