@@ -16,21 +16,34 @@ QSet<QString> brandWordsOf(const Model::AppStoreApp &app)
     return words;
 }
 
-QCoro::Task<std::optional<QList<KeywordSuggestion>>> mineSuggestions(
-    SuggestionMiningSources sources, Model::AppStoreApp app, Model::Country storefront, QSet<QString> tracked,
+QCoro::Task<std::optional<QList<KeywordSuggestion>>> mineCompetingPhrases(
+    AppSearch search, SubtitleLookup subtitleLookup, Model::AppStoreApp app, QString storefront, QSet<QString> tracked,
     std::function<void(const QList<KeywordSuggestion> &)> publish)
 {
     const QStringList seeds = listingSeedPhrases(app);
     const QSet<QString> brandWords = brandWordsOf(app);
-    auto searching = searchSeedApps(seeds, storefront.code, tracked, brandWords, publish, sources.search);
+    auto searching = searchSeedApps(seeds, storefront, tracked, brandWords, publish, std::move(search));
     const SeedApps found = co_await searching;
     if (!seeds.isEmpty() && found.answered == 0)
         co_return std::nullopt;
 
-    auto gathering = gatherSuggestionSources(found.apps, storefront.code, sources.subtitles);
+    auto gathering = gatherSuggestionSources(found.apps, storefront, std::move(subtitleLookup));
     const QHash<qint64, QString> subtitles = co_await gathering;
     QList<KeywordSuggestion> suggestions = suggestKeywords(found.apps, tracked, brandWords, subtitles);
-    publish(suggestions);
+    if (publish)
+        publish(suggestions);
+    co_return suggestions;
+}
+
+QCoro::Task<std::optional<QList<KeywordSuggestion>>> mineSuggestions(
+    SuggestionMiningSources sources, Model::AppStoreApp app, Model::Country storefront, QSet<QString> tracked,
+    std::function<void(const QList<KeywordSuggestion> &)> publish)
+{
+    auto mining = mineCompetingPhrases(sources.search, sources.subtitles, app, storefront.code, tracked, publish);
+    const std::optional<QList<KeywordSuggestion>> competing = co_await mining;
+    if (!competing)
+        co_return std::nullopt;
+    QList<KeywordSuggestion> suggestions = *competing;
     if (characterCount(app.description) <= listingPhrasesFrom)
         co_return suggestions;
 

@@ -39,6 +39,14 @@ inline constexpr int maxListingPhrases = 20;
 // The words that name the app's maker: its seller's words and the first word of its name.
 QSet<QString> brandWordsOf(const Model::AppStoreApp &app);
 
+// The phrases shared by the apps (and the first 40 apps' pooled subtitles) that the App Store shows
+// for the app's own seed phrases, in the order of suggestKeywords; `tracked` (lower-cased) and the
+// app's brand words are left out. `publish` (when given) receives each partial list. None when every
+// seed search failed.
+QCoro::Task<std::optional<QList<KeywordSuggestion>>> mineCompetingPhrases(
+    AppSearch search, SubtitleLookup subtitles, Model::AppStoreApp app, QString storefront, QSet<QString> tracked,
+    std::function<void(const QList<KeywordSuggestion> &)> publish);
+
 // An app's keyword suggestions in its storefront: phrases competing apps share (found by searching
 // the app's own seed phrases), then, for a description of more than 39 characters, the model's
 // listing phrases people search for, mapped to their demand. `tracked` (lower-cased) is left out.

@@ -31,6 +31,17 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
     return sources;
 }
 
+// The app's keywords of the storefront, lower-cased.
+QSet<QString> trackedTerms(const Model::TrackedApp &app, const QString &storefront)
+{
+    QSet<QString> tracked;
+    for (const Model::Keyword *keyword : app.keywords()) {
+        if (keyword->countryCode() == storefront)
+            tracked.insert(keyword->text().toLower());
+    }
+    return tracked;
+}
+
 } // namespace
 
 SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClient &appStore,
@@ -65,6 +76,16 @@ void SuggestionStore::storeSuggestions(const QString &key, const Suggestions &su
     m_table.set(key, suggestions);
 }
 
+QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions(Model::AppStoreApp competitor,
+                                                                                const Model::TrackedApp &app)
+{
+    const QString storefront = m_store.country(app).code;
+    const QSet<QString> tracked = trackedTerms(app, storefront);
+    auto mining = mineCompetingPhrases(m_sources.search, m_sources.subtitles, competitor, storefront, tracked, {});
+    const std::optional<Suggestions> mined = co_await mining;
+    co_return mined.value_or(Suggestions{});
+}
+
 QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool force)
 {
     if (!app)
@@ -73,11 +94,7 @@ QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool forc
     const QString key = m_store.appKey(*app);
     const Model::Country storefront = m_store.country(*app);
     const Model::AppStoreApp record = app->appRecord();
-    QSet<QString> tracked;
-    for (const Model::Keyword *keyword : app->keywords()) {
-        if (keyword->countryCode() == storefront.code)
-            tracked.insert(keyword->text().toLower());
-    }
+    const QSet<QString> tracked = trackedTerms(*app, storefront.code);
     QPointer<SuggestionStore> self(this);
     auto publish = [self, key](const Suggestions &partial) {
         if (self)

@@ -60,6 +60,11 @@ public:
     // searches all fail stores nothing. Never throws.
     QCoro::Task<> loadSuggestions(Model::TrackedApp *app, bool force);
 
+    // The suggestions mined for a competitor of the tracked app: the phrases its own seed searches'
+    // apps share in the tracked app's storefront, without the tracked app's keywords there and the
+    // competitor's brand words. Empty when nothing could be searched. Never throws.
+    QCoro::Task<Suggestions> competitorSuggestions(Model::AppStoreApp competitor, const Model::TrackedApp &app);
+
 signals:
     // The suggestions of `key`, or whether they are loading, changed.
     void suggestionsChanged(const QString &key);

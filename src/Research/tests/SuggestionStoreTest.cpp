@@ -145,3 +145,33 @@ TEST_F(SuggestionStoreTest, AnOfflineLoadKeepsTheEarlierListAndCachesNothing)
     EXPECT_GT(searches(), before);
     EXPECT_FALSE(suggestions->suggestions(*app).has_value());
 }
+
+TEST_F(SuggestionStoreTest, CompetitorSuggestionsRunInTheTrackedAppsStorefront)
+{
+    // The app's own storefront is gb while us stays selected; its gb keywords are left out, its us ones not.
+    app->setCountryOverride(QStringLiteral("gb"));
+    addKeyword(app, QStringLiteral("daily planner"), QStringLiteral("gb"));
+    QStringList countries;
+    server.respond("GET", QStringLiteral("/search"), [&countries](const RecordedRequest &request) {
+        countries.append(request.query().queryItemValue(QStringLiteral("country")));
+        return FakeReply::json(plannerResults(request.query().queryItemValue(QStringLiteral("term"))));
+    });
+    Model::AppStoreApp rival;
+    rival.trackId = 77;
+    rival.trackName = QStringLiteral("Habit Tracker");
+    rival.sellerName = QStringLiteral("Focus Labs");
+    rival.primaryGenreName = QStringLiteral("Productivity");
+    const auto list = Support::syncWait(suggestions->competitorSuggestions(rival, *app));
+    ASSERT_FALSE(countries.isEmpty());
+    EXPECT_EQ(QSet<QString>(countries.cbegin(), countries.cend()), QSet<QString>{QStringLiteral("gb")});
+    ASSERT_FALSE(list.isEmpty());
+    for (const KeywordSuggestion &suggestion : list) {
+        EXPECT_NE(suggestion.text, QStringLiteral("daily planner")) << "tracked in the app's storefront";
+        EXPECT_FALSE(suggestion.text.contains(QStringLiteral("habit"))) << "the competitor's brand word";
+    }
+    QStringList texts;
+    for (const KeywordSuggestion &suggestion : list)
+        texts.append(suggestion.text);
+    EXPECT_TRUE(texts.contains(QStringLiteral("planner pro"))) << "tracked only in another storefront: " << texts.join(", ").toStdString();
+    EXPECT_FALSE(suggestions->suggestions(*app)) << "nothing is stored for the tracked app";
+}

@@ -1,0 +1,416 @@
+#include "Research/CompetitorStore.h"
+
+#include "Store/tests/StoreFixture.h"
+#include "Support/Json.h"
+#include "Support/Wakeup.h"
+#include "Support/testing/SyncWait.h"
+
+#include <memory>
+
+using namespace Velmora;
+using namespace Velmora::Research;
+using Store::Testing::storeApp;
+using Store::Testing::StoreFixture;
+
+namespace {
+
+QList<Model::AppStoreApp> appsWithIds(std::initializer_list<qint64> ids)
+{
+    QList<Model::AppStoreApp> apps;
+    for (const qint64 id : ids)
+        apps.append(storeApp(id));
+    return apps;
+}
+
+CompetitorAnalyzer::Tally tallyOf(const QList<std::pair<qint64, QList<int>>> &appsAndPositions)
+{
+    CompetitorAnalyzer::Tally tally;
+    for (const auto &[id, positions] : appsAndPositions) {
+        CompetitorAnalyzer::Accumulator accumulator{storeApp(id), int(positions.size()), {}, 1000};
+        for (qsizetype index = 0; index < positions.size(); ++index) {
+            accumulator.keywords.insert(QStringLiteral("term %1").arg(index));
+            accumulator.bestPosition = std::min(accumulator.bestPosition, positions.at(index));
+        }
+        tally.insert(id, accumulator);
+    }
+    return tally;
+}
+
+QList<qint64> idsOf(const QList<Competitor> &competitors)
+{
+    QList<qint64> ids;
+    for (const Competitor &competitor : competitors)
+        ids.append(competitor.id());
+    return ids;
+}
+
+// Scripted App Store searches: each term's results, answered when the test releases the term (or at
+// once when it has no gate); a term in `failing` throws like a failed request.
+struct ScriptedSearch
+{
+    QHash<QString, QList<Model::AppStoreApp>> results;
+    QHash<QString, std::shared_ptr<Support::Wakeup>> gates;
+    QSet<QString> failing;
+    QList<std::pair<QString, QString>> asked; // (term, storefront)
+
+    void gate(const QStringList &terms)
+    {
+        for (const QString &term : terms)
+            gates.insert(term, std::make_shared<Support::Wakeup>());
+    }
+    void release(const QString &term) { gates.value(term)->fire(); }
+
+    AppSearch search()
+    {
+        return [this](QString term, QString storefront, int limit) -> QCoro::Task<QList<Model::AppStoreApp>> {
+            EXPECT_EQ(limit, CompetitorAnalyzer::searchLimit);
+            asked.append({term, storefront});
+            if (const auto gate = gates.value(term))
+                co_await gate->wait();
+            if (failing.contains(term))
+                throw std::runtime_error("search failed");
+            co_return results.value(term);
+        };
+    }
+};
+
+// Scripted gap look-ups: suggestions per competitor, search pages and figures per term.
+struct ScriptedGaps
+{
+    QHash<qint64, QStringList> suggestions;
+    QHash<QString, Services::RankedPage> pages;
+    QHash<QString, std::pair<int, int>> figures; // popularity, difficulty
+    QList<std::pair<QString, QString>> lookedUp; // (term, storefront)
+    QList<qint64> minedFor;
+    // Called after each look-up (so a test can act between terms).
+    std::function<void(int lookUps)> afterLookUp;
+};
+
+Services::RankedPage pageOf(std::initializer_list<qint64> ids)
+{
+    Services::RankedPage page;
+    page.apps = appsWithIds(ids);
+    page.total = qint64(ids.size()) * 10;
+    return page;
+}
+
+class CompetitorStoreTest : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        makeStore();
+        selected = addApp(7, 0);
+        app = addApp(100, 1, QStringLiteral("gb"));
+        store->setSelectedApp(selected);
+        ASSERT_TRUE(store->selectCountry(Model::Country::lookup(QStringLiteral("us"))));
+        competitors = std::make_unique<CompetitorStore>(*store, sources());
+    }
+
+    CompetitorSources sources()
+    {
+        CompetitorSources sources;
+        sources.search = search.search();
+        sources.competitorSuggestions = [this](Model::AppStoreApp competitor, qint64) -> QCoro::Task<QList<KeywordSuggestion>> {
+            gaps.minedFor.append(competitor.trackId);
+            QList<KeywordSuggestion> list;
+            for (const QString &term : gaps.suggestions.value(competitor.trackId))
+                list.append(KeywordSuggestion{term, 2, false});
+            co_return list;
+        };
+        sources.rankedApps = [this](QString term, QString code) -> QCoro::Task<Services::RankedPage> {
+            gaps.lookedUp.append({term, code});
+            const Services::RankedPage page = gaps.pages.value(term);
+            if (gaps.afterLookUp)
+                gaps.afterLookUp(int(gaps.lookedUp.size()));
+            co_return page;
+        };
+        sources.measure = [this](qint64, QString term, Services::RankedPage, QString) -> QCoro::Task<Services::KeywordMetrics> {
+            const auto [popularity, difficulty] = gaps.figures.value(term, {50, 50});
+            co_return Store::Testing::metricsOf(0, popularity, popularity, difficulty);
+        };
+        return sources;
+    }
+
+    std::optional<QJsonValue> cachedBundle()
+    {
+        return store->derivedCache().freshValue(Services::DerivedCache::Section::competitors, store->appKey(*app),
+                                                CompetitorStore::competitorsMaxAge);
+    }
+
+    ScriptedSearch search;
+    ScriptedGaps gaps;
+    Model::TrackedApp *selected = nullptr;
+    Model::TrackedApp *app = nullptr;
+    std::unique_ptr<CompetitorStore> competitors;
+};
+
+} // namespace
+
+TEST(CompetitorTest, ShareAndMinimumAppearances)
+{
+    struct ShareCase { int appearances; int terms; int share; };
+    for (const ShareCase &c : {ShareCase{3, 8, 38}, ShareCase{23, 40, 58}, ShareCase{1, 8, 13}, ShareCase{5, 0, 0},
+                               ShareCase{5, -3, 0}, ShareCase{8, 8, 100}}) {
+        Competitor competitor;
+        competitor.appearances = c.appearances;
+        EXPECT_EQ(competitor.sharePercent(c.terms), c.share) << c.appearances << " of " << c.terms;
+    }
+    const QList<std::pair<int, int>> minimums{{0, 1}, {3, 1}, {4, 2}, {19, 2}, {20, 2}, {25, 2}, {30, 3}, {50, 5}};
+    for (const auto &[terms, minimum] : minimums)
+        EXPECT_EQ(CompetitorAnalyzer::minimumAppearances(terms), minimum) << terms << " terms";
+}
+
+TEST(CompetitorTest, BuildKeepsTheMinimumAndOrdersByAppearancesPlaceThenId)
+{
+    // Apps 5 and 6 have five appearances (best places 9 and 3), app 4 three, app 3 one.
+    const auto tally = tallyOf({{5, {9, 12, 20, 11, 30}}, {6, {3, 8, 9, 4, 10}}, {4, {7, 2, 12}}, {3, {1}},
+                                {9, {2, 5, 6}}, {8, {2, 4, 7}}});
+    EXPECT_EQ(idsOf(CompetitorAnalyzer::buildCompetitors(tally, 2)), (QList<qint64>{6, 5, 4, 8, 9}));
+    EXPECT_EQ(idsOf(CompetitorAnalyzer::buildCompetitors(tally, 1)).last(), 3);
+    EXPECT_TRUE(CompetitorAnalyzer::buildCompetitors(tally, 6).isEmpty());
+}
+
+TEST(CompetitorTest, BundleRoundTripsThroughJsonAndRefusesMissingFields)
+{
+    Competitor competitor{storeApp(12, QStringLiteral("Rival")), 2, {QStringLiteral("a"), QStringLiteral("b")}, 4};
+    const CompetitorBundle bundle{{competitor}, 8};
+    EXPECT_EQ(CompetitorBundle::fromJson(bundle.toJson()), bundle);
+    QJsonObject broken = competitor.toJson();
+    broken.remove(QStringLiteral("bestPosition"));
+    EXPECT_THROW(Competitor::fromJson(broken), Support::JsonDecodeError);
+}
+
+TEST_F(CompetitorStoreTest, TalliesInCompletionOrderInTheAppsOwnStorefront)
+{
+    // Eight terms; the tracked app (100) leads some lists but is never its own competitor, and the
+    // app behind it keeps its full place.
+    const QStringList terms{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"};
+    search.results["t1"] = appsWithIds({100, 201, 202, 203, 204, 205, 206});  // 201 at 2
+    search.results["t2"] = appsWithIds({202, 201});                             // 201 at 2
+    search.results["t3"] = appsWithIds({203, 202, 204, 205, 206, 207, 208, 209, 210, 211, 212, 201}); // 201 at 12
+    search.results["t4"] = appsWithIds({100, 202});
+    search.failing.insert("t5");
+    search.gate(terms);
+    Store::Testing::SignalCount changes(competitors.get(), &CompetitorStore::competitorsChanged);
+
+    auto loading = competitors->loadCompetitors(app, terms, false);
+    const QString key = store->appKey(*app);
+    EXPECT_EQ(key, QStringLiteral("100-gb"));
+    EXPECT_TRUE(competitors->loadingCompetitorKeys().contains(key));
+    for (const auto &[term, storefront] : search.asked)
+        EXPECT_EQ(storefront, QStringLiteral("gb")) << "the app's storefront, not the selected one";
+
+    // Finished in the order t3, t5 (failed), t2, then the rest. Minimum for 8 terms: 2.
+    search.release("t3");
+    EXPECT_FALSE(competitors->competitors(*app)) << "nobody has two appearances yet";
+    search.release("t5");
+    search.release("t2");
+    ASSERT_TRUE(competitors->competitors(*app));
+    EXPECT_EQ(idsOf(*competitors->competitors(*app)), (QList<qint64>{202, 201}));
+    EXPECT_EQ(competitors->competitorTerms(*app), 3) << "the failed search counts as a term";
+    for (const char *term : {"t1", "t4", "t6", "t7", "t8"})
+        search.release(QString::fromLatin1(term));
+    Support::syncWait(std::move(loading));
+
+    const auto final = *competitors->competitors(*app);
+    EXPECT_EQ(idsOf(final), (QList<qint64>{202, 201, 203, 204, 205, 206}));
+    const Competitor rival = final.at(1);
+    EXPECT_EQ(rival.appearances, 3);
+    EXPECT_EQ(rival.bestPosition, 2);
+    EXPECT_EQ(rival.sharedKeywords, (QStringList{"t1", "t2", "t3"}));
+    EXPECT_EQ(rival.sharePercent(competitors->competitorTerms(*app)), 38);
+    EXPECT_EQ(competitors->competitorTerms(*app), 8);
+    EXPECT_FALSE(competitors->loadingCompetitorKeys().contains(key));
+    EXPECT_GT(changes.count(), 3);
+
+    ASSERT_TRUE(cachedBundle());
+    EXPECT_EQ(CompetitorBundle::fromJson(cachedBundle()->toObject()), (CompetitorBundle{final, 8}));
+}
+
+TEST_F(CompetitorStoreTest, OnlyTheFirstFiftyTermsAreSearched)
+{
+    QStringList terms;
+    for (int index = 0; index < 60; ++index)
+        terms.append(QStringLiteral("term %1").arg(index));
+    Support::syncWait(competitors->loadCompetitors(app, terms, false));
+    EXPECT_EQ(search.asked.size(), 50);
+    EXPECT_EQ(competitors->competitorTerms(*app), 50);
+}
+
+TEST_F(CompetitorStoreTest, EmptyResultsArePublishedButNotCached)
+{
+    search.failing = {"a", "b", "c"};
+    Support::syncWait(competitors->loadCompetitors(app, {"a", "b", "c"}, false));
+    EXPECT_EQ(competitors->competitors(*app), CompetitorStore::Competitors{});
+    EXPECT_EQ(competitors->competitorTerms(*app), 3);
+    EXPECT_FALSE(cachedBundle());
+
+    // Without terms the load ends at once with an empty list of 0 terms.
+    Support::syncWait(competitors->loadCompetitors(app, {}, true));
+    EXPECT_EQ(competitors->competitorTerms(*app), 0);
+    EXPECT_FALSE(cachedBundle());
+}
+
+TEST_F(CompetitorStoreTest, ACachedBundleServesTwelveHoursAndStartsTheGapPrefetch)
+{
+    search.results["a"] = appsWithIds({300});
+    gaps.suggestions[300] = {"x"};
+    gaps.pages["x"] = pageOf({300});
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    ASSERT_TRUE(cachedBundle());
+    EXPECT_EQ(gaps.minedFor, (QList<qint64>{300})) << "the first competitors' gaps are computed ahead";
+
+    // A new store (as after a restart) takes the bundle without searching, until it is 12 hours old.
+    clock->advance(43199);
+    competitors = std::make_unique<CompetitorStore>(*store, sources());
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    EXPECT_EQ(search.asked.size(), 1);
+    EXPECT_EQ(idsOf(*competitors->competitors(*app)), (QList<qint64>{300}));
+    EXPECT_EQ(gaps.minedFor.size(), 2) << "the restored list starts the prefetch as well";
+
+    // Held in memory: no search either; forced: searched again.
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    EXPECT_EQ(search.asked.size(), 1);
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, true));
+    EXPECT_EQ(search.asked.size(), 2);
+
+    clock->advance(43200);
+    competitors = std::make_unique<CompetitorStore>(*store, sources());
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    EXPECT_EQ(search.asked.size(), 3);
+}
+
+TEST(CompetitorGapTest, OpportunityOrder)
+{
+    QList<CompetitorGap> gaps{{"crowded", 1, 80, 90, 0},  // 28
+                              {"unknown", 2, -1, 10, 0},  // unknown: last
+                              {"open", 3, 50, 60, 0},     // 45
+                              {"beyond", 4, 70, 130, 0},  // 0
+                              {"twin", 5, 50, 60, 0}};    // 45, examined after "open"
+    EXPECT_EQ(gaps.at(0).opportunity(), 28);
+    EXPECT_EQ(gaps.at(3).opportunity(), 0);
+    EXPECT_EQ(gaps.at(1).opportunity(), std::nullopt);
+    sortGaps(gaps);
+    QStringList order;
+    for (const CompetitorGap &gap : gaps)
+        order.append(gap.term);
+    EXPECT_EQ(order, (QStringList{"open", "twin", "crowded", "beyond", "unknown"}));
+}
+
+TEST_F(CompetitorStoreTest, GapsAreTermsTheCompetitorHoldsAndTheAppDoesNot)
+{
+    const Model::AppStoreApp rival = storeApp(200);
+    gaps.suggestions[200] = {"third", "both", "neither", "ours", "second"};
+    gaps.pages["third"] = pageOf({1, 2, 200});
+    gaps.pages["both"] = pageOf({200, 100});
+    gaps.pages["neither"] = pageOf({1, 2});
+    gaps.pages["ours"] = pageOf({100});
+    gaps.pages["second"] = pageOf({1, 200});
+    gaps.figures["second"] = {80, 20};
+    QList<int> progressSizes;
+    const auto found = Support::syncWait(
+        competitors->loadCompetitorGaps(rival, app, [&](const CompetitorStore::Gaps &list) { progressSizes.append(int(list.size())); }));
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0), (CompetitorGap{"second", 2, 80, 20, 20}));
+    EXPECT_EQ(found.at(1).term, QStringLiteral("third"));
+    EXPECT_EQ(found.at(1).theirPosition, 3);
+    EXPECT_EQ(progressSizes, (QList<int>{1, 2}));
+    const QString key = competitors->competitorGapsKey(rival, *app);
+    EXPECT_EQ(key, QStringLiteral("cgaps|100|200|gb"));
+    EXPECT_EQ(competitors->competitorGapsByKey().value(key), found);
+    for (const auto &[term, storefront] : gaps.lookedUp)
+        EXPECT_EQ(storefront, QStringLiteral("gb")) << "looked up in the storefront of the key";
+}
+
+TEST_F(CompetitorStoreTest, AGapLoadExaminesTwentyFiveTermsAndStoresNothingWhenStopped)
+{
+    const Model::AppStoreApp rival = storeApp(200);
+    for (int index = 0; index < 40; ++index) {
+        const QString term = QStringLiteral("term %1").arg(index);
+        gaps.suggestions[200].append(term);
+        gaps.pages[term] = pageOf({200});
+    }
+    const auto all = Support::syncWait(competitors->loadCompetitorGaps(rival, app));
+    EXPECT_EQ(all.size(), 25);
+    const QString key = competitors->competitorGapsKey(rival, *app);
+    const auto stored = competitors->competitorGapsByKey().value(key);
+
+    // Cancelled after ten terms: the ten are returned, the earlier list stays.
+    Support::CancelSource cancel;
+    gaps.lookedUp.clear();
+    gaps.afterLookUp = [&](int lookUps) {
+        if (lookUps == 10)
+            cancel.cancel();
+    };
+    const auto partial = Support::syncWait(competitors->loadCompetitorGaps(rival, app, {}, cancel.token()));
+    EXPECT_EQ(partial.size(), 10);
+    EXPECT_EQ(competitors->competitorGapsByKey().value(key), stored);
+
+    // The app deleted during the load: the load stops and stores nothing.
+    const auto otherRival = storeApp(201);
+    gaps.suggestions[201] = {"term 1", "term 2", "term 3"};
+    gaps.lookedUp.clear();
+    gaps.afterLookUp = [&](int lookUps) {
+        if (lookUps == 1) {
+            EXPECT_TRUE(store->deleteApp(app));
+        }
+    };
+    const QString otherKey = competitors->competitorGapsKey(otherRival, *app);
+    const auto orphaned = Support::syncWait(competitors->loadCompetitorGaps(otherRival, app));
+    EXPECT_EQ(gaps.lookedUp.size(), 1);
+    EXPECT_EQ(orphaned.size(), 0);
+    EXPECT_FALSE(competitors->competitorGapsByKey().contains(otherKey));
+}
+
+TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
+{
+    QList<Competitor> list;
+    for (qint64 id = 201; id <= 206; ++id) {
+        list.append(Competitor{storeApp(id), 2, {}, 1});
+        gaps.suggestions[id] = {QStringLiteral("for %1").arg(id)};
+        gaps.pages[QStringLiteral("for %1").arg(id)] = pageOf({id});
+    }
+    // Look-ups wait for their term's gate, so a second prefetch starts while the first runs and the
+    // first ends while the second runs.
+    QHash<QString, std::shared_ptr<Support::Wakeup>> holds{{"for 201", std::make_shared<Support::Wakeup>()},
+                                                           {"for 206", std::make_shared<Support::Wakeup>()}};
+    CompetitorSources held = sources();
+    auto plain = held.rankedApps;
+    held.rankedApps = [&holds, plain](QString term, QString code) -> QCoro::Task<Services::RankedPage> {
+        if (const auto hold = holds.value(term))
+            co_await hold->wait();
+        auto looking = plain(term, code);
+        co_return co_await looking;
+    };
+    competitors = std::make_unique<CompetitorStore>(*store, held);
+    // Two of the first five already have lists.
+    Support::syncWait(competitors->loadCompetitorGaps(storeApp(202), app));
+    Support::syncWait(competitors->loadCompetitorGaps(storeApp(204), app));
+    gaps.minedFor.clear();
+
+    competitors->prefetchCompetitorGaps(list, app, 5);
+    EXPECT_TRUE(competitors->isPrefetchingGaps());
+    EXPECT_EQ(gaps.minedFor, (QList<qint64>{201}));
+    competitors->prefetchCompetitorGaps({list.at(5)}, app, 5);
+    EXPECT_EQ(gaps.minedFor, (QList<qint64>{201, 206}));
+
+    holds.value("for 201")->fire(); // the first prefetch's look-up returns into a stopped run
+    EXPECT_TRUE(competitors->isPrefetchingGaps()) << "the first's end leaves the second's handle";
+    EXPECT_EQ(gaps.minedFor, (QList<qint64>{201, 206})) << "the first stopped before its next competitor";
+    EXPECT_FALSE(competitors->competitorGapsByKey().contains(competitors->competitorGapsKey(storeApp(201), *app)));
+
+    holds.value("for 206")->fire();
+    EXPECT_TRUE(competitors->competitorGapsByKey().contains(competitors->competitorGapsKey(storeApp(206), *app)));
+    EXPECT_FALSE(competitors->isPrefetchingGaps()) << "the second ended and cleared its own handle";
+
+    // Skipping stored lists: of the first five, 202, 204 and 206 are stored, so 201, 203 and 205 load.
+    holds.clear();
+    gaps.minedFor.clear();
+    competitors->prefetchCompetitorGaps(list, app, 5);
+    EXPECT_EQ(gaps.minedFor, (QList<qint64>{201, 203, 205}));
+
+    // A prefetch over no competitor stops the running one and loads nothing.
+    competitors->prefetchCompetitorGaps({}, app, 5);
+    EXPECT_FALSE(competitors->isPrefetchingGaps());
+}
