@@ -25,7 +25,9 @@ namespace Velmora::Store {
 class AppStore;
 }
 namespace Velmora::Research {
+class MarketStore;
 class SpaceStore;
+class SuggestionStore;
 }
 namespace Velmora::MCP {
 class MCPBridge;
@@ -125,6 +127,8 @@ private:
     std::shared_ptr<SearchAds::ASAStore> m_asa;
     std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
+    std::unique_ptr<Research::SuggestionStore> m_suggestions;
+    std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
     std::unique_ptr<Store::Workspace> m_workspace;
     std::unique_ptr<MCP::MCPWorkspaceCaches> m_mcpCaches;

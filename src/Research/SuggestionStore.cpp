@@ -7,6 +7,7 @@
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 #include "Services/AppStoreClient.h"
+#include "Services/DerivedCache.h"
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
 
@@ -17,10 +18,10 @@ namespace Velmora::Research {
 namespace {
 
 SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStoreClient &appStore,
-                                      Services::CacheClient &cache)
+                                      Services::CacheClient &cache, Support::CancelToken cancel)
 {
     SuggestionMiningSources sources;
-    sources.search = appSearch(appStore);
+    sources.search = appSearch(appStore, Support::FetchContext{Support::FetchPriority::user, std::move(cancel)});
     sources.subtitles = pooledSubtitles(cache);
     const WorkspaceReads reads = workspaceReads(store, appStore);
     sources.hints = reads.hints;
@@ -46,8 +47,15 @@ QSet<QString> trackedTerms(const Model::TrackedApp &app, const QString &storefro
 
 SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClient &appStore,
                                  Services::CacheClient &cache, QObject *parent)
-    : SuggestionStore(store, clientSources(store, appStore, cache), parent)
+    : SuggestionStore(store, SuggestionMiningSources{}, parent)
 {
+    m_sources = clientSources(store, appStore, cache, m_cancel.token());
+}
+
+SuggestionStore::~SuggestionStore()
+{
+    // Searches still waiting for their turn at the App Store end now instead of outliving the store.
+    m_cancel.cancel();
 }
 
 SuggestionStore::SuggestionStore(Store::AppStore &store, SuggestionMiningSources sources, QObject *parent)
@@ -59,11 +67,39 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, SuggestionMiningSources
                                                            suggestionsMaxAge, decodeList<KeywordSuggestion>, encodeList<KeywordSuggestion>})
 {
     connect(&m_table, &Store::KeyedTableSignals::changed, this, &SuggestionStore::suggestionsChanged);
+    connect(&m_store, &Store::AppStore::appInserted, this, &SuggestionStore::appInserted);
+    connect(&m_store, &Store::AppStore::refreshStarted, this, &SuggestionStore::refreshStarted);
+}
+
+QString SuggestionStore::conceptKey(const QString &term, const QString &countryCode)
+{
+    return QStringLiteral("concept2|") + term + QLatin1Char('|') + countryCode;
+}
+
+void SuggestionStore::appInserted(Model::TrackedApp *app)
+{
+    // Runs on its own; the table announces the list as it grows.
+    auto loading = loadSuggestions(app, false);
+}
+
+void SuggestionStore::refreshStarted(const QStringList &terms, const QString &countryCode)
+{
+    Services::DerivedCache &cache = m_store.derivedCache();
+    bool removed = false;
+    for (const QString &term : terms)
+        removed = cache.removeEntry(Services::DerivedCache::Section::conceptDemand, conceptKey(term, countryCode)) || removed;
+    if (removed)
+        cache.scheduleSave();
 }
 
 std::optional<SuggestionStore::Suggestions> SuggestionStore::suggestions(const Model::TrackedApp &app) const
 {
     return m_table.value(m_store.appKey(app));
+}
+
+std::optional<SuggestionStore::Suggestions> SuggestionStore::cachedSuggestions(const Model::TrackedApp &app) const
+{
+    return m_table.cachedValue(m_store.appKey(app));
 }
 
 bool SuggestionStore::isLoadingSuggestions(const Model::TrackedApp &app) const
@@ -82,7 +118,12 @@ QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions
     const QString storefront = m_store.country(app).code;
     const QSet<QString> tracked = trackedTerms(app, storefront);
     auto mining = mineCompetingPhrases(m_sources.search, m_sources.subtitles, competitor, storefront, tracked, {});
-    const std::optional<Suggestions> mined = co_await mining;
+    std::optional<Suggestions> mined;
+    try {
+        mined = co_await mining;
+    } catch (const Support::CancelledError &) {
+        // The store is going away.
+    }
     co_return mined.value_or(Suggestions{});
 }
 
@@ -104,7 +145,11 @@ QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool forc
         return mineSuggestions(sources, record, storefront, tracked, publish);
     };
     auto loading = m_table.load(key, force, compute);
-    co_await loading;
+    try {
+        co_await loading;
+    } catch (const Support::CancelledError &) {
+        // The store is going away.
+    }
 }
 
 } // namespace Velmora::Research

@@ -4,6 +4,7 @@
 #include "Research/SuggestionMining.h"
 
 #include "Store/KeyedTable.h"
+#include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace Velmora::Model {
 class TrackedApp;
@@ -43,13 +45,22 @@ public:
     SuggestionStore(Store::AppStore &store, Services::AppStoreClient &appStore, Services::CacheClient &cache,
                     QObject *parent = nullptr);
     // Mines through `sources` (tests script them).
+    // Either way the store follows the workspace: a new app's suggestions start loading at once, and
+    // a refresh drops the related-search demand held for the phrases it measures again.
     SuggestionStore(Store::AppStore &store, SuggestionMiningSources sources, QObject *parent = nullptr);
+    ~SuggestionStore() override;
+
+    // The key of a phrase's related-search demand in a storefront: "concept2|" + term + "|" + code,
+    // both as given.
+    static QString conceptKey(const QString &term, const QString &countryCode);
 
     const QHash<QString, Suggestions> &suggestionsByKey() const { return m_table.byKey(); }
     const QSet<QString> &loadingSuggestionKeys() const { return m_table.loadingKeys(); }
     const QSet<QString> &attemptedLoadKeys() const { return m_table.attemptedLoadKeys(); }
     // The app's suggestions held now; none before its first load.
     std::optional<Suggestions> suggestions(const Model::TrackedApp &app) const;
+    // The app's suggestions held now, else those cached within the last 12 hours.
+    std::optional<Suggestions> cachedSuggestions(const Model::TrackedApp &app) const;
     bool isLoadingSuggestions(const Model::TrackedApp &app) const;
 
     // Publishes a list under an app key.
@@ -70,7 +81,11 @@ signals:
     void suggestionsChanged(const QString &key);
 
 private:
+    void appInserted(Model::TrackedApp *app);
+    void refreshStarted(const QStringList &terms, const QString &countryCode);
+
     Store::AppStore &m_store;
+    Support::CancelSource m_cancel;
     SuggestionMiningSources m_sources;
     Store::KeyedTable<Suggestions> m_table;
 };

@@ -269,6 +269,10 @@ signals:
     void refreshingChanged();
     // A keyword was marked as failed or measured again after a failure.
     void measurementFailuresChanged();
+    // A new app joined the workspace (insertApp of an app not tracked yet, createTestApp), saved.
+    void appInserted(Model::TrackedApp *app);
+    // A refresh of the phrases `terms` in the storefront `code` begins, before they are measured.
+    void refreshStarted(const QStringList &terms, const QString &code);
 
 private:
     void publishVisibleInputs();

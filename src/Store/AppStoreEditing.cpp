@@ -257,7 +257,7 @@ Model::TrackedApp *AppStore::insertApp(const Model::AppStoreApp &record, const s
     }
     setSelectedApp(app);
     capture(QStringLiteral("app_added"), {{QStringLiteral("genre"), record.primaryGenreName}});
-    // The new app's keyword suggestions load here once the research loads exist.
+    emit appInserted(app);
     return app;
 }
 
@@ -303,7 +303,7 @@ Model::TrackedApp *AppStore::createTestApp(const QString &name, const QString &c
         return nullptr;
     }
     setSelectedApp(app);
-    // Mining the test app's suggestions from its description starts here once the research loads exist.
+    emit appInserted(app);
     return app;
 }
 

@@ -99,6 +99,17 @@ QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
     for (const RefreshItem &item : std::as_const(items))
         ids.append(item.id);
     beginRefresh(ids);
+    // Research that depends on these phrases (their related-search demand) starts over with them.
+    for (const QString &code : std::as_const(codes)) {
+        QStringList terms;
+        for (const RefreshItem &item : std::as_const(items)) {
+            if (item.countryCode == code && !terms.contains(item.text))
+                terms.append(item.text);
+        }
+        emit refreshStarted(terms, code);
+    }
+    if (!self)
+        co_return;
 
     std::shared_ptr<AppleAdsSignals> asa = m_asa;
     QHash<QString, AppleAdsTables> tables;

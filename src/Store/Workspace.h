@@ -4,7 +4,9 @@ namespace Velmora::Services {
 class AppStoreClient;
 }
 namespace Velmora::Research {
+class MarketStore;
 class SpaceStore;
+class SuggestionStore;
 }
 namespace Velmora::SearchAds {
 class ASAStore;
@@ -23,6 +25,8 @@ struct Workspace
     AppStore &store;
     SearchAds::ASAStore &asa;
     SearchAds::ASACampaignStore &campaigns;
+    Research::SuggestionStore &suggestions;
+    Research::MarketStore &market;
     Research::SpaceStore &space;
     Services::AppStoreClient &appStoreClient;
 };

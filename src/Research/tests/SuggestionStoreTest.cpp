@@ -175,3 +175,61 @@ TEST_F(SuggestionStoreTest, CompetitorSuggestionsRunInTheTrackedAppsStorefront)
     EXPECT_TRUE(texts.contains(QStringLiteral("planner pro"))) << "tracked only in another storefront: " << texts.join(", ").toStdString();
     EXPECT_FALSE(suggestions->suggestions(*app)) << "nothing is stored for the tracked app";
 }
+
+TEST_F(SuggestionStoreTest, ANewAppStartsLoadingItsSuggestionsAndAnAppAlreadyTrackedDoesNot)
+{
+    Model::AppStoreApp record;
+    record.trackId = 77;
+    record.trackName = QStringLiteral("Meal Prep");
+    record.primaryGenreName = QStringLiteral("Food & Drink");
+    Model::TrackedApp *added = store->insertApp(record);
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(suggestions->isLoadingSuggestions(*added)) << "the load starts with the insertion";
+    Support::syncWait(suggestions->loadSuggestions(added, false));
+    const auto list = suggestions->suggestions(*added);
+    ASSERT_TRUE(list.has_value());
+    EXPECT_TRUE(std::any_of(list->begin(), list->end(), [](const KeywordSuggestion &suggestion) {
+        return suggestion.text == QStringLiteral("daily planner");
+    }));
+
+    // Inserting it again only selects it; nothing is mined anew.
+    const int before = searches();
+    EXPECT_EQ(store->insertApp(record), added);
+    EXPECT_FALSE(suggestions->isLoadingSuggestions(*added));
+    EXPECT_EQ(searches(), before);
+
+    Model::TrackedApp *testApp = store->createTestApp(QStringLiteral("Budget Buddy"), QStringLiteral("Finance"),
+                                                      QStringLiteral("Track spending and saving goals."));
+    ASSERT_NE(testApp, nullptr);
+    EXPECT_TRUE(suggestions->isLoadingSuggestions(*testApp));
+    Support::syncWait(suggestions->loadSuggestions(testApp, false));
+    EXPECT_TRUE(suggestions->suggestions(*testApp).has_value());
+}
+
+TEST_F(SuggestionStoreTest, ARefreshDropsTheRelatedSearchDemandOfItsPhrasesInTheirStorefront)
+{
+    using Section = Services::DerivedCache::Section;
+    Services::DerivedCache &cache = store->derivedCache();
+    Model::Keyword *german = addKeyword(app, QStringLiteral("planer"), QStringLiteral("de"));
+    const QStringList keys{SuggestionStore::conceptKey(QStringLiteral("planner pro"), QStringLiteral("us")),
+                           SuggestionStore::conceptKey(QStringLiteral("planer"), QStringLiteral("de")),
+                           SuggestionStore::conceptKey(QStringLiteral("planner pro"), QStringLiteral("gb")),
+                           SuggestionStore::conceptKey(QStringLiteral("Planner Pro"), QStringLiteral("us")),
+                           SuggestionStore::conceptKey(QStringLiteral("habit tracker"), QStringLiteral("us"))};
+    for (const QString &key : keys)
+        cache.setEntry(Section::conceptDemand, key, QJsonArray{1});
+    EXPECT_EQ(keys.first(), QStringLiteral("concept2|planner pro|us"));
+
+    Store::Testing::SignalCount started(store.get(), &Store::AppStore::refreshStarted);
+    QList<Model::Keyword *> refreshed = app->keywords();
+    ASSERT_EQ(refreshed.size(), 2);
+    ASSERT_TRUE(refreshed.contains(german));
+    Support::syncWait(store->refreshKeywords(refreshed));
+
+    EXPECT_EQ(started.count(), 2) << "once per storefront";
+    EXPECT_FALSE(cache.entry(Section::conceptDemand, keys[0]).has_value());
+    EXPECT_FALSE(cache.entry(Section::conceptDemand, keys[1]).has_value());
+    // Other storefronts, other spellings and other phrases keep theirs.
+    for (const QString &key : keys.mid(2))
+        EXPECT_TRUE(cache.entry(Section::conceptDemand, key).has_value()) << key.toStdString();
+}

@@ -10,10 +10,13 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/MarketStore.h"
 #include "Research/SpaceStore.h"
+#include "Research/SuggestionStore.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
+#include "Services/CacheClient.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Store/AppStore.h"
@@ -112,8 +115,12 @@ int main(int argc, char **argv)
     adsEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
     SearchAds::ASAStore asa(adsEnvironment);
     SearchAds::ASACampaignStore campaigns(asa);
+    Services::CacheClient offlineCache({QUrl(QStringLiteral("http://127.0.0.1:9")), {}, true}, Support::HttpClient::shared(),
+                                       Support::Clock::system());
+    Research::SuggestionStore suggestions(store, offline, offlineCache);
+    Research::MarketStore market(store, offline);
     Research::SpaceStore space(store);
-    Store::Workspace workspace{store, asa, campaigns, space, offline};
+    Store::Workspace workspace{store, asa, campaigns, suggestions, market, space, offline};
     App::WorkspaceParts::configure(parts, workspace);
     Views::ContentView frame(store, std::move(parts));
     frame.resize(1180, 760);
