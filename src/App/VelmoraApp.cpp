@@ -16,6 +16,7 @@
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/UserDefaults.h"
+#include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
@@ -114,10 +115,12 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
                                        : &Services::CacheClient::shared();
     // The feature stores and the Workspace that hands every store to the views come with the store.
     app->m_suggestions = std::make_unique<Research::SuggestionStore>(*app->m_store, *client, *cache);
+    app->m_competitors = std::make_unique<Research::CompetitorStore>(*app->m_store, *app->m_suggestions, *client);
     app->m_market = std::make_unique<Research::MarketStore>(*app->m_store, *client);
     app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store);
-    app->m_workspace = std::make_unique<Store::Workspace>(Store::Workspace{
-        *app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_market, *app->m_space, *client});
+    app->m_workspace = std::make_unique<Store::Workspace>(
+        Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_competitors,
+                         *app->m_market, *app->m_space, *client});
     // Concept expansion asks the same App Store client as the store for autocomplete hints.
     Services::ConceptExpander::setHintsSource(
         [client](QString text, qint64 storefrontId, Support::FetchContext context) {

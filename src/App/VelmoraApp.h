@@ -25,6 +25,7 @@ namespace Velmora::Store {
 class AppStore;
 }
 namespace Velmora::Research {
+class CompetitorStore;
 class MarketStore;
 class SpaceStore;
 class SuggestionStore;
@@ -128,6 +129,7 @@ private:
     std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
     std::unique_ptr<Research::SuggestionStore> m_suggestions;
+    std::unique_ptr<Research::CompetitorStore> m_competitors;
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
     std::unique_ptr<Store::Workspace> m_workspace;

@@ -4,6 +4,7 @@ namespace Velmora::Services {
 class AppStoreClient;
 }
 namespace Velmora::Research {
+class CompetitorStore;
 class MarketStore;
 class SpaceStore;
 class SuggestionStore;
@@ -26,6 +27,7 @@ struct Workspace
     SearchAds::ASAStore &asa;
     SearchAds::ASACampaignStore &campaigns;
     Research::SuggestionStore &suggestions;
+    Research::CompetitorStore &competitors;
     Research::MarketStore &market;
     Research::SpaceStore &space;
     Services::AppStoreClient &appStoreClient;

@@ -10,6 +10,7 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
@@ -118,9 +119,10 @@ int main(int argc, char **argv)
     Services::CacheClient offlineCache({QUrl(QStringLiteral("http://127.0.0.1:9")), {}, true}, Support::HttpClient::shared(),
                                        Support::Clock::system());
     Research::SuggestionStore suggestions(store, offline, offlineCache);
+    Research::CompetitorStore competitors(store, suggestions, offline);
     Research::MarketStore market(store, offline);
     Research::SpaceStore space(store);
-    Store::Workspace workspace{store, asa, campaigns, suggestions, market, space, offline};
+    Store::Workspace workspace{store, asa, campaigns, suggestions, competitors, market, space, offline};
     App::WorkspaceParts::configure(parts, workspace);
     Views::ContentView frame(store, std::move(parts));
     frame.resize(1180, 760);
