@@ -9,8 +9,6 @@
 #include "Assistant/AgentSession.h"
 #include "Assistant/AgentTool.h"
 #include "MCP/MCPBridge.h"
-#include "MCP/MCPToolbox.h"
-#include "MCP/MCPWorkspaceCaches.h"
 #include "Model/Analytics.h"
 #include "Model/AppSettings.h"
 #include "Model/ModelContainer.h"
@@ -129,13 +127,12 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));
-    app->m_mcpCaches = std::make_unique<MCP::NoWorkspaceCaches>();
-    app->m_mcp = std::make_unique<MCP::MCPBridge>(std::make_unique<MCP::MCPToolbox>(*app->m_store, *app->m_mcpCaches));
+    app->m_mcp = std::make_unique<MCP::MCPBridge>(*app->m_workspace);
 
     // The assistant starts empty: no transcript, closed, not running. Its tools join it as they are
     // built; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
-    app->m_agentTools = app->m_environment.agentTools ? app->m_environment.agentTools()
+    app->m_agentTools = app->m_environment.agentTools ? app->m_environment.agentTools(*app->m_workspace)
                                                       : std::make_unique<Assistant::EmptyAgentToolProvider>();
     app->m_agentAds = std::make_unique<Assistant::AgentCampaignAccount>(*app->m_campaignStore);
     app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,

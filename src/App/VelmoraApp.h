@@ -32,7 +32,6 @@ class SuggestionStore;
 }
 namespace Velmora::MCP {
 class MCPBridge;
-class MCPWorkspaceCaches;
 }
 namespace Velmora::Assistant {
 class AgentAdsAccount;
@@ -75,8 +74,8 @@ public:
             configureAdsParts;
         // Each construction and start-up step as it runs.
         std::function<void(const QString &step)> trace;
-        // The assistant's tools; none: it offers none until the tool kit is built.
-        std::function<std::unique_ptr<Assistant::AgentToolProvider>()> agentTools;
+        // The assistant's tools over the workspace; none: it offers none until the tool kit is built.
+        std::function<std::unique_ptr<Assistant::AgentToolProvider>(Store::Workspace &)> agentTools;
     };
 
     // The program, or none with `fatalError` set when the workspace cannot be opened (nothing
@@ -133,7 +132,6 @@ private:
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
     std::unique_ptr<Store::Workspace> m_workspace;
-    std::unique_ptr<MCP::MCPWorkspaceCaches> m_mcpCaches;
     std::unique_ptr<MCP::MCPBridge> m_mcp;
     std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;
     std::unique_ptr<Assistant::AgentAdsAccount> m_agentAds;

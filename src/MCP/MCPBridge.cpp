@@ -6,6 +6,7 @@
 #include "MCP/MCPSocketListener.h"
 #include "MCP/MCPSocketPath.h"
 #include "MCP/MCPToolCatalog.h"
+#include "MCP/MCPToolbox.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -17,6 +18,11 @@ Q_LOGGING_CATEGORY(mcpLog, "velmora.mcp")
 
 MCPBridge::MCPBridge(std::unique_ptr<MCPToolCatalog> toolbox, QObject *parent)
     : QObject(parent), m_toolbox(std::move(toolbox))
+{
+}
+
+MCPBridge::MCPBridge(Store::Workspace &workspace, QObject *parent)
+    : MCPBridge(std::make_unique<MCPToolbox>(workspace), parent)
 {
 }
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <optional>
 
+namespace Velmora::Store {
+struct Workspace;
+}
+
 namespace Velmora::MCP {
 
 class MCPServer;
@@ -27,6 +31,8 @@ class MCPBridge final : public QObject
 
 public:
     explicit MCPBridge(std::unique_ptr<MCPToolCatalog> toolbox, QObject *parent = nullptr);
+    // The application's bridge: its tools read the workspace's stores, which must outlive it.
+    explicit MCPBridge(Store::Workspace &workspace, QObject *parent = nullptr);
     // Stops.
     ~MCPBridge() override;
 

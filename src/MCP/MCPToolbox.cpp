@@ -1,9 +1,12 @@
 #include "MCP/MCPToolbox.h"
 
 #include "MCP/MCPRowCoding.h"
+#include "MCP/MCPStoreCaches.h"
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 #include "Model/WorkspaceError.h"
+#include "Store/AppStore.h"
+#include "Store/Workspace.h"
 
 #include <QJsonDocument>
 
@@ -30,6 +33,13 @@ std::optional<qint64> integer(const Arguments &arguments, const QString &key)
 MCPToolbox::MCPToolbox(Model::WorkspaceSource &store, const MCPWorkspaceCaches &caches) : m_queries(store, caches)
 {
 }
+
+MCPToolbox::MCPToolbox(Store::Workspace &workspace)
+    : m_ownCaches(std::make_unique<MCPStoreCaches>(workspace.suggestions)), m_queries(workspace.store, *m_ownCaches)
+{
+}
+
+MCPToolbox::~MCPToolbox() = default;
 
 QJsonArray MCPToolbox::tools() const
 {

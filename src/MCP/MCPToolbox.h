@@ -7,6 +7,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <memory>
+
+namespace Velmora::Store {
+struct Workspace;
+}
+
 namespace Velmora::MCP {
 
 // The six read-only tools outside AI clients may call: their definitions, and the calls, which
@@ -16,6 +22,9 @@ class MCPToolbox final : public MCPToolCatalog
 {
 public:
     MCPToolbox(Model::WorkspaceSource &store, const MCPWorkspaceCaches &caches);
+    // The tools over the application's workspace: its store, and the research its stores hold.
+    explicit MCPToolbox(Store::Workspace &workspace);
+    ~MCPToolbox() override;
 
     // list_apps, list_keywords, get_keyword, get_rank_history, get_space, get_suggestions.
     QJsonArray tools() const override;
@@ -28,6 +37,7 @@ public:
     const MCPWorkspaceQueries &queries() const { return m_queries; }
 
 private:
+    std::unique_ptr<MCPWorkspaceCaches> m_ownCaches;
     MCPWorkspaceQueries m_queries;
 };
 

@@ -48,13 +48,4 @@ public:
     virtual std::optional<QList<Suggestion>> suggestions(const Model::TrackedApp &app) const = 0;
 };
 
-// The answers until the research stores hold these caches: nothing is loaded.
-class NoWorkspaceCaches final : public MCPWorkspaceCaches
-{
-public:
-    std::optional<MarketRead> monetization(const QString &, const QString &) const override { return std::nullopt; }
-    std::optional<MCPSpace> space(const Model::TrackedApp &) const override { return std::nullopt; }
-    std::optional<QList<Suggestion>> suggestions(const Model::TrackedApp &) const override { return std::nullopt; }
-};
-
 } // namespace Velmora::MCP

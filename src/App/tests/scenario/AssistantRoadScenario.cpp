@@ -160,7 +160,7 @@ int main(int argc, char **argv)
 
     // Two tools stand in for the tool kit: a keyword table to read, and a change to approve.
     App::VelmoraApp::Environment environment;
-    environment.agentTools = [] {
+    environment.agentTools = [](Store::Workspace &) {
         auto tools = std::make_unique<ScriptedTools>();
         tools->add(QStringLiteral("keyword_table"), ScriptedTools::Script::answering(AgentTool::Kind::read, [](const AgentJSON::Object &) {
             AgentKeywordTable table{QStringLiteral("Tracked keywords"), {}};
