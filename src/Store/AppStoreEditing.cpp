@@ -178,6 +178,8 @@ bool AppStore::addTag(const QString &tag, const QList<Model::Keyword *> &keyword
     const QString trimmed = tag.trimmed();
     if (trimmed.isEmpty())
         return true;
+    // Each keyword announces its change once, when every keyword carries the tag and all is saved.
+    Model::ModelContext::ChangeBatch batch(m_modelContext);
     for (Model::Keyword *keyword : keywords) {
         if (!keyword || keyword->isDeleted())
             continue;
@@ -194,6 +196,7 @@ bool AppStore::addTag(const QString &tag, const QList<Model::Keyword *> &keyword
 
 bool AppStore::removeTag(const QString &tag, const QList<Model::Keyword *> &keywords)
 {
+    Model::ModelContext::ChangeBatch batch(m_modelContext);
     for (Model::Keyword *keyword : keywords) {
         if (!keyword || keyword->isDeleted())
             continue;

@@ -307,6 +307,41 @@ TEST_F(AppStoreEditingTest, TagsAreTrimmedAddedOnceAndTheFilterClearsWhenNoKeywo
     EXPECT_FALSE(context().hasChanges());
 }
 
+TEST_F(AppStoreEditingTest, ATagEditOfManyKeywordsRedrawsEachRowOnceWithTheWholeEditSaved)
+{
+    TrackedApp *app = addApp(1);
+    const QList<Keyword *> keywords{addKeyword(app, QStringLiteral("a")), addKeyword(app, QStringLiteral("b")),
+                                    addKeyword(app, QStringLiteral("c"))};
+    AppStore &store = makeStore();
+
+    // A row redraws on its keyword's changed(); what it reads then must be the finished edit.
+    struct Announcement
+    {
+        Keyword *keyword;
+        int carrying; // keywords holding the tag at that moment
+        bool saved;
+    };
+    QList<Announcement> announcements;
+    QObject receiver;
+    const QString core = QStringLiteral("core");
+    for (Keyword *keyword : keywords) {
+        QObject::connect(keyword, &Model::ModelObject::changed, &receiver, [&, keyword] {
+            const auto carrying = std::count_if(keywords.cbegin(), keywords.cend(),
+                                                [&](const Keyword *each) { return each->tags().contains(core); });
+            announcements.append({keyword, int(carrying), !context().hasChanges()});
+        });
+    }
+    for (const bool adding : {true, false}) {
+        announcements.clear();
+        EXPECT_TRUE(adding ? store.addTag(core, keywords) : store.removeTag(core, keywords));
+        ASSERT_EQ(announcements.size(), 3) << (adding ? "adding" : "removing");
+        for (const Announcement &announcement : std::as_const(announcements)) {
+            EXPECT_EQ(announcement.carrying, adding ? 3 : 0) << (adding ? "adding" : "removing");
+            EXPECT_TRUE(announcement.saved);
+        }
+    }
+}
+
 TEST_F(AppStoreEditingTest, DeleteKeywordsDropsThemFromTheSelectionWithTheirHistory)
 {
     TrackedApp *app = addApp(1);
