@@ -59,6 +59,8 @@ struct AgentAppCell
     std::optional<double> rating;
     std::optional<qint64> ratingCount;
     std::optional<double> estMonthlyRevenue;
+    // The storefront whose currency the revenue is counted in.
+    QString countryCode;
 };
 
 struct AgentAppTable

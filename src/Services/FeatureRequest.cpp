@@ -36,15 +36,16 @@ std::optional<FeatureRequest> FeatureRequest::fromJson(const QJsonObject &object
     const auto date = DerivedCacheCodec::decodeDate(object.value(QStringLiteral("date")));
     if (!date)
         return fail("date");
+    // Requests stored before complaints were told apart carry no flag: they are requests.
     const QJsonValue isComplaint = object.value(QStringLiteral("isComplaint"));
-    if (!isComplaint.isBool())
+    if (!isComplaint.isUndefined() && !isComplaint.isBool())
         return fail("isComplaint");
     FeatureRequest request;
     request.text = *text;
     request.appName = *appName;
     request.rating = *rating;
     request.date = *date;
-    request.isComplaint = isComplaint.toBool();
+    request.isComplaint = isComplaint.toBool(false);
     return request;
 }
 

@@ -156,7 +156,8 @@ QWidget *appRow(const AgentAppCell &cell)
     }
     line->addLayout(figures);
     if (cell.estMonthlyRevenue) {
-        QLabel *revenue = agentText(QStringLiteral("~") + formatMoney(*cell.estMonthlyRevenue),
+        const QString money = formatMoney(*cell.estMonthlyRevenue, Model::Currency::ofStorefront(cell.countryCode));
+        QLabel *revenue = agentText(QStringLiteral("~") + money,
                                     Typography::monoFont(11, QFont::Medium), PaletteRole::secondary);
         revenue->setToolTip(QObject::tr("Estimated monthly revenue, inferred from review velocity and pricing"));
         line->addWidget(revenue);

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include <cmath>
+#include <cstdlib>
 
 namespace Velmora::Views {
 namespace {
@@ -23,42 +23,7 @@ QString relative(qint64 amount, bool past, const char *unit, const char *units, 
     return past ? tr("%1 ago").arg(counted) : tr("in %1").arg(counted);
 }
 
-// `value` in `unit`s with `decimals` (0 or 1) decimals, halves rounded away from zero on the
-// decimal figure a reader sees: 1,150 is "1.2" thousand and 1,250 "1.3", whatever binary
-// double lies nearest to 1.15 or 1.25 (formatMoney and formatCompactCount both write this way).
-QString rounded(double value, double unit, int decimals)
-{
-    const double scale = decimals == 0 ? unit : unit / 10;
-    const double steps = std::round(value / scale);
-    if (!std::isfinite(steps) || std::fabs(steps) > 9.0e15)
-        return QString::number(value / unit, 'f', decimals);
-    const qint64 whole = qint64(steps);
-    const qint64 magnitude = whole < 0 ? -whole : whole;
-    QString text = whole < 0 ? QStringLiteral("-") : QString();
-    if (decimals == 0)
-        return text + QString::number(magnitude);
-    return text + QString::number(magnitude / 10) + QLatin1Char('.') + QString::number(magnitude % 10);
-}
-
 } // namespace
-
-QString formatMoney(double dollars)
-{
-    if (dollars >= 1'000'000)
-        return QStringLiteral("$") + rounded(dollars, 1'000'000, 1) + QStringLiteral("M");
-    if (dollars >= 1000)
-        return QStringLiteral("$") + rounded(dollars, 1000, 1) + QStringLiteral("K");
-    return QStringLiteral("$") + rounded(dollars, 1, 0);
-}
-
-QString formatCompactCount(qint64 count)
-{
-    if (count < 1000)
-        return QString::number(count);
-    if (count < 1'000'000)
-        return rounded(double(count), 1000, 1) + QStringLiteral("K");
-    return rounded(double(count), 1'000'000, 1) + QStringLiteral("M");
-}
 
 QString formatGroupedCount(qint64 count)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/Currency.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,6 +14,8 @@ struct MonetizationFigures
     std::optional<double> estimatedMonthlyRevenue;
     std::optional<qint64> estimatedDailyDownloads;
     bool hasApps = false;
+    // The currency of the storefront the revenue was estimated in; none writes no sign.
+    std::optional<Model::Currency> currency;
 
     bool operator==(const MonetizationFigures &) const = default;
 };

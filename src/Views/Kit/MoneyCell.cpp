@@ -83,9 +83,10 @@ MoneyCellContent RevenueCell::contentFor(const std::optional<MonetizationFigures
     using Style = MoneyCellContent::Style;
     if (summary) {
         if (summary->estimatedMonthlyRevenue)
-            return {false, QStringLiteral("~") + formatMoney(*summary->estimatedMonthlyRevenue), Style::good, true};
+            return {false, QStringLiteral("~") + formatMoney(*summary->estimatedMonthlyRevenue, summary->currency),
+                    Style::good, true};
         // A loaded read without an estimate is an answer, whatever the loading flag says.
-        return {false, summary->hasApps ? QStringLiteral("$0") : dash, Style::tertiary, false};
+        return {false, summary->hasApps ? formatMoney(0, summary->currency) : dash, Style::tertiary, false};
     }
     if (isComputing)
         return {true, {}, Style::tertiary, false};

@@ -278,7 +278,7 @@ public:
     std::optional<MonetizationFigures> figures(const QString &term, const QString &) const override
     {
         if (term == QLatin1String("ab"))
-            return MonetizationFigures{100.0, 10, true};
+            return MonetizationFigures{100.0, 10, true, {}};
         return std::nullopt;
     }
     void load(const QString &term, const QString &code) override { loads.append(term + "|" + code); }

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 using namespace Velmora::Views;
+using Velmora::Model::Currency;
+
+namespace {
+
+const auto usd = Currency::ofStorefront("us");
+
+} // namespace
 
 TEST(FormatTest, MoneyPicksUnitAtThousandAndMillion)
 {
@@ -12,7 +19,7 @@ TEST(FormatTest, MoneyPicksUnitAtThousandAndMillion)
         {2'500'000, "$2.5M"}, {123'456'789, "$123.5M"},
     };
     for (const auto &[dollars, text] : cases)
-        EXPECT_EQ(formatMoney(dollars), text) << dollars;
+        EXPECT_EQ(formatMoney(dollars, usd), text) << dollars;
 }
 
 TEST(FormatTest, CompactCountKeepsSmallNumbersWhole)
@@ -34,7 +41,7 @@ TEST(FormatTest, HalvesOfTheLastDigitShownRoundAwayFromZero)
         {1'250'000, "$1.3M"},
     };
     for (const auto &[dollars, text] : money)
-        EXPECT_EQ(formatMoney(dollars), text) << dollars;
+        EXPECT_EQ(formatMoney(dollars, usd), text) << dollars;
     const std::vector<std::pair<qint64, QString>> counts{
         {1250, "1.3K"}, {12'250, "12.3K"}, {1150, "1.2K"}, {1149, "1.1K"}, {999'950, "1000.0K"}, {1'150'000, "1.2M"},
     };
@@ -50,7 +57,7 @@ TEST(FormatTest, GroupedCountFollowsLocaleButDecimalsDoNot)
     EXPECT_EQ(formatGroupedCount(12'500), "12.500");
     // "%.1f" texts never take the user's decimal comma.
     EXPECT_EQ(formatOneDecimal(3.14159), "3.1");
-    EXPECT_EQ(formatMoney(1500), "$1.5K");
+    EXPECT_EQ(formatMoney(1500, usd), "$1.5K");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(formatOneDecimal(-0.04), "-0.0");
     EXPECT_EQ(formatOneDecimal(7), "7.0");

@@ -10,14 +10,15 @@ namespace {
 
 const MoneyCellContent spinner{true, {}, Style::tertiary, false};
 const MoneyCellContent dash{false, "—", Style::tertiary, false};
+const auto usd = Velmora::Model::Currency::ofStorefront("us");
 
 } // namespace
 
 TEST(MoneyCellsTest, RevenueCellStates)
 {
-    const MonetizationFigures estimate{12'300, std::nullopt, true};
-    const MonetizationFigures appsNoEstimate{std::nullopt, 40, true};
-    const MonetizationFigures noApps{std::nullopt, std::nullopt, false};
+    const MonetizationFigures estimate{12'300, std::nullopt, true, usd};
+    const MonetizationFigures appsNoEstimate{std::nullopt, 40, true, usd};
+    const MonetizationFigures noApps{std::nullopt, std::nullopt, false, {}};
     for (bool computing : {false, true}) {
         EXPECT_EQ(RevenueCell::contentFor(estimate, computing),
                   (MoneyCellContent{false, "~$12.3K", Style::good, true}));
@@ -30,15 +31,34 @@ TEST(MoneyCellsTest, RevenueCellStates)
     EXPECT_EQ(RevenueCell::contentFor(std::nullopt, false), dash);
     for (const auto &[dollars, text] : std::vector<std::pair<double, QString>>{
              {999, "~$999"}, {1500, "~$1.5K"}, {2'500'000, "~$2.5M"}})
-        EXPECT_EQ(RevenueCell::contentFor(MonetizationFigures{dollars, std::nullopt, true}, false).text, text);
+        EXPECT_EQ(RevenueCell::contentFor(MonetizationFigures{dollars, std::nullopt, true, usd}, false).text, text);
+}
+
+TEST(MoneyCellsTest, RevenueIsWrittenInTheRowsStorefrontCurrency)
+{
+    using Velmora::Model::Currency;
+    const struct {
+        const char *storefront;
+        double revenue;
+        QString text;
+    } cases[] = {
+        {"de", 1500, "~€1.5K"}, {"jp", 1'260'000, "~¥1.3M"}, {"hk", 999.6, "~HK$1000"},
+        {"ch", 12'300, "~CHF 12.3K"}, {"xx", 1500, "~1.5K"},
+    };
+    for (const auto &c : cases) {
+        const MonetizationFigures figures{c.revenue, std::nullopt, true, Currency::ofStorefront(c.storefront)};
+        EXPECT_EQ(RevenueCell::contentFor(figures, false).text, c.text) << c.storefront;
+    }
+    const MonetizationFigures euroNoEstimate{std::nullopt, 40, true, Currency::ofStorefront("fr")};
+    EXPECT_EQ(RevenueCell::contentFor(euroNoEstimate, false).text, "€0");
 }
 
 TEST(MoneyCellsTest, DownloadsCellFallsBackToSpinnerWhileComputing)
 {
-    const MonetizationFigures noEstimate{5000, std::nullopt, true};
-    EXPECT_EQ(DownloadsCell::contentFor(MonetizationFigures{std::nullopt, 950, true}, false),
+    const MonetizationFigures noEstimate{5000, std::nullopt, true, {}};
+    EXPECT_EQ(DownloadsCell::contentFor(MonetizationFigures{std::nullopt, 950, true, {}}, false),
               (MoneyCellContent{false, "~950", Style::secondary, false}));
-    EXPECT_EQ(DownloadsCell::contentFor(MonetizationFigures{std::nullopt, 12'345, true}, true).text, "~12.3K");
+    EXPECT_EQ(DownloadsCell::contentFor(MonetizationFigures{std::nullopt, 12'345, true, {}}, true).text, "~12.3K");
     EXPECT_EQ(DownloadsCell::contentFor(noEstimate, true), spinner);
     EXPECT_EQ(DownloadsCell::contentFor(noEstimate, false), dash);
     EXPECT_EQ(DownloadsCell::contentFor(std::nullopt, true), spinner);
@@ -46,7 +66,7 @@ TEST(MoneyCellsTest, DownloadsCellFallsBackToSpinnerWhileComputing)
 
     DownloadsCell cell(std::nullopt, true);
     EXPECT_TRUE(cell.content().spinner);
-    cell.setState(MonetizationFigures{std::nullopt, 4200, true}, true);
+    cell.setState(MonetizationFigures{std::nullopt, 4200, true, {}}, true);
     EXPECT_EQ(cell.content().text, "~4.2K");
 }
 

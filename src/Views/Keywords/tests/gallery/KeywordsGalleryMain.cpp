@@ -33,14 +33,15 @@ namespace {
 class DemoMarket final : public KeywordMarketSource
 {
 public:
-    std::optional<MonetizationFigures> figures(const QString &term, const QString &) const override
+    std::optional<MonetizationFigures> figures(const QString &term, const QString &countryCode) const override
     {
+        const auto currency = Velmora::Model::Currency::ofStorefront(countryCode);
         if (term == QLatin1String("habit tracker"))
-            return MonetizationFigures{48200.0, 3150, true};
+            return MonetizationFigures{48200.0, 3150, true, currency};
         if (term == QLatin1String("daily planner"))
-            return MonetizationFigures{1290.0, 420, true};
+            return MonetizationFigures{1290.0, 420, true, currency};
         if (term == QLatin1String("focus timer"))
-            return MonetizationFigures{std::nullopt, std::nullopt, false};
+            return MonetizationFigures{std::nullopt, std::nullopt, false, {}};
         return std::nullopt;
     }
     bool isLoading(const QString &term, const QString &) const override

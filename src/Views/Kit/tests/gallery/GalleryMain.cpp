@@ -283,10 +283,11 @@ QWidget *gaugeSheet()
 QWidget *moneySheet()
 {
     Sheet sheet(QStringLiteral("RevenueCell, DownloadsCell, MonetizationMixBar"));
-    const MonetizationFigures rich{12'300, 4'200, true};
-    const MonetizationFigures big{2'500'000, 12'345, true};
-    const MonetizationFigures none{std::nullopt, std::nullopt, true};
-    const MonetizationFigures empty{std::nullopt, std::nullopt, false};
+    const auto usd = Velmora::Model::Currency::ofStorefront(QStringLiteral("us"));
+    const MonetizationFigures rich{12'300, 4'200, true, usd};
+    const MonetizationFigures big{2'500'000, 12'345, true, usd};
+    const MonetizationFigures none{std::nullopt, std::nullopt, true, {}};
+    const MonetizationFigures empty{std::nullopt, std::nullopt, false, {}};
     sheet.row(QStringLiteral("revenue: 12,300; 2.5M; no estimate with apps; without apps; computing; nothing"),
               {new RevenueCell(rich, false), new RevenueCell(big, false), new RevenueCell(none, true),
                new RevenueCell(empty, false), new RevenueCell(std::nullopt, true), new RevenueCell(std::nullopt, false)});

@@ -1,0 +1,106 @@
+#include "Research/MonetizationCache.h"
+
+#include "Research/JsonList.h"
+
+#include "Services/DerivedCache.h"
+#include "Support/Json.h"
+
+namespace Velmora::Research::MonetizationCache {
+
+namespace {
+
+using Section = Services::DerivedCache::Section;
+
+QJsonObject objectOf(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw Support::JsonDecodeError(QString(), QStringLiteral("expected an object"));
+    return value.toObject();
+}
+
+void store(Services::DerivedCache &cache, Section section, const QString &key, const QJsonValue &value)
+{
+    cache.setEntry(section, key, value);
+    cache.scheduleSave();
+}
+
+} // namespace
+
+QString iapKey(const QString &countryCode, qint64 trackId)
+{
+    return QStringLiteral("iap|") + countryCode + QLatin1Char('|') + QString::number(trackId);
+}
+
+QString reviewKey(const QString &countryCode, qint64 trackId)
+{
+    return QStringLiteral("rev|") + countryCode + QLatin1Char('|') + QString::number(trackId);
+}
+
+QString monetizationKey(const QString &term, const QString &countryCode)
+{
+    return QStringLiteral("monetize|") + term + QLatin1Char('|') + countryCode;
+}
+
+std::optional<AppIAPInfo> iap(Services::DerivedCache &cache, const QString &key)
+{
+    return cache.freshDecoded<AppIAPInfo>(Section::iap, key, iapMaxAge,
+                                          [](const QJsonValue &value) { return AppIAPInfo::fromJson(objectOf(value)); });
+}
+
+void storeIAP(Services::DerivedCache &cache, const QString &key, const AppIAPInfo &info)
+{
+    store(cache, Section::iap, key, info.toJson());
+}
+
+bool isRecentMiss(Services::DerivedCache &cache, const QString &key)
+{
+    const auto value = cache.freshValue(Section::iapMiss, key, iapMissMaxAge);
+    return value && value->isBool() && value->toBool();
+}
+
+void storeMiss(Services::DerivedCache &cache, const QString &key)
+{
+    store(cache, Section::iapMiss, key, true);
+}
+
+std::optional<double> velocity(Services::DerivedCache &cache, const QString &key)
+{
+    return cache.freshDecoded<double>(Section::reviewVelocity, key, reviewMaxAge, [](const QJsonValue &value) {
+        if (!value.isDouble())
+            throw Support::JsonDecodeError(QString(), QStringLiteral("expected a number"));
+        return value.toDouble();
+    });
+}
+
+void storeVelocity(Services::DerivedCache &cache, const QString &key, double velocity)
+{
+    store(cache, Section::reviewVelocity, key, velocity);
+}
+
+std::optional<QList<FeatureRequest>> requests(Services::DerivedCache &cache, const QString &key)
+{
+    return cache.freshDecoded<QList<FeatureRequest>>(Section::appRequests, key, reviewMaxAge, [](const QJsonValue &value) {
+        if (!value.isArray())
+            throw Support::JsonDecodeError(QString(), QStringLiteral("expected a list"));
+        return decodeFeatureRequests(value.toArray());
+    });
+}
+
+void storeRequests(Services::DerivedCache &cache, const QString &key, const QList<FeatureRequest> &requests)
+{
+    store(cache, Section::appRequests, key, encodeList(requests));
+}
+
+std::optional<MonetizationSummary> summary(Services::DerivedCache &cache, const QString &key)
+{
+    return cache.freshDecoded<MonetizationSummary>(Section::monetize, key, monetizationMaxAge, [](const QJsonValue &value) {
+        return MonetizationSummary::fromJson(objectOf(value));
+    });
+}
+
+void storeSummary(Services::DerivedCache &cache, const QString &key, const MonetizationSummary &summary)
+{
+    store(cache, Section::monetize, key, summary.toJson());
+}
+
+} // namespace Velmora::Research::MonetizationCache
