@@ -18,6 +18,16 @@ QJsonValue encodeList(const QList<Record> &records)
     return array;
 }
 
+// One record from a JSON object (the record has fromJson()). Throws Support::JsonDecodeError when the
+// value is not an object or the record does not read.
+template<class Record>
+Record decodeRecord(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw Support::JsonDecodeError(QString(), QStringLiteral("expected an object"));
+    return Record::fromJson(value.toObject());
+}
+
 // Throws Support::JsonDecodeError (naming the element) when the value is not an array of records.
 template<class Record>
 QList<Record> decodeList(const QJsonValue &value)

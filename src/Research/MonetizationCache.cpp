@@ -11,13 +11,6 @@ namespace {
 
 using Section = Services::DerivedCache::Section;
 
-QJsonObject objectOf(const QJsonValue &value)
-{
-    if (!value.isObject())
-        throw Support::JsonDecodeError(QString(), QStringLiteral("expected an object"));
-    return value.toObject();
-}
-
 void store(Services::DerivedCache &cache, Section section, const QString &key, const QJsonValue &value)
 {
     cache.setEntry(section, key, value);
@@ -43,8 +36,7 @@ QString monetizationKey(const QString &term, const QString &countryCode)
 
 std::optional<AppIAPInfo> iap(Services::DerivedCache &cache, const QString &key)
 {
-    return cache.freshDecoded<AppIAPInfo>(Section::iap, key, iapMaxAge,
-                                          [](const QJsonValue &value) { return AppIAPInfo::fromJson(objectOf(value)); });
+    return cache.freshDecoded<AppIAPInfo>(Section::iap, key, iapMaxAge, decodeRecord<AppIAPInfo>);
 }
 
 void storeIAP(Services::DerivedCache &cache, const QString &key, const AppIAPInfo &info)
@@ -93,9 +85,8 @@ void storeRequests(Services::DerivedCache &cache, const QString &key, const QLis
 
 std::optional<MonetizationSummary> summary(Services::DerivedCache &cache, const QString &key)
 {
-    return cache.freshDecoded<MonetizationSummary>(Section::monetize, key, monetizationMaxAge, [](const QJsonValue &value) {
-        return MonetizationSummary::fromJson(objectOf(value));
-    });
+    return cache.freshDecoded<MonetizationSummary>(Section::monetize, key, monetizationMaxAge,
+                                                   decodeRecord<MonetizationSummary>);
 }
 
 void storeSummary(Services::DerivedCache &cache, const QString &key, const MonetizationSummary &summary)

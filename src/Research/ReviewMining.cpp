@@ -16,17 +16,6 @@ bool isHorizontalSpace(QChar c)
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-QString trimmedHorizontally(const QString &piece)
-{
-    qsizetype begin = 0;
-    qsizetype end = piece.size();
-    while (begin < end && isHorizontalSpace(piece.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(piece.at(end - 1)))
-        --end;
-    return piece.mid(begin, end - begin);
-}
-
 // The offsets that end each user-perceived character, at most `limit + 1` of them.
 QList<qsizetype> graphemeEnds(const QString &text, int limit)
 {
@@ -117,6 +106,17 @@ const QStringList &complaintPhrases()
         QStringLiteral("deleted my"),
     };
     return phrases;
+}
+
+QString trimmedHorizontally(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
 }
 
 QStringList splitSentences(const QString &text)

@@ -24,6 +24,9 @@ inline constexpr int minMinedLength = 25;
 inline constexpr int maxMinedLength = 180;
 inline constexpr int cutMinedLength = 177;
 
+// The text without spaces, tabs and other Unicode space separators at either end (line breaks stay).
+QString trimmedHorizontally(const QString &text);
+
 // The text cut at every ".", "!", "?" and line feed, each piece trimmed of horizontal white space,
 // empty pieces dropped.
 QStringList splitSentences(const QString &text);

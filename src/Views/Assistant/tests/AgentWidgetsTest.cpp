@@ -69,7 +69,7 @@ TEST(AgentWidgetsTest, ListsFoldToTheirLimitAndOpenWithTheirCount)
     const auto apps = [](int n) {
         AgentAppTable table{QStringLiteral("Apps"), {}};
         for (int i = 0; i < n; ++i)
-            table.rows.append({i + 1, QStringLiteral("App %1").arg(i), {}, {}, 4.5, 1200, {}});
+            table.rows.append({i + 1, QStringLiteral("App %1").arg(i), {}, {}, 4.5, 1200, {}, {}});
         return AgentWidget(table);
     };
     const struct

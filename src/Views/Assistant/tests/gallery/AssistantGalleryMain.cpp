@@ -95,7 +95,8 @@ QList<AgentAppCell> appRows(int n)
     for (int i = 0; i < n; ++i)
         rows.append({1000 + i, QStringLiteral("Rival App %1").arg(i + 1), std::nullopt,
                      QStringLiteral("Health & Fitness"), i == 2 ? std::optional<double>() : 4.7 - i * 0.2,
-                     i == 2 ? std::optional<qint64>() : 12800 / (i + 1), i % 2 ? std::optional<double>() : 42000.0 / (i + 1)});
+                     i == 2 ? std::optional<qint64>() : 12800 / (i + 1), i % 2 ? std::optional<double>() : 42000.0 / (i + 1),
+                     QStringLiteral("us")});
     return rows;
 }
 

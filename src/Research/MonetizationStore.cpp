@@ -1,0 +1,348 @@
+#include "Research/MonetizationStore.h"
+
+#include "Research/MonetizationCache.h"
+
+#include "Model/Keyword.h"
+#include "Services/AppStoreClient.h"
+#include "Services/CacheClient.h"
+#include "Services/ConcurrencyGate.h"
+#include "Store/AppStore.h"
+#include "Support/CancelToken.h"
+#include "Support/TaskGroup.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcMonetization, "velmora.research.monetization")
+
+namespace Velmora::Research {
+
+namespace {
+
+const QString appFactsPath = QStringLiteral("/api/cache/apps");
+
+AppIAPInfo fromPooled(const Services::PooledAppFacts::InAppPurchases &pooled)
+{
+    AppIAPInfo info{pooled.hasIAP, {}};
+    for (const auto &item : pooled.items)
+        info.items.append(IAPItem{item.name, item.price});
+    return info;
+}
+
+QJsonObject factsBody(qint64 appId, const QString &countryCode, const QJsonObject &facts)
+{
+    return QJsonObject{
+        {QStringLiteral("appId"), appId},
+        {QStringLiteral("country"), countryCode.toLower()},
+        {QStringLiteral("facts"), facts},
+    };
+}
+
+// Sends facts to the service and drops whatever comes back; a failed post changes nothing here.
+QCoro::Task<> postFacts(Services::CacheClient &cache, QJsonObject body)
+{
+    try {
+        auto posting = cache.signedPost("POST", appFactsPath, std::move(body));
+        co_await posting;
+    } catch (const Support::CancelledError &) {
+        throw;
+    } catch (const std::exception &error) {
+        qCDebug(lcMonetization) << "facts not shared:" << error.what();
+    }
+}
+
+QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeWith(Services::AppStoreClient &appStore,
+                                                                   Services::CacheClient &cache,
+                                                                   Model::AppStoreApp app, QString countryCode)
+{
+    const qint64 id = app.trackId;
+    auto asking = cache.fetchAppFacts(id, countryCode);
+    const std::optional<Services::PooledAppFacts> facts = co_await asking;
+    if (facts && facts->iap)
+        co_return std::pair{id, std::optional<AppIAPInfo>(fromPooled(*facts->iap))};
+    if (facts && facts->iapProbed.value_or(false))
+        co_return std::pair{id, std::optional<AppIAPInfo>()};
+    auto fetching = appStore.fetchProductPage(id, countryCode);
+    const std::optional<QString> html = co_await fetching;
+    if (!html)
+        co_return std::pair{id, std::optional<AppIAPInfo>()};
+    const std::optional<AppIAPInfo> info = readInAppPurchases(*html);
+    const std::optional<QString> subtitle = Services::AppStoreClient::fetchSubtitle(*html);
+    if (id >= 1) {
+        QJsonObject shared;
+        if (subtitle && !subtitle->isEmpty())
+            shared.insert(QStringLiteral("subtitle"), *subtitle);
+        if (info)
+            shared.insert(QStringLiteral("iap"), info->toJson());
+        else
+            shared.insert(QStringLiteral("iapProbed"), true);
+        auto posting = postFacts(cache, factsBody(id, countryCode, shared));
+        co_await posting;
+    }
+    co_return std::pair{id, info};
+}
+
+QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocityWith(Services::CacheClient &cache,
+                                                                        Model::AppStoreApp app, QString countryCode)
+{
+    auto asking = cache.fetchAppFacts(app.trackId, countryCode);
+    const std::optional<Services::PooledAppFacts> facts = co_await asking;
+    co_return std::pair{app.trackId, facts ? facts->velocity : std::nullopt};
+}
+
+QCoro::Task<std::optional<MinedReviews>> mineWith(Services::AppStoreClient &appStore, Model::AppStoreApp app,
+                                                  QString countryCode)
+{
+    auto first = appStore.fetchCustomerReviews(app.trackId, countryCode, 1);
+    QList<AppReview> reviews = co_await first;
+    if (reviews.isEmpty())
+        co_return std::nullopt;
+    auto second = appStore.fetchCustomerReviews(app.trackId, countryCode, 2);
+    reviews += co_await second;
+    MinedReviews mined;
+    mined.appId = app.trackId;
+    mined.velocity = MinedReviews::velocityOf(reviews);
+    mined.requests = featureRequests(reviews, app.trackName) + complaints(reviews, app.trackName);
+    co_return mined;
+}
+
+QCoro::Task<> postVelocityWith(Services::CacheClient &cache, qint64 appId, QString countryCode, double velocity)
+{
+    if (appId < 1 || !std::isfinite(velocity) || velocity < 0)
+        co_return;
+    const QJsonObject facts{{QStringLiteral("velocity"), velocity}};
+    auto posting = postFacts(cache, factsBody(appId, countryCode, facts));
+    co_await posting;
+}
+
+} // namespace
+
+MonetizationStore::MonetizationStore(Store::AppStore &store, Services::AppStoreClient &appStore,
+                                     Services::CacheClient &cache, Services::ConcurrencyGate *gate, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_appStore(appStore),
+      m_cache(cache),
+      m_gate(gate ? *gate : Services::ConcurrencyGate::enrichmentGate())
+{
+}
+
+MonetizationStore::~MonetizationStore() = default;
+
+std::optional<MonetizationSummary> MonetizationStore::monetization(const QString &term, const QString &countryCode) const
+{
+    const QString key = MonetizationCache::monetizationKey(term, countryCode);
+    if (const auto held = m_byKey.constFind(key); held != m_byKey.cend())
+        return *held;
+    return MonetizationCache::summary(m_store.derivedCache(), key);
+}
+
+bool MonetizationStore::isLoadingMonetization(const QString &term, const QString &countryCode) const
+{
+    return m_tasks.contains(MonetizationCache::monetizationKey(term, countryCode));
+}
+
+int MonetizationStore::monetizationLoadsInFlight() const
+{
+    int count = 0;
+    for (const Model::Keyword *keyword : m_store.visibleKeywords()) {
+        if (isLoadingMonetization(keyword->text(), keyword->countryCode()))
+            ++count;
+    }
+    return count;
+}
+
+QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString term, QString countryCode, bool force)
+{
+    const QString key = MonetizationCache::monetizationKey(term, countryCode);
+    if (!force) {
+        if (auto held = monetization(term, countryCode))
+            co_return *held;
+        if (const auto running = m_tasks.constFind(key); running != m_tasks.cend()) {
+            auto joining = running->result();
+            co_return co_await joining;
+        }
+    }
+    QPointer<MonetizationStore> self(this);
+    const Support::SharedTask<MonetizationSummary> task(computeMonetization(term, countryCode));
+    m_tasks.insert(key, task);
+    emit monetizationChanged(key);
+    const auto finish = [&] {
+        // A forced load that started meanwhile keeps its own entry.
+        if (m_tasks.value(key) == task)
+            m_tasks.remove(key);
+    };
+    MonetizationSummary summary;
+    try {
+        auto waiting = task.result();
+        summary = co_await waiting;
+    } catch (...) {
+        if (self) {
+            finish();
+            emit monetizationChanged(key);
+        }
+        throw;
+    }
+    if (!self)
+        co_return summary;
+    finish();
+    if (!summary.apps.isEmpty()) {
+        m_byKey.insert(key, summary);
+        MonetizationCache::storeSummary(m_store.derivedCache(), key, summary);
+    }
+    emit monetizationChanged(key);
+    if (!summary.apps.isEmpty())
+        m_store.noteMonetizationChanged();
+    co_return summary;
+}
+
+QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString term, QString countryCode)
+{
+    // Everything below may outlive this object: it keeps the clients, and the workspace store only
+    // while it exists.
+    QPointer<Store::AppStore> store(&m_store);
+    Services::AppStoreClient &appStore = m_appStore;
+    Services::CacheClient &cacheClient = m_cache;
+    auto acquiring = m_gate.acquire();
+    Support::GateSlot slot = co_await acquiring;
+
+    Services::RankedPage page;
+    if (store) {
+        auto reading = store->rankedApps(term, countryCode);
+        page = co_await reading;
+    }
+    MonetizationInputs inputs;
+    inputs.apps = page.apps.mid(0, maxApps);
+    inputs.totalCompetitors = int(page.total);
+    inputs.countryCode = countryCode;
+    const auto cache = [&]() -> Services::DerivedCache * {
+        return store ? &store->derivedCache() : nullptr;
+    };
+
+    // In-app purchases: fresh facts, else a recent miss, else a probe.
+    QList<Model::AppStoreApp> toProbe;
+    for (const Model::AppStoreApp &app : std::as_const(inputs.apps)) {
+        const QString key = MonetizationCache::iapKey(countryCode, app.trackId);
+        if (cache()) {
+            if (auto known = MonetizationCache::iap(*cache(), key)) {
+                inputs.iapById.insert(app.trackId, *known);
+                continue;
+            }
+            if (MonetizationCache::isRecentMiss(*cache(), key))
+                continue;
+        }
+        toProbe.append(app);
+    }
+    {
+        Support::TaskGroup<std::pair<qint64, std::optional<AppIAPInfo>>> probes;
+        for (const Model::AppStoreApp &app : std::as_const(toProbe))
+            probes.add(probeWith(appStore, cacheClient, app, countryCode));
+        while (true) {
+            auto next = probes.next();
+            auto probed = co_await next;
+            if (!probed)
+                break;
+            const auto &[id, info] = *probed;
+            const QString key = MonetizationCache::iapKey(countryCode, id);
+            if (!info) {
+                if (cache())
+                    MonetizationCache::storeMiss(*cache(), key);
+                continue;
+            }
+            if (cache())
+                MonetizationCache::storeIAP(*cache(), key, *info);
+            inputs.iapById.insert(id, *info);
+        }
+    }
+
+    // Reviews: a fresh velocity with fresh requests, else pooled and mined anew.
+    QList<FeatureRequest> requests;
+    QList<Model::AppStoreApp> toMine;
+    for (const Model::AppStoreApp &app : std::as_const(inputs.apps)) {
+        const QString key = MonetizationCache::reviewKey(countryCode, app.trackId);
+        if (cache()) {
+            const auto velocity = MonetizationCache::velocity(*cache(), key);
+            const auto cachedRequests = MonetizationCache::requests(*cache(), key);
+            if (velocity && cachedRequests) {
+                inputs.reviewsPerDayById.insert(app.trackId, *velocity);
+                requests += *cachedRequests;
+                continue;
+            }
+        }
+        toMine.append(app);
+    }
+    {
+        Support::TaskGroup<std::pair<qint64, std::optional<double>>> pools;
+        for (const Model::AppStoreApp &app : std::as_const(toMine))
+            pools.add(pooledVelocityWith(cacheClient, app, countryCode));
+        QHash<qint64, double> pooled;
+        while (true) {
+            auto next = pools.next();
+            auto result = co_await next;
+            if (!result)
+                break;
+            if (result->second)
+                pooled.insert(result->first, *result->second);
+        }
+        for (auto it = pooled.cbegin(); it != pooled.cend(); ++it) {
+            inputs.reviewsPerDayById.insert(it.key(), it.value());
+            if (cache())
+                MonetizationCache::storeVelocity(*cache(), MonetizationCache::reviewKey(countryCode, it.key()), it.value());
+        }
+    }
+    {
+        Support::TaskGroup<std::optional<MinedReviews>> mining;
+        for (const Model::AppStoreApp &app : std::as_const(toMine))
+            mining.add(mineWith(appStore, app, countryCode));
+        while (true) {
+            auto next = mining.next();
+            auto result = co_await next;
+            if (!result)
+                break;
+            if (!*result)
+                continue;
+            const MinedReviews &mined = **result;
+            // Runs on its own; nobody waits for the service's answer.
+            auto posting = postVelocityWith(cacheClient, mined.appId, countryCode, mined.velocity);
+            const QString key = MonetizationCache::reviewKey(countryCode, mined.appId);
+            if (cache()) {
+                MonetizationCache::storeVelocity(*cache(), key, mined.velocity);
+                MonetizationCache::storeRequests(*cache(), key, mined.requests);
+            }
+            inputs.reviewsPerDayById.insert(mined.appId, mined.velocity);
+            requests += mined.requests;
+        }
+    }
+
+    inputs.requests = topRequests(requests, maxRequests);
+    MonetizationSummary summary = AppMonetization::build(inputs);
+    slot.release();
+    co_return summary;
+}
+
+QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> MonetizationStore::probeIAP(Model::AppStoreApp app,
+                                                                                     QString countryCode)
+{
+    return probeWith(m_appStore, m_cache, std::move(app), std::move(countryCode));
+}
+
+QCoro::Task<std::pair<qint64, std::optional<double>>> MonetizationStore::pooledVelocity(Model::AppStoreApp app,
+                                                                                       QString countryCode)
+{
+    return pooledVelocityWith(m_cache, std::move(app), std::move(countryCode));
+}
+
+QCoro::Task<std::optional<MinedReviews>> MonetizationStore::mineReviews(Model::AppStoreApp app, QString countryCode)
+{
+    return mineWith(m_appStore, std::move(app), std::move(countryCode));
+}
+
+QCoro::Task<> MonetizationStore::postVelocity(qint64 appId, QString countryCode, double velocity)
+{
+    return postVelocityWith(m_cache, appId, std::move(countryCode), velocity);
+}
+
+} // namespace Velmora::Research

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Research/InAppPurchases.h"
+#include "Research/Monetization.h"
+#include "Research/ReviewMining.h"
+
+#include "Support/SharedTask.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace Velmora::Model {
+class Keyword;
+}
+namespace Velmora::Services {
+class AppStoreClient;
+class CacheClient;
+class ConcurrencyGate;
+}
+namespace Velmora::Store {
+class AppStore;
+}
+
+namespace Velmora::Research {
+
+// How the apps ranking for each term make money, by "monetize|<term>|<storefront code>": computed
+// from the term's search page, each app's in-app purchases (derived cache, else the shared cache
+// service, else its product page) and its reviews, kept for 7 days in the derived cache. At most
+// three computations run at once across the process. Main thread.
+class MonetizationStore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MonetizationStore)
+
+public:
+    static constexpr int maxApps = 50;
+    static constexpr int maxRequests = 6;
+
+    // The clients must outlive the store; `gate` defaults to the process's enrichment gate.
+    MonetizationStore(Store::AppStore &store, Services::AppStoreClient &appStore, Services::CacheClient &cache,
+                      Services::ConcurrencyGate *gate = nullptr, QObject *parent = nullptr);
+    ~MonetizationStore() override;
+
+    const QHash<QString, MonetizationSummary> &monetizationByKey() const { return m_byKey; }
+
+    // The term's summary held in the store, else one kept in the derived cache for less than 7 days;
+    // never requests anything.
+    std::optional<MonetizationSummary> monetization(const QString &term, const QString &countryCode) const;
+    // While the summary of the term is being computed.
+    bool isLoadingMonetization(const QString &term, const QString &countryCode) const;
+    // How many of the visible keywords have their summary being computed.
+    int monetizationLoadsInFlight() const;
+
+    // The term's summary: unless forced, one held or cached, or the computation already running for
+    // the term; otherwise computed anew. A summary with apps is kept (store and cache); one without
+    // is returned only. Never throws.
+    QCoro::Task<MonetizationSummary> loadMonetization(QString term, QString countryCode, bool force);
+
+    // One computation, through a slot of the enrichment gate.
+    QCoro::Task<MonetizationSummary> computeMonetization(QString term, QString countryCode);
+
+    // The app's in-app purchases: the pooled facts, else its product page (then shared with the
+    // service); none when neither answers.
+    QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeIAP(Model::AppStoreApp app, QString countryCode);
+    // The review velocity the service pooled for the app.
+    QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocity(Model::AppStoreApp app, QString countryCode);
+    // Up to two pages of the app's newest reviews, mined; none without a review.
+    QCoro::Task<std::optional<MinedReviews>> mineReviews(Model::AppStoreApp app, QString countryCode);
+    // Shares a measured velocity with the service (ids from 1, finite velocities from 0 only).
+    QCoro::Task<> postVelocity(qint64 appId, QString countryCode, double velocity);
+
+signals:
+    // The summary of the key, or whether it is being computed, changed.
+    void monetizationChanged(const QString &key);
+
+private:
+    Store::AppStore &m_store;
+    Services::AppStoreClient &m_appStore;
+    Services::CacheClient &m_cache;
+    Services::ConcurrencyGate &m_gate;
+    QHash<QString, MonetizationSummary> m_byKey;
+    QHash<QString, Support::SharedTask<MonetizationSummary>> m_tasks;
+};
+
+} // namespace Velmora::Research

@@ -1,0 +1,256 @@
+#include "Research/MonetizationCache.h"
+#include "Research/MonetizationStore.h"
+
+#include "Model/Keychain.h"
+#include "Services/ConcurrencyGate.h"
+#include "Services/DerivedCache.h"
+#include "Store/tests/StoreFixture.h"
+#include "Support/testing/InMemorySecretStore.h"
+#include "Support/testing/SyncWait.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Velmora;
+using namespace Velmora::Research;
+using Support::FakeReply;
+using Support::RecordedRequest;
+using Support::syncWait;
+using Section = Services::DerivedCache::Section;
+
+namespace {
+
+const QString appsPath = QStringLiteral("/api/cache/apps");
+
+QJsonObject record(qint64 id, const QString &description = {})
+{
+    return QJsonObject{{"trackId", id},
+                       {"trackName", QStringLiteral("Budget %1").arg(id)},
+                       {"sellerName", QStringLiteral("Studio %1").arg(id)},
+                       {"primaryGenreName", "Finance"},
+                       {"description", description},
+                       {"price", 0},
+                       {"formattedPrice", "Free"},
+                       {"kind", "software"}};
+}
+
+QByteArray searchReply(const QJsonArray &results)
+{
+    return QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson();
+}
+
+QByteArray reviewFeed(const QList<std::pair<QString, QString>> &reviews)
+{
+    QJsonArray entries;
+    for (const auto &[date, content] : reviews) {
+        entries.append(QJsonObject{{"im:rating", QJsonObject{{"label", "2"}}},
+                                   {"title", QJsonObject{{"label", "Review"}}},
+                                   {"content", QJsonObject{{"label", content}}},
+                                   {"updated", QJsonObject{{"label", date}}}});
+    }
+    return QJsonDocument(QJsonObject{{"feed", QJsonObject{{"entry", entries}}}}).toJson();
+}
+
+QString reviewsPath(qint64 id, int page)
+{
+    return QStringLiteral("/us/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json").arg(page).arg(id);
+}
+
+class MonetizationStoreTest : public Store::Testing::StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        Model::Keychain::setStore(secrets);
+        cacheServer.route("POST", QStringLiteral("/api/device/register"),
+                          FakeReply::json(R"({"deviceId":"device-1","token":"token-1"})"));
+        cacheServer.route("POST", QStringLiteral("/api/device/challenge"), FakeReply::json(R"({"nonce":"nonce-1"})"));
+        cacheServer.route("POST", appsPath, FakeReply::json(R"({"ok":true})"));
+        // App 11's purchases and velocity are pooled; another client found no purchase section for 12;
+        // nothing is known of 13.
+        cacheServer.respond("GET", appsPath, [](const RecordedRequest &request) {
+            const QString id = request.query().queryItemValue(QStringLiteral("id"));
+            if (id == QLatin1String("11"))
+                return FakeReply::json(R"({"iap":{"hasIAP":true,"items":[{"name":"Monthly","price":4.99}]},"velocity":2})");
+            if (id == QLatin1String("12"))
+                return FakeReply::json(R"({"iapProbed":true})");
+            return FakeReply::json("{}");
+        });
+        server.route("GET", QStringLiteral("/search"), FakeReply::json(searchReply({record(11), record(12), record(13)})));
+        server.route("GET", QStringLiteral("/us/app/id13"),
+                     FakeReply::text(R"(<script>{"subtitle":"Plan every cent","title":"In-App Purchases","summary":"Yes",)"
+                                     R"("items":[["Coins","$1.99"],["Gems","$2.99"]]}</script>)"));
+        server.route("GET", reviewsPath(11, 1),
+                     FakeReply::json(reviewFeed({{"2026-03-01T10:00:00Z", "Would love a shared budget for two people"},
+                                                 {"2026-02-27T10:00:00Z", "It crashes when I export my data to a file"}})));
+        server.route("GET", reviewsPath(11, 2), FakeReply::json(reviewFeed({})));
+        server.route("GET", reviewsPath(12, 1), FakeReply::json(reviewFeed({})));
+        server.route("GET", reviewsPath(13, 1),
+                     FakeReply::json(reviewFeed({{"2026-02-28T10:00:00Z", "Please add a widget for the home screen"}})));
+        server.route("GET", reviewsPath(13, 2), FakeReply::json(reviewFeed({})));
+        makeStore();
+        money = std::make_unique<MonetizationStore>(*store, appStoreClient, cache, &gate);
+    }
+    void TearDown() override
+    {
+        money.reset();
+        Model::Keychain::setStore(nullptr);
+    }
+
+    int count(const Support::FakeHttpServer &on, const QString &path, const QByteArray &method = "GET") const
+    {
+        return on.requestCount(method, path);
+    }
+    QList<QJsonObject> posts() const
+    {
+        QList<QJsonObject> bodies;
+        for (const RecordedRequest &request : cacheServer.requests()) {
+            if (request.method == "POST" && request.path() == appsPath)
+                bodies.append(QJsonDocument::fromJson(request.body).object());
+        }
+        return bodies;
+    }
+    // The velocity posts run on their own; let them arrive.
+    void settle(int expectedPosts)
+    {
+        for (int round = 0; round < 200 && posts().size() < expectedPosts; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    std::shared_ptr<Support::InMemorySecretStore> secrets = std::make_shared<Support::InMemorySecretStore>();
+    Support::FakeHttpServer cacheServer;
+    Services::CacheClient cache{Services::CacheClient::Configuration{cacheServer.baseUrl(), QStringLiteral("dev"), true},
+                                http, clock};
+    Services::ConcurrencyGate gate{3};
+    std::unique_ptr<MonetizationStore> money;
+};
+
+} // namespace
+
+TEST_F(MonetizationStoreTest, ComputesFromPooledFactsProductPagesAndReviewsThenKeepsIt)
+{
+    Store::Testing::SignalCount changes(money.get(), &MonetizationStore::monetizationChanged);
+    auto loading = money->loadMonetization("budget", "us", false);
+    EXPECT_TRUE(money->isLoadingMonetization("budget", "us"));
+    const MonetizationSummary summary = syncWait(std::move(loading));
+    EXPECT_FALSE(money->isLoadingMonetization("budget", "us"));
+    EXPECT_EQ(changes.count(), 2);
+
+    ASSERT_EQ(summary.apps.size(), 3);
+    EXPECT_EQ(summary.probed, 2);
+    EXPECT_EQ(summary.apps[0].model, MonetizationModel::subscription); // "Monthly"
+    EXPECT_EQ(summary.apps[0].priceLabel, "IAP ~$4.99");
+    EXPECT_EQ(summary.apps[1].model, MonetizationModel::free);
+    EXPECT_EQ(summary.apps[2].model, MonetizationModel::freemium);
+    EXPECT_EQ(summary.apps[2].priceLabel, "IAP ~$2.99");
+    EXPECT_EQ(summary.typicalIAPPrice, 2.99);
+    // 11: two reviews two days apart (the mined velocity replaces the pooled 2); 12: no reviews.
+    EXPECT_EQ(summary.apps[0].reviewsPerDay, 1.0);
+    EXPECT_EQ(summary.apps[1].reviewsPerDay, std::nullopt);
+    EXPECT_EQ(summary.apps[2].reviewsPerDay, 1.0);
+    QStringList requests;
+    for (const FeatureRequest &request : summary.requests)
+        requests.append(request.text);
+    // Requests and complaints together, newest first.
+    EXPECT_EQ(requests, (QStringList{"Would love a shared budget for two people",
+                                     "Please add a widget for the home screen",
+                                     "It crashes when I export my data to a file"}));
+
+    // Only the unknown app's page was read; an app with an empty first review page cost one request.
+    EXPECT_EQ(count(server, "/us/app/id11") + count(server, "/us/app/id12"), 0);
+    EXPECT_EQ(count(server, "/us/app/id13"), 1);
+    EXPECT_EQ(count(server, reviewsPath(12, 1)) + count(server, reviewsPath(12, 2)), 1);
+
+    // The page's facts were shared once, with its subtitle; the mined velocities follow on their own.
+    settle(3);
+    const QList<QJsonObject> sent = posts();
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent.first(), (QJsonObject{{"appId", 13}, {"country", "us"},
+                                         {"facts", QJsonObject{{"subtitle", "Plan every cent"},
+                                                               {"iap", QJsonObject{{"hasIAP", true},
+                                                                                   {"items", QJsonArray{
+                                                                                        QJsonObject{{"name", "Coins"}, {"price", 1.99}},
+                                                                                        QJsonObject{{"name", "Gems"}, {"price", 2.99}}}}}}}}}));
+    QSet<qint64> velocityPosts;
+    for (const QJsonObject &body : sent.mid(1)) {
+        EXPECT_EQ(body.value("facts").toObject(), (QJsonObject{{"velocity", 1.0}}));
+        velocityPosts.insert(body.value("appId").toInteger());
+    }
+    EXPECT_EQ(velocityPosts, (QSet<qint64>{11, 13}));
+
+    // Kept in the store and the derived cache, with each app's facts.
+    EXPECT_EQ(money->monetization("budget", "us"), summary);
+    Services::DerivedCache &derived = store->derivedCache();
+    EXPECT_EQ(MonetizationCache::summary(derived, "monetize|budget|us"), summary);
+    EXPECT_EQ(MonetizationCache::iap(derived, "iap|us|11")->items.size(), 1);
+    EXPECT_TRUE(MonetizationCache::isRecentMiss(derived, "iap|us|12"));
+    EXPECT_EQ(MonetizationCache::velocity(derived, "rev|us|13"), 1.0);
+    EXPECT_EQ(MonetizationCache::requests(derived, "rev|us|13")->size(), 1);
+    EXPECT_FALSE(MonetizationCache::requests(derived, "rev|us|12"));
+
+    // Held: no new request. Forced within a day: every fact comes from the cache except the
+    // reviews of the app that has none.
+    server.clearRequests();
+    cacheServer.clearRequests();
+    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", false)), summary);
+    EXPECT_TRUE(server.requests().isEmpty());
+    const MonetizationSummary again = syncWait(money->loadMonetization("budget", "us", true));
+    EXPECT_EQ(again.apps.size(), 3);
+    EXPECT_EQ(count(server, "/search") + count(server, "/us/app/id12") + count(server, "/us/app/id13"), 0);
+    EXPECT_EQ(count(server, reviewsPath(11, 1)) + count(server, reviewsPath(13, 1)), 0);
+    EXPECT_EQ(count(server, reviewsPath(12, 1)), 1);
+}
+
+TEST_F(MonetizationStoreTest, CallersShareOneRunAndAnEmptyMarketIsNotKept)
+{
+    auto first = money->loadMonetization("budget", "us", false);
+    auto second = money->loadMonetization("budget", "us", false);
+    const MonetizationSummary a = syncWait(std::move(first));
+    const MonetizationSummary b = syncWait(std::move(second));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(count(server, "/search"), 1);
+
+    server.route("GET", QStringLiteral("/search"), FakeReply::json(searchReply({})));
+    const MonetizationSummary empty = syncWait(money->loadMonetization("nothing", "us", false));
+    EXPECT_TRUE(empty.apps.isEmpty());
+    EXPECT_FALSE(money->monetization("nothing", "us"));
+    EXPECT_FALSE(store->derivedCache().entry(Section::monetize, "monetize|nothing|us"));
+}
+
+TEST_F(MonetizationStoreTest, WaitsForASlotOfTheGateAndCountsVisibleLoads)
+{
+    Model::TrackedApp *app = addApp(7);
+    addKeyword(app, "budget");
+    addKeyword(app, "savings");
+    store->setSelectedApp(app);
+    std::vector<Support::GateSlot> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(syncWait(gate.acquire()));
+
+    auto waiting = money->loadMonetization("budget", "us", false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(server, "/search"), 0);
+    EXPECT_EQ(gate.waiting(), 1);
+    EXPECT_EQ(money->monetizationLoadsInFlight(), 1);
+
+    held.pop_back();
+    syncWait(std::move(waiting));
+    EXPECT_EQ(count(server, "/search"), 1);
+    EXPECT_EQ(money->monetizationLoadsInFlight(), 0);
+}
+
+TEST_F(MonetizationStoreTest, APageWithoutAPurchaseSectionIsAMissForADay)
+{
+    server.route("GET", QStringLiteral("/us/app/id13"), FakeReply::text("<html>nothing here</html>"));
+    syncWait(money->loadMonetization("budget", "us", false));
+    settle(3);
+    EXPECT_TRUE(MonetizationCache::isRecentMiss(store->derivedCache(), "iap|us|13"));
+    EXPECT_EQ(posts().first().value("facts").toObject(), (QJsonObject{{"iapProbed", true}}));
+
+    clock->advance(86400);
+    syncWait(money->loadMonetization("budget", "us", true));
+    EXPECT_EQ(count(server, "/us/app/id13"), 2);
+    EXPECT_EQ(count(server, "/us/app/id12"), 0); // the pooled miss is asked of the service again, not the page
+}
