@@ -222,7 +222,7 @@ QCoro::Task<std::optional<PooledRanking>> CacheClient::fetchRanking(QString term
     co_return ranking;
 }
 
-QCoro::Task<std::optional<QJsonObject>> CacheClient::fetchCategories(QString countryCode, int genreId)
+QCoro::Task<std::optional<CategorySummary>> CacheClient::fetchCategories(QString countryCode, int genreId)
 {
     const auto country = normalizedCountry(countryCode);
     if (!country || !m_configured)
@@ -232,7 +232,10 @@ QCoro::Task<std::optional<QJsonObject>> CacheClient::fetchCategories(QString cou
     const auto reply = co_await getJson(QStringLiteral("/api/cache/categories"), query);
     if (!reply || !reply->isObject())
         co_return std::nullopt;
-    co_return reply->toObject();
+    auto summary = CategorySummary::fromPooledJson(reply->toObject());
+    if (!summary)
+        refused("category summary");
+    co_return summary;
 }
 
 QCoro::Task<std::optional<QHash<QString, double>>> CacheClient::fetchReviewRates()

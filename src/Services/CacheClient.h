@@ -2,6 +2,7 @@
 
 #include "Model/AppStoreApp.h"
 #include "Services/CacheAuthenticator.h"
+#include "Services/CategorySummary.h"
 #include "Services/PooledAppFacts.h"
 #include "Services/PooledRanking.h"
 
@@ -73,8 +74,8 @@ public:
     QCoro::Task<std::optional<PooledAppFacts>> fetchAppFacts(qint64 trackId, QString countryCode);
     // None for a blank term (no request), when off, failed, missing or refused.
     QCoro::Task<std::optional<PooledRanking>> fetchRanking(QString term, QString countryCode);
-    // The category summary as the service's JSON object; its own type decodes and checks it.
-    QCoro::Task<std::optional<QJsonObject>> fetchCategories(QString countryCode, int genreId);
+    // The genre's category summary; none when off, failed, undecodable or out of range.
+    QCoro::Task<std::optional<CategorySummary>> fetchCategories(QString countryCode, int genreId);
     // Downloads per review by genre name: the reply's "rates" member.
     QCoro::Task<std::optional<QHash<QString, double>>> fetchReviewRates();
 

@@ -397,10 +397,21 @@ TEST_F(CacheClientTest, PooledRepliesAreReadBareOrInAnEnvelopeAndCheckedBeforeUs
     server.route("GET", QStringLiteral("/api/cache/review-rates"), FakeReply::json(R"({"rates":{"Games":-1}})"));
     EXPECT_FALSE(syncWait(cache->fetchReviewRates()));
 
+    // A category summary, enveloped; one without its figures, or out of range, counts as none.
     server.route("GET", QStringLiteral("/api/cache/categories"),
-                 FakeReply::json(R"({"data":{"genreId":6014,"apps":[]}})"));
-    EXPECT_EQ(syncWait(cache->fetchCategories(QStringLiteral("us"), 6014)),
-              (QJsonObject{{QStringLiteral("genreId"), 6014}, {QStringLiteral("apps"), QJsonArray()}}));
+                 FakeReply::json(R"({"data":{"demand":61,"difficulty":48,"subscriptionShare":0.4,"appsSampled":70,)"
+                                 R"("topIcons":["https://is1.mzstatic.com/a.png"],"appCount":100,"audience":null}})"));
+    const auto summary = syncWait(cache->fetchCategories(QStringLiteral("us"), 6014));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->demand, 61);
+    EXPECT_EQ(summary->audience, std::nullopt);
+    EXPECT_TRUE(summary->isComplete());
+    server.route("GET", QStringLiteral("/api/cache/categories"), FakeReply::json(R"({"data":{"genreId":6014,"apps":[]}})"));
+    EXPECT_FALSE(syncWait(cache->fetchCategories(QStringLiteral("us"), 6014)));
+    server.route("GET", QStringLiteral("/api/cache/categories"),
+                 FakeReply::json(R"({"demand":61,"difficulty":48,"subscriptionShare":0.4,"appsSampled":70,)"
+                                 R"("topIcons":["http://is1.mzstatic.com/a.png"],"appCount":100})"));
+    EXPECT_FALSE(syncWait(cache->fetchCategories(QStringLiteral("us"), 6014))) << "an icon that is not https";
 }
 
 TEST_F(CacheClientTest, ASearchRankingIsPublishedOncePerStorefrontAndTerm)
