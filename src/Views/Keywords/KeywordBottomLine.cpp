@@ -1,5 +1,6 @@
 #include "Views/Keywords/KeywordBottomLine.h"
 
+#include "Research/QuestionAnswer.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Keywords/QuietLoad.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -235,16 +236,23 @@ KeywordBottomLine::State KeywordBottomLine::state() const
 std::optional<Services::RelatedSearch>
 KeywordBottomLine::strongerRelatedSearch(int demand, const std::optional<Services::ConceptDemand> &conceptDemand)
 {
-    if (!conceptDemand || conceptDemand->related.isEmpty())
-        return std::nullopt;
-    const Services::RelatedSearch *best = &conceptDemand->related.first();
-    for (const Services::RelatedSearch &search : conceptDemand->related) {
-        if (search.demand > best->demand)
-            best = &search;
-    }
-    if (best->demand > 49 && best->demand > std::max(demand, 0) + 20)
-        return *best;
-    return std::nullopt;
+    return Research::QuestionAnswer::strongerRelatedSearch(
+        demand, conceptDemand ? std::optional<QList<Services::RelatedSearch>>(conceptDemand->related) : std::nullopt);
+}
+
+BottomLineMarket KeywordBottomLine::marketOf(const Research::MonetizationSummary &summary, const QString &countryCode)
+{
+    BottomLineMarket market;
+    market.hasApps = !summary.apps.isEmpty();
+    market.answers = [summary, countryCode](int demand, int difficulty,
+                                            const std::optional<Services::RelatedSearch> &strongerRelated) {
+        QList<BottomLineAnswer> answers;
+        for (const Research::QuestionAnswer &answer :
+             Research::QuestionAnswer::all(demand, difficulty, strongerRelated, summary, countryCode))
+            answers.append(BottomLineAnswer{answer.question, answer.grade, answer.verdict, answer.evidence});
+        return answers;
+    };
+    return market;
 }
 
 QString KeywordBottomLine::gradeSymbol(Services::MetricGrade grade)

@@ -16,6 +16,10 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace Velmora::Research {
+struct MonetizationSummary;
+}
+
 namespace Velmora::Views {
 
 // One plain question about a term's market, answered with a graded verdict and its evidence.
@@ -71,6 +75,9 @@ public:
     static std::optional<Services::RelatedSearch> strongerRelatedSearch(int demand,
                                                                          const std::optional<Services::ConceptDemand> &conceptDemand);
     static State stateFor(const std::optional<BottomLineMarket> &market);
+    // The market read of a term from the monetization of the apps ranking for it in the storefront:
+    // the four niche answers.
+    static BottomLineMarket marketOf(const Research::MonetizationSummary &summary, const QString &countryCode);
     // The symbol and colour of a grade.
     static QString gradeSymbol(Services::MetricGrade grade);
     static PaletteRole gradeColor(Services::MetricGrade grade);

@@ -2,6 +2,8 @@
 #include "Support/Wakeup.h"
 #include "Views/Keywords/KeywordBottomLine.h"
 
+#include "Research/Monetization.h"
+
 #include <QCoreApplication>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
@@ -173,3 +175,22 @@ TEST(KeywordBottomLineTest, ALoadThatEndsAfterTheSectionIsGoneIsDropped)
 }
 
 } // namespace
+
+TEST(KeywordBottomLineTest, TheMarketOfASummaryAnswersTheFourQuestions)
+{
+    Research::MonetizationSummary summary;
+    EXPECT_FALSE(KeywordBottomLine::marketOf(summary, QStringLiteral("us")).hasApps);
+    Research::AppMonetization paid;
+    paid.model = Research::MonetizationModel::paid;
+    paid.rating = 4.5;
+    summary.apps = {paid, Research::AppMonetization{}};
+    summary.totalCompetitors = 30;
+    const BottomLineMarket market = KeywordBottomLine::marketOf(summary, QStringLiteral("us"));
+    ASSERT_TRUE(market.hasApps);
+    const QList<BottomLineAnswer> answers = market.answers(60, 20, std::nullopt);
+    ASSERT_EQ(answers.size(), 4);
+    EXPECT_EQ(answers[1].verdict, QStringLiteral("1 charge, 1 are free"));
+    EXPECT_EQ(answers[1].grade, MetricGrade::high);
+    EXPECT_EQ(answers[3].verdict, QStringLiteral("Open lane"));
+    EXPECT_TRUE(answers[3].evidence.startsWith(QStringLiteral("Demand 60/100 vs 30 competing apps")));
+}
