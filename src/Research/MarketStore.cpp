@@ -18,12 +18,14 @@ QCoro::Task<std::optional<MarketStore::Terms>> noTerms()
 
 } // namespace
 
-MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, QObject *parent)
-    : MarketStore(store, explorationSources(store, appStore), parent)
+MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries,
+                         QObject *parent)
+    : MarketStore(store, explorationSources(store, appStore), summaries, parent)
 {
 }
 
-MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, QObject *parent)
+MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries,
+                         QObject *parent)
     : QObject(parent),
       m_store(store),
       m_sources(std::move(sources)),
@@ -32,7 +34,11 @@ MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, QOb
                                                      categoryTermsMaxAge, decodeList<ExploredTerm>, encodeList<ExploredTerm>})
 {
     connect(&m_terms, &Store::KeyedTableSignals::changed, this, &MarketStore::categoryTermsChanged);
+    if (summaries.charts && summaries.appStore && summaries.cache && summaries.rates)
+        m_summarySources = summaries;
 }
+
+MarketStore::~MarketStore() = default;
 
 QString MarketStore::categoryKey(const QString &genre, const QString &countryCode)
 {

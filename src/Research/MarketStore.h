@@ -3,12 +3,16 @@
 #include "Research/ExploredTerm.h"
 #include "Research/TermExploration.h"
 
+#include "Model/AppGenre.h"
+#include "Services/CategorySummary.h"
 #include "Store/KeyedTable.h"
+#include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -16,12 +20,26 @@
 
 namespace Velmora::Services {
 class AppStoreClient;
+class CacheClient;
 }
 namespace Velmora::Store {
 class AppStore;
 }
 
 namespace Velmora::Research {
+
+class ChartStore;
+class ReviewRates;
+
+// What the category summaries read: the top charts, the App Store's review feed and product pages,
+// the shared cache service and the downloads per review by genre. All must outlive the store.
+struct CategorySummarySources
+{
+    ChartStore *charts = nullptr;
+    Services::AppStoreClient *appStore = nullptr;
+    Services::CacheClient *cache = nullptr;
+    ReviewRates *rates = nullptr;
+};
 
 // Research of App Store categories in the selected storefront: each category's popular search terms
 // with their demand and difficulty, by category key "cat|<genre>|<storefront code>", kept for 7 days
@@ -37,10 +55,14 @@ public:
     // Age in seconds below which cached category terms are reused.
     static constexpr double categoryTermsMaxAge = 604800;
 
-    // Explores through the store's search pages, the client's hints and the language model.
-    MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, QObject *parent = nullptr);
+    // Explores through the store's search pages, the client's hints and the language model. Without
+    // `summaries` no category summary is computed (loads end at once).
+    MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries = {},
+                QObject *parent = nullptr);
     // Explores through `sources` (their storefront and tracked phrases are the store's own).
-    MarketStore(Store::AppStore &store, ExplorationSources sources, QObject *parent = nullptr);
+    MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries = {},
+                QObject *parent = nullptr);
+    ~MarketStore() override;
 
     static QString categoryKey(const QString &genre, const QString &countryCode);
     static QString marketKey(const QString &categoryKey);
@@ -60,11 +82,62 @@ public:
     // nothing, so an earlier list stays. Never throws.
     QCoro::Task<> loadCategoryTerms(QString genre, bool force);
 
+    // --- Category summaries (the top-grossing chart of a genre, summed up) ---------------------
+    // "catsum|" + genre id + "|" + storefront code.
+    static QString summaryKey(int genreId, const QString &countryCode);
+    const QHash<QString, Services::CategorySummary> &categorySummaryByKey() const { return m_summaries; }
+    const QSet<QString> &loadingCategorySummaryKeys() const { return m_loadingSummaries; }
+    bool isSweepingCategories() const { return m_isSweepingCategories; }
+    // For the selected storefront: the genre's summary, and whether it is being computed (during a
+    // sweep also while it waits for its turn).
+    std::optional<Services::CategorySummary> categorySummary(int genreId) const;
+    bool isLoadingCategorySummary(int genreId) const;
+    // Whether the background read of the category's product pages runs.
+    bool isProbingCatalog(int genreId, const QString &countryCode) const
+    {
+        return m_catalogProbes.contains(summaryKey(genreId, countryCode));
+    }
+
+    // Loads the genre's summary in the storefront (none: the selected one, read now); the whole load
+    // stays there. Unless forced, a complete summary held or kept for 7 days, or a complete one
+    // pooled by the shared cache service, ends it; otherwise the chart is summed up, and free apps
+    // without known purchases have their product pages read in the background, after which the
+    // summary is computed again. Concurrent loads of one genre, storefront and flag share one run.
+    // Never throws.
+    QCoro::Task<> loadCategorySummary(Model::AppGenre genre, bool force, std::optional<QString> countryCode = std::nullopt);
+    // The body of a load (called through loadCategorySummary).
+    QCoro::Task<> computeCategorySummary(Model::AppGenre genre, bool force, QString countryCode);
+    // Loads every genre's summary, unforced, one after another, in the storefront selected at the
+    // start, until `cancel` is cancelled (the load under way finishes).
+    QCoro::Task<> sweepCategorySummaries(Support::CancelToken cancel = {});
+
+    // The median purchase price (above 0) of each sample app that has one: from purchases kept for 7
+    // days, else from the shared cache service, all asked at once.
+    QCoro::Task<QHash<qint64, double>> collectPurchasePrices(QList<Model::AppStoreApp> sample, QString countryCode);
+    // The app's reviews per day: kept for 7 days, else read from its first two review pages; none
+    // without reviews.
+    QCoro::Task<std::optional<double>> loadReviewVelocity(Model::AppStoreApp app, QString countryCode);
+
 signals:
     // The terms, the loading state or the progress text of the category key changed.
     void categoryTermsChanged(const QString &key);
+    // The summary of the summary key, or whether it is loading, changed.
+    void categorySummaryChanged(const QString &key);
+    void sweepingCategoriesChanged();
 
 private:
+    void setSummary(const QString &key, const Services::CategorySummary &summary, bool persist = false);
+    void setSummaryLoading(const QString &key, bool loading);
+    void setSweeping(bool sweeping);
+    std::optional<Services::CategorySummary> storedSummary(const QString &key) const;
+    void startCatalogProbe(const QString &key, const QList<Model::AppStoreApp> &apps, const QString &countryCode,
+                           const Model::AppGenre &genre);
+    // Reads the apps' product pages for their purchases, keeps and shares what they say, then
+    // reloads the summary when any page answered. Holds the store weakly.
+    static QCoro::Task<> probeCatalogPurchases(QPointer<MarketStore> self, CategorySummarySources sources, QString key,
+                                               quint64 id, QList<Model::AppStoreApp> apps, QString countryCode,
+                                               Model::AppGenre genre);
+
     QCoro::Task<std::optional<Terms>> exploreCategory(QString key, QString genre, Model::Country storefront);
     void setProgress(const QString &key, const std::optional<QString> &text);
 
@@ -72,6 +145,13 @@ private:
     ExplorationSources m_sources;
     Store::KeyedTable<Terms> m_terms;
     QHash<QString, QString> m_progress;
+    CategorySummarySources m_summarySources;
+    QHash<QString, Services::CategorySummary> m_summaries;
+    QSet<QString> m_loadingSummaries;
+    bool m_isSweepingCategories = false;
+    // The running probe of each summary key, by its number.
+    QHash<QString, quint64> m_catalogProbes;
+    quint64 m_probeCount = 0;
 };
 
 } // namespace Velmora::Research
