@@ -113,6 +113,10 @@ public:
     Model::AppSettings &settings() const { return m_settings; }
     AppleAdsSignals &asa() const { return *m_asa; }
     Services::DerivedCache &derivedCache() const { return *m_derivedCache; }
+    // The store's time source (the feature stores date and pace their work by it).
+    std::shared_ptr<Support::Clock> clock() const { return m_environment.clock; }
+    // Sends a usage event through the store's sender.
+    void capture(const QString &event, const Model::AnalyticsProperties &properties) const;
 
     // --- State and session -------------------------------------------------------------------
     void setSelectedApp(Model::TrackedApp *app);
@@ -218,6 +222,9 @@ public:
     // The term's search page in the storefront (none: the selected one), from the cache while it
     // is younger than a day. A failed search gives an empty page and is not cached. Never throws.
     QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt);
+    // The same, none when the search failed (so a caller can tell a failure from an empty market).
+    QCoro::Task<std::optional<Services::RankedPage>> searchPage(QString term,
+                                                                std::optional<QString> countryCode = std::nullopt);
     // The figures of a term from results the caller holds. Throws what a hint request throws when it
     // fails (a failed request is no evidence of an unknown term).
     QCoro::Task<Services::KeywordMetrics> measureKeyword(qint64 appId, QString term, qint64 total,
@@ -273,13 +280,14 @@ signals:
     void appInserted(Model::TrackedApp *app);
     // A refresh of the phrases `terms` in the storefront `code` begins, before they are measured.
     void refreshStarted(const QStringList &terms, const QString &code);
+    // The app of `trackId` was deleted (its work in the feature stores should stop).
+    void appDeleted(qint64 trackId);
 
 private:
     void publishVisibleInputs();
     QString visibleSignature() const;
     QList<Model::Keyword *> computeVisibleKeywords() const;
     void setRefreshingApp(bool value);
-    void capture(const QString &event, const Model::AnalyticsProperties &properties) const;
     Services::HintLookup hintLookup() const;
     // One measured (or, with no ranking, unmeasured) item of a batch, and why it failed.
     struct BatchResult

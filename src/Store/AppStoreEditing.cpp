@@ -270,11 +270,13 @@ bool AppStore::deleteApp(Model::TrackedApp *app)
         return true;
     if (m_selectedApp.data() == app)
         setSelectedApp(nullptr);
+    const qint64 trackId = app->trackId();
     {
         BulkEdit bulk(*this);
         m_modelContext.deleteObject(app);
     }
     const bool saved = save();
+    emit appDeleted(trackId);
     if (!m_selectedApp)
         selectDefaultApp();
     return saved;

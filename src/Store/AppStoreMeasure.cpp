@@ -13,10 +13,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::optional<QString> countryCode)
 {
+    auto searching = searchPage(std::move(term), std::move(countryCode));
+    const std::optional<Services::RankedPage> page = co_await searching;
+    co_return page.value_or(Services::RankedPage{});
+}
+
+QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString term, std::optional<QString> countryCode)
+{
     const QString code = countryCode.value_or(m_selectedCountry.code);
     if (!Model::Country::isWellFormedCode(code)) {
         qCWarning(lcStore) << "Refused a search in a storefront code that is not two letters";
-        co_return Services::RankedPage{};
+        co_return std::nullopt;
     }
     const QString key = term + QLatin1Char('|') + code;
     if (auto cached = m_derivedCache->freshDecoded<Services::RankedPage>(
@@ -31,9 +38,9 @@ QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::option
     try {
         results = co_await client->searchApps(term, code, searchLimit);
     } catch (const std::exception &error) {
-        // A failed search is no evidence of an empty market: answer empty, remember nothing.
+        // A failed search is no evidence of an empty market: answer none, remember nothing.
         qCInfo(lcStore) << "Search failed:" << error.what();
-        co_return Services::RankedPage{};
+        co_return std::nullopt;
     }
     const Services::RankedPage page = pageOf(results);
     if (self && !results.isEmpty()) {
