@@ -561,7 +561,10 @@ TEST(CrashKillTest, killsAtRandomMomentsLoseNothingCommitted)
     // empty cache, says so, and keeps the bad file aside. The driver runs until it has written one.
     QFile cache(home.cachePath());
     {
-        Process program(QStringLiteral(VELMORA_CRASH_CHILD_BIN), {QString::number(random())}, environment, home.logPath());
+        // Twenty ops, then one small refresh at a time: a driver that never pauses can keep pushing
+        // the trailing save back, and under load the invented App Store answers late.
+        Process program(QStringLiteral(VELMORA_CRASH_CHILD_BIN), {QString::number(random()), QStringLiteral("20")},
+                        environment, home.logPath());
         const auto started = Clock::now();
         while (!cache.exists() && Clock::now() - started < std::chrono::seconds(90)) {
             if (auto line = program.nextLine(std::chrono::milliseconds(200)))

@@ -5,7 +5,7 @@
 // program does; each step is announced there too ("op add", "cache 7"), so the test can aim its kill.
 // The App Store client's pacing runs fifty times faster than in the real program.
 //
-// usage: velmora-crash-child <seed> [--real-pacing]
+// usage: velmora-crash-child <seed> [ops] [--real-pacing]
 
 #include "App/SaveReport.h"
 #include "App/VelmoraApp.h"
@@ -75,18 +75,30 @@ QList<T *> sample(QList<T *> items, int count, std::mt19937 &random)
     return items.mid(0, count);
 }
 
-QCoro::Task<> work(Store::AppStore &store, quint32 seed)
+// Runs random ops without end. With `ops` above zero it settles after that many: from then on it
+// only refreshes one keyword every half second, so a loaded App Store catches up and the derived
+// cache's trailing save (which a busy child keeps postponing) comes due between refreshes.
+QCoro::Task<> work(Store::AppStore &store, quint32 seed, int ops)
 {
     std::mt19937 random(seed);
     Model::ModelContext &context = store.modelContext();
     int added = 0;
-    for (;;) {
+    for (int done = 0;; ++done) {
         const QList<Model::TrackedApp *> apps = context.fetchAllApps();
         if (apps.isEmpty()) {
             std::fprintf(stderr, "crash child: the workspace has no apps\n");
             std::exit(2);
         }
         Model::TrackedApp *app = apps.at(int(random() % apps.size()));
+        if (ops > 0 && done >= ops) {
+            App::SaveReport::line("op refresh");
+            QList<Model::Keyword *> one = sample(app->keywords(), 1, random);
+            auto refreshing = store.refreshKeywords(std::move(one));
+            co_await refreshing;
+            auto settled = QCoro::sleepFor(std::chrono::milliseconds(500));
+            co_await settled;
+            continue;
+        }
         switch (random() % 6) {
         case 0:
         case 1: {
@@ -164,6 +176,7 @@ int main(int argc, char **argv)
     velmora->openWorkspaceWindow();
     App::SaveReport::line("opened");
 
-    auto running = work(velmora->store(), seed);
+    const int ops = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    auto running = work(velmora->store(), seed, ops);
     return app.exec();
 }
