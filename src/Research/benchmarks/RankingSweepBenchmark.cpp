@@ -16,6 +16,7 @@
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
 #include "Store/AppleAdsSignals.h"
+#include "Support/testing/JumpingClock.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 
@@ -31,25 +32,10 @@
 #include <memory>
 
 using namespace Velmora;
+using Support::JumpingClock;
 
 namespace {
 
-// Time that jumps over every wait: the request pacers keep their real spacings in clock time while
-// no real time passes.
-class JumpingClock final : public Support::Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
-    {
-        cancel.checkCancelled();
-        m_now = m_now.addMSecs(std::max<qint64>(duration.count(), 0));
-        co_return;
-    }
-
-private:
-    QDateTime m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-};
 
 // What one sweep cost, read from the invented App Store's request log.
 struct SweepCost

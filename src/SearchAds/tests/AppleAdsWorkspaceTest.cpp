@@ -11,9 +11,11 @@
 #include "Services/CacheClient.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
+#include "Support/testing/JumpingClock.h"
 #include "Support/testing/SyncWait.h"
 
 using namespace Velmora;
+using Support::JumpingClock;
 using namespace Velmora::SearchAds;
 using namespace Velmora::SearchAds::Testing;
 using Support::FakeReply;
@@ -21,21 +23,6 @@ using Support::syncWait;
 
 namespace {
 
-// Time that jumps over every wait at once, so the App Store pacers cost no real time.
-class JumpingClock final : public Support::Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
-    {
-        cancel.checkCancelled();
-        m_now = m_now.addMSecs(std::max<qint64>(duration.count(), 0));
-        co_return;
-    }
-
-private:
-    QDateTime m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-};
 
 // The real workspace store on SQLite, measuring against the invented App Store, with the Apple Ads
 // connection store against the fake Apple Ads server.
