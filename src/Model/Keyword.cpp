@@ -1,6 +1,7 @@
 #include "Model/Keyword.h"
 
 #include "Model/IdOrder.h"
+#include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
 
@@ -211,18 +212,46 @@ void Keyword::setApp(TrackedApp *app)
     didChange();
 }
 
+QList<RankSnapshot *> Keyword::snapshots() const
+{
+    ensureHistory();
+    return m_snapshots;
+}
+
+void Keyword::ensureHistory() const
+{
+    if (m_historyLoaded)
+        return;
+    if (ModelContext *context = modelContext())
+        context->loadHistory(const_cast<Keyword *>(this));
+    else
+        m_historyLoaded = true;
+}
+
+void Keyword::historyDidChange()
+{
+    m_weeklyChange.reset();
+    if (ModelContext *context = modelContext())
+        context->noteHistoryChanged(this);
+}
+
 void Keyword::attachSnapshot(RankSnapshot *snapshot)
 {
+    // The new point joins the stored ones, so that none of them is missed once they are read.
+    ensureHistory();
     if (m_snapshots.contains(snapshot))
         return;
     insertInIdOrder(m_snapshots, snapshot);
+    historyDidChange();
     emit snapshotsChanged();
 }
 
 void Keyword::detachSnapshot(RankSnapshot *snapshot)
 {
-    if (m_snapshots.removeAll(snapshot) > 0)
+    if (m_snapshots.removeAll(snapshot) > 0) {
+        historyDidChange();
         emit snapshotsChanged();
+    }
 }
 
 void Keyword::sortSnapshots()
@@ -243,7 +272,7 @@ int Keyword::opportunity() const
 
 QList<RankSnapshot *> Keyword::history() const
 {
-    QList<RankSnapshot *> sorted = m_snapshots;
+    QList<RankSnapshot *> sorted = snapshots();
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const RankSnapshot *a, const RankSnapshot *b) { return a->date() < b->date(); });
     return sorted;
@@ -251,25 +280,38 @@ QList<RankSnapshot *> Keyword::history() const
 
 std::optional<int> Keyword::weeklyChange() const
 {
-    QList<RankSnapshot *> ranked;
-    for (RankSnapshot *point : history()) {
-        if (point->position() >= 1)
-            ranked.append(point);
+    // Sorting and every row repaint ask for it: it is worked out once per change of the history.
+    if (!m_historyLoaded)
+        return m_storedWeeklyChange;
+    if (!m_weeklyChange) {
+        QList<RankPoint> points;
+        points.reserve(m_snapshots.size());
+        for (const RankSnapshot *snapshot : m_snapshots)
+            points.append(RankPoint{snapshot->date(), snapshot->position()});
+        m_weeklyChange = weeklyChangeOf(std::move(points));
     }
-    if (ranked.size() < 2)
+    return *m_weeklyChange;
+}
+
+std::optional<int> Keyword::weeklyChangeOf(QList<RankPoint> points)
+{
+    points.removeIf([](const RankPoint &point) { return point.position < 1; });
+    if (points.size() < 2)
         return std::nullopt;
-    const RankSnapshot *latest = ranked.last();
-    const QDateTime weekBefore = latest->date().addSecs(-604800);
-    const RankSnapshot *baseline = ranked.first();
-    for (qsizetype i = ranked.size() - 1; i >= 0; --i) {
-        if (ranked[i]->date() <= weekBefore) {
-            baseline = ranked[i];
+    std::stable_sort(points.begin(), points.end(),
+                     [](const RankPoint &a, const RankPoint &b) { return a.date < b.date; });
+    const RankPoint &latest = points.last();
+    const QDateTime weekBefore = latest.date.addSecs(-604800);
+    const RankPoint *baseline = &points.first();
+    for (qsizetype i = points.size() - 1; i >= 0; --i) {
+        if (points[i].date <= weekBefore) {
+            baseline = &points[i];
             break;
         }
     }
-    if (baseline->date() == latest->date())
+    if (baseline->date == latest.date)
         return std::nullopt;
-    return baseline->position() - latest->position();
+    return baseline->position - latest.position;
 }
 
 std::optional<QString> Keyword::confidenceLabel() const

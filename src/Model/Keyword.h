@@ -17,6 +17,10 @@ class TrackedApp;
 // One tracked phrase of one app in one storefront, with its latest figures.
 // Owns its history: deleting the keyword deletes its snapshots.
 // Figures below 0 mean "not measured"; a position below 1 means "not ranked".
+//
+// A keyword read from the workspace reads its history the first time it is asked for (snapshots(),
+// history()); until then its weekly change comes from the figure stored with it, which every save
+// keeps in step with the history.
 class Keyword final : public ModelObject
 {
     Q_OBJECT
@@ -93,8 +97,8 @@ public:
     // insertion order. A deleted app is not linked to.
     void setApp(TrackedApp *app);
 
-    // The snapshots in insertion order.
-    QList<RankSnapshot *> snapshots() const { return m_snapshots; }
+    // The snapshots in insertion order, read from the workspace on first use.
+    QList<RankSnapshot *> snapshots() const;
 
     // round(sqrt(demand * (100 - min(difficulty, 100)))), or -1 when either
     // figure is missing.
@@ -104,6 +108,15 @@ public:
     // Positions gained over about a week (positive = moved up), from the ranked
     // history points; none with fewer than two of them or no time between.
     std::optional<int> weeklyChange() const;
+
+    // A dated position of the history, as the weekly change reads it.
+    struct RankPoint
+    {
+        QDateTime date;
+        int position = 0;
+    };
+    // The weekly change of a history given in insertion order.
+    static std::optional<int> weeklyChangeOf(QList<RankPoint> points);
     // "Low", "Medium" or "High" for confidence 0, 1, 2; none otherwise.
     std::optional<QString> confidenceLabel() const;
     // The stored source; an unknown stored value counts as competitionProxy.
@@ -138,10 +151,20 @@ private:
     void attachSnapshot(RankSnapshot *snapshot);
     void detachSnapshot(RankSnapshot *snapshot);
     void sortSnapshots();
+    // Reads the stored history into the context unless that happened already.
+    void ensureHistory() const;
+    // A point of the history came, went, or moved in date or position.
+    void historyDidChange();
 
     Data m_data;
     TrackedApp *m_app = nullptr;
     QList<RankSnapshot *> m_snapshots;
+    // False while the stored history has not been read (keywords loaded from the workspace).
+    mutable bool m_historyLoaded = true;
+    // The weekly change stored with the keyword, read while its history is not.
+    std::optional<int> m_storedWeeklyChange;
+    // The weekly change worked out from the history read, until the history changes.
+    mutable std::optional<std::optional<int>> m_weeklyChange;
 };
 
 } // namespace Velmora::Model

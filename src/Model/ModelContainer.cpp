@@ -41,7 +41,7 @@ QString damaged(const QString &why)
 // Reads what the file holds without writing anything: whether it is empty,
 // and which schema version it carries. False with *error for a file that is
 // not a workspace this build can open.
-bool inspect(sqlite3 *db, const QString &path, bool *isEmpty, QString *error)
+bool inspect(sqlite3 *db, const QString &path, bool *isEmpty, QString *versionMark, QString *error)
 {
     SqliteStatement tables(db, "SELECT count(*) FROM sqlite_master");
     if (!tables.next()) {
@@ -62,10 +62,17 @@ bool inspect(sqlite3 *db, const QString &path, bool *isEmpty, QString *error)
         return false;
     }
     const QString stored = version.readText(0);
+    *versionMark = stored;
     const QVersionNumber storedVersion = QVersionNumber::fromString(stored);
     const QVersionNumber ownVersion = QVersionNumber::fromString(QString::fromLatin1(ModelContainer::schemaVersion));
     if (storedVersion.isNull()) {
         *error = damaged(QStringLiteral("its version mark is missing or unreadable"));
+        return false;
+    }
+    if (storedVersion < ownVersion && !ModelStorage::canMigrate(stored)) {
+        *error = QStringLiteral("The workspace was written by an early version of Velmora (schema %1) that this "
+                                "version cannot bring up to date.")
+                     .arg(stored);
         return false;
     }
     if (storedVersion > ownVersion) {
@@ -77,9 +84,13 @@ bool inspect(sqlite3 *db, const QString &path, bool *isEmpty, QString *error)
 
     // Every record of every table has an id of its own; a file where two share one would load with
     // records silently detached from their owners.
-    SqliteStatement clash(db, "SELECT id FROM (SELECT id FROM tracked_app UNION ALL SELECT id FROM keyword "
-                              "UNION ALL SELECT id FROM rank_snapshot UNION ALL SELECT id FROM app_rating_snapshot) "
-                              "GROUP BY id HAVING count(*) > 1 LIMIT 1");
+    // Ids are unique within each table; the history, by far the largest, is only looked up by the
+    // ids of the others rather than read whole.
+    SqliteStatement clash(db, "WITH others AS (SELECT id FROM tracked_app UNION ALL SELECT id FROM keyword "
+                              "UNION ALL SELECT id FROM app_rating_snapshot) "
+                              "SELECT id FROM others GROUP BY id HAVING count(*) > 1 "
+                              "UNION ALL SELECT s.id FROM others AS o CROSS JOIN rank_snapshot AS s ON s.id = o.id "
+                              "LIMIT 1");
     if (!clash.isValid()) {
         *error = damaged(QStringLiteral("some of its tables are missing"));
         return false;
@@ -155,7 +166,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, QStrin
 
     // Nothing is written before the file has proved to be ours, whole and not newer.
     bool isEmpty = false;
-    if (!inspect(db, path, &isEmpty, &message))
+    QString storedVersion;
+    if (!inspect(db, path, &isEmpty, &storedVersion, &message))
         return nullptr;
 
     QString detail;
@@ -165,6 +177,16 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, QStrin
     }
     if (isEmpty && !ModelStorage::createSchema(db, &detail)) {
         message = QStringLiteral("The workspace could not be created: %1.").arg(detail);
+        return nullptr;
+    }
+    if (!isEmpty && !ModelStorage::migrate(db, storedVersion, &detail)) {
+        message = QStringLiteral("The workspace could not be brought up to date: %1. Velmora left it as it "
+                                 "was.")
+                      .arg(detail);
+        return nullptr;
+    }
+    if (!ModelStorage::summariseHistories(db, &detail)) {
+        message = QStringLiteral("The workspace could not be prepared: %1.").arg(detail);
         return nullptr;
     }
 

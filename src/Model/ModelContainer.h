@@ -11,12 +11,12 @@ class ModelContext;
 
 // The workspace database (SQLite, WAL) and its main context. A file that
 // cannot be opened, is not a workspace, or was written by a newer schema is
-// refused and left as it is.
+// refused and left as it is; one of an older schema is brought up to date.
 class ModelContainer final
 {
 public:
     // Version of the stored layout; a file with a higher one is refused.
-    static constexpr const char *schemaVersion = "1.0.0";
+    static constexpr const char *schemaVersion = "1.1.0";
 
     ModelContainer(const ModelContainer &) = delete;
     ModelContainer &operator=(const ModelContainer &) = delete;

@@ -1,6 +1,7 @@
 #include "Model/ModelContext.h"
 
 #include "Model/AppRatingSnapshot.h"
+#include "Model/IdOrder.h"
 #include "Model/Keyword.h"
 #include "Model/ModelStorage.h"
 #include "Model/RankSnapshot.h"
@@ -87,6 +88,8 @@ bool ModelContext::load()
     if (!m_storage->load(&contents, &m_lastError))
         return false;
     m_lastId = contents.lastId;
+    m_objects.reserve(contents.apps.size() + contents.keywords.size() + contents.ratings.size());
+    m_keywords.reserve(contents.keywords.size());
     for (const auto &row : std::as_const(contents.apps)) {
         auto *app = new TrackedApp(row.data, this);
         adopt(app, row.id, ModelObject::State::clean);
@@ -95,18 +98,12 @@ bool ModelContext::load()
     for (const auto &row : std::as_const(contents.keywords)) {
         auto *keyword = new Keyword(row.data, this);
         adopt(keyword, row.id, ModelObject::State::clean);
+        keyword->m_historyLoaded = false;
+        keyword->m_storedWeeklyChange = row.weeklyChange;
         m_keywords.append(keyword);
         if (auto *app = object<TrackedApp>(row.appId)) {
             keyword->m_app = app;
             app->m_keywords.append(keyword); // rows come in id order
-        }
-    }
-    for (const auto &row : std::as_const(contents.snapshots)) {
-        auto *snapshot = new RankSnapshot(row.data, this);
-        adopt(snapshot, row.id, ModelObject::State::clean);
-        if (auto *keyword = object<Keyword>(row.keywordId)) {
-            snapshot->m_keyword = keyword;
-            keyword->m_snapshots.append(snapshot);
         }
     }
     for (const auto &row : std::as_const(contents.ratings)) {
@@ -115,6 +112,41 @@ bool ModelContext::load()
         m_ratings.append(rating);
     }
     return true;
+}
+
+void ModelContext::loadHistory(Keyword *keyword)
+{
+    keyword->m_historyLoaded = true;
+    if (!keyword->m_stored)
+        return;
+    QList<ModelStorage::SnapshotRow> rows;
+    QString error;
+    if (!m_storage->loadSnapshots(keyword->persistentId(), &rows, &error)) {
+        // Asked again on the next read; meanwhile the keyword shows the points it holds.
+        keyword->m_historyLoaded = false;
+        qCWarning(lcModelContext).noquote() << error;
+        return;
+    }
+    // A row whose object is already live, or deleted and not saved yet, is that object.
+    QSet<PersistentId> deleted;
+    for (const ModelObject *gone : std::as_const(m_deleted))
+        deleted.insert(gone->m_id);
+    keyword->m_snapshots.reserve(keyword->m_snapshots.size() + rows.size());
+    for (const auto &row : std::as_const(rows)) {
+        if (m_objects.contains(row.id) || deleted.contains(row.id))
+            continue;
+        auto *snapshot = new RankSnapshot(row.data, this);
+        adopt(snapshot, row.id, ModelObject::State::clean);
+        snapshot->m_keyword = keyword;
+        keyword->m_snapshots.append(snapshot);
+    }
+    restoreIdOrder(keyword->m_snapshots);
+    keyword->m_weeklyChange.reset();
+}
+
+void ModelContext::noteHistoryChanged(Keyword *keyword)
+{
+    m_historyChanged.insert(keyword->persistentId());
 }
 
 void ModelContext::adopt(ModelObject *object, PersistentId id, ModelObject::State state)
@@ -298,6 +330,10 @@ bool ModelContext::save()
         if (ok)
             ok = m_storage->write(object, true, &error);
     }
+    for (PersistentId id : std::as_const(m_historyChanged)) {
+        if (const Keyword *keyword = this->object<Keyword>(id); ok && keyword)
+            ok = m_storage->storeWeeklyChange(id, keyword->weeklyChange(), &error);
+    }
     if (ok)
         ok = m_storage->storeLastId(m_lastId, &error);
     if (ok)
@@ -318,6 +354,7 @@ bool ModelContext::save()
         object->m_stored = true;
     }
     m_pending.clear();
+    m_historyChanged.clear();
     const QList<ModelObject *> deleted = std::exchange(m_deleted, {});
     for (ModelObject *object : deleted) {
         object->m_stored = false;

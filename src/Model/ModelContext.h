@@ -35,6 +35,8 @@ class TrackedApp;
 //   On failure nothing is written, every object keeps its pending change, and
 //   lastError() says why.
 // Fetches read the in-memory objects, so they include unsaved changes.
+// A keyword's history (its snapshots) is read from the database the first time it is asked for, and
+// joins any unsaved points already attached to it.
 class ModelContext final : public QObject
 {
     Q_OBJECT
@@ -104,12 +106,17 @@ signals:
     void saveFailed(const QString &error);
 
 private:
+    friend class Keyword;
     friend class ModelContainer;
     friend class ModelObject;
 
     ModelContext(sqlite3 *db, QObject *parent);
-    // Reads every stored row; false with lastError() set on failure.
+    // Reads every stored app, keyword and rating; false with lastError() set on failure.
     bool load();
+    // Reads the stored snapshots of a keyword loaded from the workspace.
+    void loadHistory(Keyword *keyword);
+    // The keyword's stored weekly change is to be written at the next save.
+    void noteHistoryChanged(Keyword *keyword);
     void insertObject(ModelObject *object);
     void adopt(ModelObject *object, PersistentId id, ModelObject::State state);
     void markDeleted(ModelObject *object);
@@ -127,6 +134,7 @@ private:
     QList<AppRatingSnapshot *> m_ratings;
     QSet<ModelObject *> m_pending; // inserted or dirty
     QList<ModelObject *> m_deleted; // deleted, rows not yet removed
+    QSet<PersistentId> m_historyChanged; // keywords whose stored weekly change is out of date
     PersistentId m_lastId = 0;
     int m_changeBatches = 0;
     QList<QPointer<ModelObject>> m_heldChanges; // in the order they first changed

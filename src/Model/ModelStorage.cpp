@@ -3,7 +3,10 @@
 #include "Model/ModelContainer.h"
 #include "Model/SqliteStatement.h"
 
+#include <QVersionNumber>
+#include <functional>
 #include <sqlite3.h>
+#include <utility>
 
 namespace Velmora::Model {
 
@@ -13,11 +16,11 @@ constexpr const char *trackedAppSelect = "SELECT id, track_id, name, seller_name
 constexpr const char *trackedAppInsert = "INSERT INTO tracked_app (id, track_id, name, seller_name, bundle_id, genre, icon_url, rating_count, average_rating, formatted_price, app_description, is_test, device_label, country_code, country_override, date_added, sort_index) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char *trackedAppUpdate = "UPDATE tracked_app SET track_id = ?, name = ?, seller_name = ?, bundle_id = ?, genre = ?, icon_url = ?, rating_count = ?, average_rating = ?, formatted_price = ?, app_description = ?, is_test = ?, device_label = ?, country_code = ?, country_override = ?, date_added = ?, sort_index = ? WHERE id = ?";
 constexpr int trackedAppFieldCount = 16;
-constexpr const char *keywordSelect = "SELECT id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated FROM keyword ORDER BY id";
-constexpr const char *keywordInsert = "INSERT INTO keyword (id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char *keywordUpdate = "UPDATE keyword SET app_id = ?, text = ?, notes = ?, tags = ?, country_code = ?, date_added = ?, current_position = ?, current_popularity = ?, current_demand = ?, current_difficulty = ?, current_confidence = ?, current_demand_source = ?, current_ads_impressions = ?, ranked_apps_total = ?, ranked_app_icons = ?, last_updated = ? WHERE id = ?";
+constexpr const char *keywordSelect = "SELECT id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated, weekly_change FROM keyword ORDER BY id";
+constexpr const char *keywordInsert = "INSERT INTO keyword (id, app_id, text, notes, tags, country_code, date_added, current_position, current_popularity, current_demand, current_difficulty, current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, ranked_app_icons, last_updated, weekly_change, weekly_change_known) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)";
+constexpr const char *keywordUpdate = "UPDATE keyword SET app_id = ?, text = ?, notes = ?, tags = ?, country_code = ?, date_added = ?, current_position = ?, current_popularity = ?, current_demand = ?, current_difficulty = ?, current_confidence = ?, current_demand_source = ?, current_ads_impressions = ?, ranked_apps_total = ?, ranked_app_icons = ?, last_updated = ?, weekly_change = ?, weekly_change_known = 1 WHERE id = ?";
 constexpr int keywordFieldCount = 15;
-constexpr const char *rankSnapshotSelect = "SELECT id, keyword_id, date, position, popularity, demand, relevance, confidence, demand_source, difficulty, ranked_apps_total FROM rank_snapshot ORDER BY id";
+constexpr const char *rankSnapshotSelect = "SELECT id, keyword_id, date, position, popularity, demand, relevance, confidence, demand_source, difficulty, ranked_apps_total FROM rank_snapshot WHERE keyword_id = ? ORDER BY id";
 constexpr const char *rankSnapshotInsert = "INSERT INTO rank_snapshot (id, keyword_id, date, position, popularity, demand, relevance, confidence, demand_source, difficulty, ranked_apps_total) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 constexpr const char *rankSnapshotUpdate = "UPDATE rank_snapshot SET keyword_id = ?, date = ?, position = ?, popularity = ?, demand = ?, relevance = ?, confidence = ?, demand_source = ?, difficulty = ?, ranked_apps_total = ? WHERE id = ?";
 constexpr int rankSnapshotFieldCount = 9;
@@ -64,7 +67,9 @@ constexpr const char *schemaSql =
     "    current_ads_impressions INTEGER NOT NULL,\n"
     "    ranked_apps_total INTEGER NOT NULL,\n"
     "    ranked_app_icons TEXT NOT NULL,\n"
-    "    last_updated INTEGER\n"
+    "    last_updated INTEGER,\n"
+    "    weekly_change INTEGER,\n"
+    "    weekly_change_known INTEGER NOT NULL DEFAULT 0\n"
     ");\n"
     "CREATE TABLE rank_snapshot (\n"
     "    id INTEGER PRIMARY KEY,\n"
@@ -287,6 +292,19 @@ PersistentId readOwner(const SqliteStatement &statement, int column)
     return statement.isNull(column) ? 0 : statement.readInt64(column);
 }
 
+void bindOptionalInt(SqliteStatement &statement, int index, std::optional<int> value)
+{
+    if (value)
+        statement.bindInt(index, *value);
+    else
+        statement.bindNull(index);
+}
+
+std::optional<int> readOptionalInt(const SqliteStatement &statement, int column)
+{
+    return statement.isNull(column) ? std::nullopt : std::optional<int>(statement.readInt(column));
+}
+
 template<class Row, class Read>
 bool readAll(sqlite3 *db, const char *sql, QList<Row> *rows, Read read, QString *error)
 {
@@ -307,6 +325,8 @@ ModelStorage::ModelStorage(sqlite3 *db)
 {
 }
 
+ModelStorage::~ModelStorage() = default;
+
 bool ModelStorage::createSchema(sqlite3 *db, QString *error)
 {
     if (!sqliteExec(db, "BEGIN IMMEDIATE", error))
@@ -326,6 +346,144 @@ bool ModelStorage::createSchema(sqlite3 *db, QString *error)
     return ok;
 }
 
+namespace {
+
+// One step of the stored layout, from one version to the next.
+struct MigrationStep
+{
+    const char *from;
+    const char *to;
+    const char *sql;
+};
+
+constexpr MigrationStep migrationSteps[] = {
+    // Keywords keep their weekly change, so the keyword list needs no history at start.
+    {"1.0.0", "1.1.0",
+     "ALTER TABLE keyword ADD COLUMN weekly_change INTEGER;"
+     "ALTER TABLE keyword ADD COLUMN weekly_change_known INTEGER NOT NULL DEFAULT 0"},
+};
+
+bool inTransaction(sqlite3 *db, const std::function<bool(QString *)> &work, QString *error)
+{
+    if (!sqliteExec(db, "BEGIN IMMEDIATE", error))
+        return false;
+    if (work(error) && sqliteExec(db, "COMMIT", error))
+        return true;
+    sqliteExec(db, "ROLLBACK", nullptr);
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+const MigrationStep *stepFrom(const QVersionNumber &version)
+{
+    for (const MigrationStep &step : migrationSteps) {
+        if (QVersionNumber::fromString(QString::fromLatin1(step.from)) == version)
+            return &step;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ModelStorage::canMigrate(const QString &version)
+{
+    const QVersionNumber target = QVersionNumber::fromString(QString::fromLatin1(ModelContainer::schemaVersion));
+    QVersionNumber current = QVersionNumber::fromString(version);
+    while (current < target) {
+        const MigrationStep *step = stepFrom(current);
+        if (!step)
+            return false;
+        current = QVersionNumber::fromString(QString::fromLatin1(step->to));
+    }
+    return true;
+}
+
+bool ModelStorage::migrate(sqlite3 *db, const QString &version, QString *error)
+{
+    const QVersionNumber target = QVersionNumber::fromString(QString::fromLatin1(ModelContainer::schemaVersion));
+    QVersionNumber current = QVersionNumber::fromString(version);
+    while (current < target) {
+        const MigrationStep *step = stepFrom(current);
+        if (!step) {
+            *error = QStringLiteral("this version of Velmora cannot bring schema %1 up to date").arg(current.toString());
+            return false;
+        }
+        const bool ok = inTransaction(
+            db,
+            [db, step](QString *stepError) {
+                if (!sqliteExec(db, step->sql, stepError))
+                    return false;
+                SqliteStatement mark(db, "UPDATE meta SET value = ? WHERE key = 'schemaVersion'");
+                mark.bindText(1, QString::fromLatin1(step->to));
+                if (mark.run())
+                    return true;
+                *stepError = mark.errorText();
+                return false;
+            },
+            error);
+        if (!ok)
+            return false;
+        current = QVersionNumber::fromString(QString::fromLatin1(step->to));
+    }
+    return true;
+}
+
+bool ModelStorage::summariseHistories(sqlite3 *db, QString *error)
+{
+    SqliteStatement pending(db, "SELECT 1 FROM keyword WHERE weekly_change_known = 0 LIMIT 1");
+    if (!pending.next()) {
+        if (pending.errorCode() == SQLITE_DONE)
+            return true;
+        *error = pending.errorText();
+        return false;
+    }
+    return inTransaction(
+        db,
+        [db](QString *stepError) {
+            // Worked out first and written after, so no row changes under the reading.
+            QList<std::pair<PersistentId, std::optional<int>>> changes;
+            SqliteStatement points(db, "SELECT s.keyword_id, s.date, s.position FROM rank_snapshot s "
+                                       "JOIN keyword k ON k.id = s.keyword_id WHERE k.weekly_change_known = 0 "
+                                       "ORDER BY s.keyword_id, s.id");
+            PersistentId keyword = 0;
+            QList<Keyword::RankPoint> history;
+            auto finishKeyword = [&] {
+                if (keyword > 0)
+                    changes.append({keyword, Keyword::weeklyChangeOf(std::exchange(history, {}))});
+            };
+            while (points.next()) {
+                const PersistentId owner = points.readInt64(0);
+                if (owner != keyword) {
+                    finishKeyword();
+                    keyword = owner;
+                }
+                history.append(Keyword::RankPoint{points.readDate(1), points.readInt(2)});
+            }
+            if (points.errorCode() != SQLITE_DONE) {
+                *stepError = points.errorText();
+                return false;
+            }
+            finishKeyword();
+            SqliteStatement store(db, "UPDATE keyword SET weekly_change = ?, weekly_change_known = 1 WHERE id = ?");
+            for (const auto &[id, change] : std::as_const(changes)) {
+                bindOptionalInt(store, 1, change);
+                store.bindInt64(2, id);
+                if (!store.run()) {
+                    *stepError = store.errorText();
+                    return false;
+                }
+            }
+            // The rest have no history at all.
+            return sqliteExec(db, "UPDATE keyword SET weekly_change = NULL, weekly_change_known = 1 "
+                                  "WHERE weekly_change_known = 0",
+                              stepError);
+        },
+        error);
+}
+
 bool ModelStorage::load(Contents *contents, QString *error) const
 {
     const bool ok =
@@ -334,12 +492,9 @@ bool ModelStorage::load(Contents *contents, QString *error) const
             [](const SqliteStatement &s) { return AppRow{s.readInt64(0), readTrackedApp(s, 1)}; }, error)
         && readAll(
             m_db, keywordSelect, &contents->keywords,
-            [](const SqliteStatement &s) { return KeywordRow{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2)}; },
-            error)
-        && readAll(
-            m_db, rankSnapshotSelect, &contents->snapshots,
             [](const SqliteStatement &s) {
-                return SnapshotRow{s.readInt64(0), readOwner(s, 1), readRankSnapshot(s, 2)};
+                return KeywordRow{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2),
+                                  readOptionalInt(s, keywordFieldCount + 2)};
             },
             error)
         && readAll(
@@ -353,16 +508,45 @@ bool ModelStorage::load(Contents *contents, QString *error) const
     SqliteStatement stored(m_db, "SELECT value FROM meta WHERE key = 'lastId'");
     if (stored.next())
         last = stored.readText(0).toLongLong();
-    for (const auto &row : contents->apps)
-        last = std::max(last, row.id);
-    for (const auto &row : contents->keywords)
-        last = std::max(last, row.id);
-    for (const auto &row : contents->snapshots)
-        last = std::max(last, row.id);
-    for (const auto &row : contents->ratings)
-        last = std::max(last, row.id);
+    SqliteStatement highest(m_db, "SELECT max((SELECT max(id) FROM tracked_app), (SELECT max(id) FROM keyword), "
+                                  "(SELECT max(id) FROM rank_snapshot), (SELECT max(id) FROM app_rating_snapshot))");
+    if (highest.next() && !highest.isNull(0))
+        last = std::max(last, highest.readInt64(0));
     contents->lastId = last;
     return true;
+}
+
+bool ModelStorage::loadSnapshots(PersistentId keywordId, QList<SnapshotRow> *rows, QString *error)
+{
+    SqliteStatement &statement = prepared(rankSnapshotSelect);
+    statement.bindInt64(1, keywordId);
+    while (statement.next())
+        rows->append(SnapshotRow{statement.readInt64(0), readOwner(statement, 1), readRankSnapshot(statement, 2)});
+    const bool ok = statement.errorCode() == SQLITE_DONE;
+    if (!ok)
+        *error = failure(statement, "read");
+    statement.reset();
+    return ok;
+}
+
+bool ModelStorage::storeWeeklyChange(PersistentId keywordId, std::optional<int> weeklyChange, QString *error)
+{
+    SqliteStatement &statement =
+        prepared("UPDATE keyword SET weekly_change = ?, weekly_change_known = 1 WHERE id = ?");
+    bindOptionalInt(statement, 1, weeklyChange);
+    statement.bindInt64(2, keywordId);
+    if (statement.run())
+        return true;
+    *error = failure(statement, "save");
+    return false;
+}
+
+SqliteStatement &ModelStorage::prepared(const char *sql)
+{
+    std::unique_ptr<SqliteStatement> &slot = m_statements[sql];
+    if (!slot)
+        slot = std::make_unique<SqliteStatement>(m_db, sql);
+    return *slot;
 }
 
 bool ModelStorage::begin(QString *error)
@@ -397,7 +581,7 @@ bool ModelStorage::write(const ModelObject *object, bool insert, QString *error)
     };
 
     if (const auto *app = qobject_cast<const TrackedApp *>(object)) {
-        SqliteStatement statement(m_db, insert ? trackedAppInsert : trackedAppUpdate);
+        SqliteStatement &statement = prepared(insert ? trackedAppInsert : trackedAppUpdate);
         if (insert) {
             statement.bindInt64(1, id);
             bindTrackedApp(statement, 2, app->data());
@@ -416,21 +600,25 @@ bool ModelStorage::write(const ModelObject *object, bool insert, QString *error)
         return false;
     }
     if (const auto *keyword = qobject_cast<const Keyword *>(object)) {
-        SqliteStatement statement(m_db, insert ? keywordInsert : keywordUpdate);
+        SqliteStatement &statement = prepared(insert ? keywordInsert : keywordUpdate);
         const PersistentId owner = liveId(keyword->app(), keyword);
+        // The weekly change goes with the row, so the keyword list can show it without the history.
+        const std::optional<int> weeklyChange = keyword->weeklyChange();
         if (insert) {
             statement.bindInt64(1, id);
             bindOwner(statement, 2, owner);
             bindKeyword(statement, 3, keyword->data());
+            bindOptionalInt(statement, keywordFieldCount + 3, weeklyChange);
         } else {
             bindOwner(statement, 1, owner);
             bindKeyword(statement, 2, keyword->data());
-            statement.bindInt64(keywordFieldCount + 2, id);
+            bindOptionalInt(statement, keywordFieldCount + 2, weeklyChange);
+            statement.bindInt64(keywordFieldCount + 3, id);
         }
         return finish(statement);
     }
     if (const auto *snapshot = qobject_cast<const RankSnapshot *>(object)) {
-        SqliteStatement statement(m_db, insert ? rankSnapshotInsert : rankSnapshotUpdate);
+        SqliteStatement &statement = prepared(insert ? rankSnapshotInsert : rankSnapshotUpdate);
         const PersistentId owner = liveId(snapshot->keyword(), snapshot);
         if (insert) {
             statement.bindInt64(1, id);
@@ -444,7 +632,7 @@ bool ModelStorage::write(const ModelObject *object, bool insert, QString *error)
         return finish(statement);
     }
     if (const auto *rating = qobject_cast<const AppRatingSnapshot *>(object)) {
-        SqliteStatement statement(m_db, insert ? appRatingSnapshotInsert : appRatingSnapshotUpdate);
+        SqliteStatement &statement = prepared(insert ? appRatingSnapshotInsert : appRatingSnapshotUpdate);
         if (insert) {
             statement.bindInt64(1, id);
             bindAppRatingSnapshot(statement, 2, rating->data());
@@ -471,7 +659,7 @@ bool ModelStorage::remove(const ModelObject *object, QString *error)
         sql = "DELETE FROM app_rating_snapshot WHERE id = ?";
     else
         return true;
-    SqliteStatement statement(m_db, sql);
+    SqliteStatement &statement = prepared(sql);
     statement.bindInt64(1, object->persistentId());
     if (statement.run())
         return true;
@@ -481,7 +669,7 @@ bool ModelStorage::remove(const ModelObject *object, QString *error)
 
 bool ModelStorage::storeLastId(PersistentId lastId, QString *error)
 {
-    SqliteStatement statement(m_db, "INSERT OR REPLACE INTO meta (key, value) VALUES ('lastId', ?)");
+    SqliteStatement &statement = prepared("INSERT OR REPLACE INTO meta (key, value) VALUES ('lastId', ?)");
     statement.bindText(1, QString::number(lastId));
     if (statement.run())
         return true;

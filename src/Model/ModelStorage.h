@@ -8,8 +8,15 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 struct sqlite3;
+
+namespace Velmora::Model {
+class SqliteStatement;
+}
 
 namespace Velmora::Model {
 
@@ -28,6 +35,7 @@ public:
         PersistentId id = 0;
         PersistentId appId = 0; // 0 = no app
         Keyword::Data data;
+        std::optional<int> weeklyChange; // as stored with the keyword
     };
     struct SnapshotRow
     {
@@ -44,7 +52,6 @@ public:
     {
         QList<AppRow> apps;
         QList<KeywordRow> keywords;
-        QList<SnapshotRow> snapshots;
         QList<RatingRow> ratings;
         PersistentId lastId = 0; // highest id ever handed out
     };
@@ -52,11 +59,23 @@ public:
     explicit ModelStorage(sqlite3 *db);
     ModelStorage(const ModelStorage &) = delete;
     ModelStorage &operator=(const ModelStorage &) = delete;
+    ~ModelStorage();
 
     // Creates the tables and the meta row of a new, empty database.
     static bool createSchema(sqlite3 *db, QString *error);
+    // Brings a workspace of an older layout (`version`) up to the current one, step by step, each
+    // step in its own transaction.
+    static bool migrate(sqlite3 *db, const QString &version, QString *error);
+    // True when migrate knows the way from `version` to the current layout.
+    static bool canMigrate(const QString &version);
+    // Stores the weekly change of every keyword that has none stored yet (a workspace written before
+    // keywords kept it), read once from their history.
+    static bool summariseHistories(sqlite3 *db, QString *error);
 
+    // Reads the apps, keywords and ratings; a keyword's snapshots are read by loadSnapshots.
     bool load(Contents *contents, QString *error) const;
+    // The snapshots of one keyword, in id order.
+    bool loadSnapshots(PersistentId keywordId, QList<SnapshotRow> *rows, QString *error);
 
     bool begin(QString *error);
     bool commit(QString *error);
@@ -67,9 +86,14 @@ public:
     bool write(const ModelObject *object, bool insert, QString *error);
     bool remove(const ModelObject *object, QString *error);
     bool storeLastId(PersistentId lastId, QString *error);
+    bool storeWeeklyChange(PersistentId keywordId, std::optional<int> weeklyChange, QString *error);
 
 private:
+    // The statement for this text, prepared on first use and kept for the next.
+    SqliteStatement &prepared(const char *sql);
+
     sqlite3 *m_db = nullptr;
+    std::unordered_map<const char *, std::unique_ptr<SqliteStatement>> m_statements;
 };
 
 } // namespace Velmora::Model

@@ -25,6 +25,8 @@ RankSnapshot::~RankSnapshot()
 void RankSnapshot::setDate(const QDateTime &value)
 {
     if (assign(m_data.date, value)) {
+        if (m_keyword)
+            m_keyword->historyDidChange();
         emit dateChanged();
         didChange();
     }
@@ -33,6 +35,8 @@ void RankSnapshot::setDate(const QDateTime &value)
 void RankSnapshot::setPosition(int value)
 {
     if (assign(m_data.position, value)) {
+        if (m_keyword)
+            m_keyword->historyDidChange();
         emit positionChanged();
         didChange();
     }
@@ -100,6 +104,8 @@ void RankSnapshot::setData(const Data &data)
     if (old == data)
         return;
     m_data = data;
+    if (m_keyword && (old.date != data.date || old.position != data.position))
+        m_keyword->historyDidChange();
     if (!(old.date == data.date))
         emit dateChanged();
     if (!(old.position == data.position))

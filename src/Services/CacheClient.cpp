@@ -298,6 +298,9 @@ QCoro::Task<> CacheClient::contributeRanking(QString term, QString countryCode, 
         co_return;
     // Measured figures are worth sending even when the search itself was published already.
     m_contributed.insert(*country + QLatin1Char('|') + keyword);
+    // With the service off there is nobody to send them to: the body is not even made.
+    if (!m_configured)
+        co_return;
 
     QJsonObject payload{
         {QStringLiteral("total"), count},
@@ -330,6 +333,8 @@ QCoro::Task<> CacheClient::contributeSearchRanking(QString term, QString storefr
     if (m_contributed.contains(key))
         co_return;
     m_contributed.insert(key);
+    if (!m_configured)
+        co_return;
 
     QJsonObject payload{
         {QStringLiteral("total"), int(apps.size())},

@@ -3,6 +3,7 @@
 #include "Model/Keyword.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <vector>
@@ -24,6 +25,41 @@ std::optional<double> scoreFigure(int value)
 {
     return value >= 0 ? std::optional<double>(value) : std::nullopt;
 }
+
+// Collation keys by text, made once per text rather than on every sort: the list is sorted again on
+// every change of its inputs, and making a key costs far more than comparing two. Kept per thread, for
+// the locale the keys were made in.
+class CollationKeys
+{
+public:
+    const QCollatorSortKey &of(const QString &text)
+    {
+        if (const auto found = m_keys.constFind(text); found != m_keys.cend())
+            return *found;
+        return *m_keys.insert(text, m_collator.sortKey(text));
+    }
+
+    // Starts afresh when the locale changed or when texts no longer in use pile up.
+    void prepare(qsizetype texts)
+    {
+        const QLocale locale;
+        if (m_collator.locale() != locale) {
+            m_collator = QCollator(locale);
+            m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+            m_keys.clear();
+        } else if (m_keys.size() > 4 * texts + 4096) {
+            m_keys.clear();
+        }
+    }
+
+private:
+    QCollator m_collator = [] {
+        QCollator collator{QLocale()};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    }();
+    QHash<QString, QCollatorSortKey> m_keys;
+};
 
 } // namespace
 
@@ -85,13 +121,13 @@ QList<Keyword *> AppStore::sortedKeywords(const QList<Keyword *> &keywords, Keyw
         }
         break;
     case KeywordSort::alphabetical: {
-        QCollator collator{QLocale()};
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        // Collation keys made once per keyword are far cheaper to compare than the texts.
+        thread_local CollationKeys keys;
+        keys.prepare(entries.size());
+        // Collation keys are far cheaper to compare than the texts.
         std::vector<std::pair<QCollatorSortKey, Keyword *>> keyed;
         keyed.reserve(entries.size());
         for (const SortEntry &entry : std::as_const(entries))
-            keyed.emplace_back(collator.sortKey(entry.keyword->text()), entry.keyword);
+            keyed.emplace_back(keys.of(entry.keyword->text()), entry.keyword);
         std::stable_sort(keyed.begin(), keyed.end(),
                          [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
         QList<Keyword *> sorted;

@@ -71,7 +71,7 @@ TEST_F(ModelContainerTest, CreatesFolderAndAWorkspaceInWalModeWithItsSchemaVersi
     ASSERT_TRUE(context());
     EXPECT_TRUE(QFile::exists(path()));
     EXPECT_EQ(pragma(path(), "PRAGMA journal_mode"), QStringLiteral("wal"));
-    EXPECT_EQ(pragma(path(), "SELECT value FROM meta WHERE key = 'schemaVersion'"), QStringLiteral("1.0.0"));
+    EXPECT_EQ(pragma(path(), "SELECT value FROM meta WHERE key = 'schemaVersion'"), QString::fromLatin1(ModelContainer::schemaVersion));
     EXPECT_EQ(context()->appCount(), 0);
     EXPECT_TRUE(ModelContainer::defaultPath().endsWith(QStringLiteral("/workspace.sqlite")));
 }
@@ -94,7 +94,7 @@ TEST_F(ModelContainerTest, RefusesFilesItCannotOwnAndLeavesThemUntouched)
                  container->mainContext()->insert(std::make_unique<TrackedApp>(7, QStringLiteral("Kept")));
                  ASSERT_TRUE(container->mainContext()->save());
              }
-             ASSERT_TRUE(execute(file, "UPDATE meta SET value = '1.1.0' WHERE key = 'schemaVersion'"));
+             ASSERT_TRUE(execute(file, "UPDATE meta SET value = '2.0.0' WHERE key = 'schemaVersion'"));
          },
          QStringLiteral("newer version")},
         {"unreadable schema version",
@@ -148,7 +148,7 @@ TEST_F(ModelContainerTest, RefusesFilesItCannotOwnAndLeavesThemUntouched)
     }
     // The refused newer file still holds its data and its version.
     const QString newer = m_dir.filePath(QStringLiteral("case0.sqlite"));
-    EXPECT_EQ(pragma(newer, "SELECT value FROM meta WHERE key = 'schemaVersion'"), QStringLiteral("1.1.0"));
+    EXPECT_EQ(pragma(newer, "SELECT value FROM meta WHERE key = 'schemaVersion'"), QStringLiteral("2.0.0"));
     EXPECT_EQ(pragma(newer, "SELECT name FROM tracked_app"), QStringLiteral("Kept"));
 }
 

@@ -43,8 +43,8 @@ struct Workspace
         store = std::make_unique<Store::AppStore>(context, *settings, nullptr, environment);
     }
 
-    // Keywords with spread figures and two history points each.
-    void fill(int count)
+    // Keywords with spread figures and `points` daily history points each.
+    void fill(int count, int points)
     {
         Model::ModelContext &context = *container->mainContext();
         const QDateTime start = clock->now().addDays(-30);
@@ -59,7 +59,7 @@ struct Workspace
             data.currentPosition = (i * 13) % 60;
             auto *keyword = context.insert(std::make_unique<Model::Keyword>(data));
             keyword->setApp(app);
-            for (int day : {10, 0}) {
+            for (int day = points - 1; day >= 0; --day) {
                 Model::RankSnapshot::Data point;
                 point.date = clock->now().addDays(-day);
                 point.position = (i * (day + 3)) % 50;
@@ -83,14 +83,14 @@ struct Workspace
     std::unique_ptr<Store::AppStore> store;
 };
 
-// The 10,000-keyword workspace, built on first use and dropped before the application object.
+// The 10,000-keyword workspace with 50 history points per keyword, built on first use and dropped before the application object.
 std::unique_ptr<Workspace> bigWorkspace;
 
 void visibleKeywords(benchmark::State &state)
 {
     if (!bigWorkspace) {
         bigWorkspace = std::make_unique<Workspace>();
-        bigWorkspace->fill(10000);
+        bigWorkspace->fill(10000, 50);
     }
     Workspace *workspace = bigWorkspace.get();
     const auto sort = Store::AppStore::allKeywordSorts().at(int(state.range(0)));

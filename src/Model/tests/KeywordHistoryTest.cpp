@@ -1,0 +1,194 @@
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/RankSnapshot.h"
+#include "Model/TrackedApp.h"
+
+#include "WorkspaceFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace Velmora::Model;
+
+namespace {
+
+// One value of a query over a separate connection.
+QString queryValue(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        value = text ? QString::fromUtf8(text) : QStringLiteral("NULL");
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+bool execute(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+Keyword *keywordNamed(ModelContext *context, const QString &text)
+{
+    for (Keyword *keyword : context->fetchAllKeywords()) {
+        if (keyword->text() == text)
+            return keyword;
+    }
+    return nullptr;
+}
+
+RankSnapshot *addPoint(ModelContext *context, Keyword *keyword, const QDateTime &date, int position)
+{
+    RankSnapshot::Data data;
+    data.date = date;
+    data.position = position;
+    auto *snapshot = context->insert(std::make_unique<RankSnapshot>(data));
+    snapshot->setKeyword(keyword);
+    return snapshot;
+}
+
+} // namespace
+
+class KeywordHistoryTest : public WorkspaceFixture
+{
+protected:
+    // A workspace written by the version before keywords kept their weekly change: two apps, four
+    // keywords (journal: points 10 and 3 days back and today, ranked 9, 7, 4; diary: one point; mood:
+    // ranked 25 a day back and 20 three days back, written in that order, and unranked today; tasks:
+    // no history) and one rating.
+    void copyEarlierWorkspace()
+    {
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_TEST_DATA_DIR "/workspace-1.0.0.sqlite"), path()));
+        QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+};
+
+TEST_F(KeywordHistoryTest, AnEarlierWorkspaceIsBroughtUpToDateWithEveryRecordAndWeeklyChange)
+{
+    copyEarlierWorkspace();
+    ModelContext *ctx = context();
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(queryValue(path(), "SELECT value FROM meta WHERE key = 'schemaVersion'"),
+              QString::fromLatin1(ModelContainer::schemaVersion));
+    EXPECT_EQ(ctx->appCount(), 2);
+    EXPECT_EQ(ctx->fetchRatingSnapshots(111, QStringLiteral("us"), 1).size(), 1);
+
+    struct Case
+    {
+        const char *text;
+        std::optional<int> weeklyChange;
+        int points;
+    };
+    const Case cases[] = {{"journal", 5, 3}, {"diary", std::nullopt, 1}, {"mood", -5, 3}, {"tasks", std::nullopt, 0}};
+    for (const Case &c : cases) {
+        Keyword *keyword = keywordNamed(ctx, QString::fromLatin1(c.text));
+        ASSERT_TRUE(keyword) << c.text;
+        // Worked out once while opening, and stored: the list needs no history for it.
+        EXPECT_EQ(keyword->weeklyChange(), c.weeklyChange) << c.text;
+        EXPECT_EQ(keyword->snapshots().size(), c.points) << c.text;
+        EXPECT_EQ(keyword->weeklyChange(), c.weeklyChange) << c.text << " after its history was read";
+    }
+    EXPECT_EQ(queryValue(path(), "SELECT count(*) FROM keyword WHERE weekly_change_known = 1"), QStringLiteral("4"));
+    EXPECT_EQ(keywordNamed(ctx, QStringLiteral("journal"))->app()->trackId(), 111);
+    const QList<RankSnapshot *> history = keywordNamed(ctx, QStringLiteral("mood"))->history();
+    ASSERT_EQ(history.size(), 3);
+    EXPECT_EQ(history[0]->position(), 20);
+    EXPECT_EQ(history[2]->position(), 0);
+}
+
+TEST_F(KeywordHistoryTest, AWorkspaceOfAnOlderLayoutWithoutAWayForwardIsRefusedUntouched)
+{
+    copyEarlierWorkspace();
+    ASSERT_TRUE(context());
+    m_container.reset();
+    ASSERT_TRUE(execute(path(), "UPDATE meta SET value = '0.9.0' WHERE key = 'schemaVersion'"));
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    QString error;
+    EXPECT_FALSE(ModelContainer::open(path(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("0.9.0"))) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
+TEST_F(KeywordHistoryTest, HistoryReadOnDemandJoinsUnsavedPointsAndKeepsTheStoredChangeInStep)
+{
+    copyEarlierWorkspace();
+    ModelContext *ctx = context();
+    ASSERT_TRUE(ctx);
+    Keyword *journal = keywordNamed(ctx, QStringLiteral("journal"));
+    const QDateTime today = QDateTime(QDate(2026, 3, 20), QTime(8, 0), Qt::UTC);
+
+    // A measurement before anything asked for the history: the new point joins the stored ones.
+    RankSnapshot *fresh = addPoint(ctx, journal, today.addDays(1), 2);
+    const QList<RankSnapshot *> snapshots = journal->snapshots();
+    ASSERT_EQ(snapshots.size(), 4);
+    EXPECT_EQ(snapshots.last(), fresh);
+    EXPECT_EQ(journal->weeklyChange(), std::optional<int>(7)); // 9 eleven days back -> 2
+    // Read twice, the same objects; each is the context's object for its id.
+    EXPECT_EQ(journal->snapshots(), snapshots);
+    for (RankSnapshot *snapshot : snapshots)
+        EXPECT_EQ(ctx->object(snapshot->persistentId()), snapshot);
+
+    // A point moved in position changes the figure at once.
+    snapshots.first()->setPosition(30);
+    EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
+    ASSERT_TRUE(ctx->save());
+    EXPECT_EQ(queryValue(path(), "SELECT weekly_change FROM keyword WHERE text = 'journal'"), QStringLiteral("28"));
+
+    // Reopened, the stored figure answers before the history is read, and agrees with it after.
+    ctx = reopen();
+    journal = keywordNamed(ctx, QStringLiteral("journal"));
+    EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
+    EXPECT_EQ(journal->history().size(), 4);
+    EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
+
+    // Losing its only earlier ranked point leaves the keyword without a change, stored as such.
+    Keyword *mood = keywordNamed(ctx, QStringLiteral("mood"));
+    ctx->deleteObject(mood->history().first());
+    EXPECT_EQ(mood->weeklyChange(), std::nullopt);
+    ASSERT_TRUE(ctx->save());
+    EXPECT_EQ(queryValue(path(), "SELECT weekly_change FROM keyword WHERE text = 'mood'"), QStringLiteral("NULL"));
+}
+
+TEST_F(KeywordHistoryTest, DeletingAKeywordOrAppWhoseHistoryWasNotReadTakesItsHistoryAlong)
+{
+    copyEarlierWorkspace();
+    ModelContext *ctx = context();
+    ASSERT_TRUE(ctx);
+    QSet<PersistentId> announced;
+    QObject::connect(ctx, &ModelContext::objectDeleted, ctx, [&announced](ModelObject *object) {
+        if (qobject_cast<RankSnapshot *>(object))
+            announced.insert(object->persistentId());
+    });
+    ctx->deleteObject(keywordNamed(ctx, QStringLiteral("journal")));
+    EXPECT_EQ(announced, (QSet<PersistentId>{4, 5, 6}));
+    ctx->deleteObject(ctx->fetchApp(111));
+    EXPECT_EQ(announced.size(), 7);
+    ASSERT_TRUE(ctx->save());
+    runDeferredDeletes();
+    EXPECT_EQ(rowCount("rank_snapshot"), 0);
+    EXPECT_EQ(rowCount("keyword"), 1);
+
+    ctx = reopen();
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->fetchAllKeywords().size(), 1);
+    EXPECT_TRUE(ctx->fetchAllKeywords().first()->snapshots().isEmpty());
+}

@@ -1,0 +1,201 @@
+// The processor time a tracked keyword's measurement costs the application: a refresh of 20 keywords
+// against a small App Store on loopback that answers every search with 200 apps, with the request
+// pacers' waits skipped (a clock that jumps over them) and the shared cache service off.
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
+#include "Services/AppStoreClient.h"
+#include "Services/CacheClient.h"
+#include "Services/HintsCache.h"
+#include "Store/AppStore.h"
+#include "Support/Clock.h"
+#include "Support/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace Velmora;
+
+namespace {
+
+constexpr int keywordsPerRefresh = 20;
+
+// Now moves only by the waits asked of it, which pass at once.
+class JumpingClock final : public Support::Clock
+{
+public:
+    QDateTime now() const override { return m_now; }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
+    {
+        cancel.checkCancelled();
+        m_now = m_now.addMSecs(std::max<qint64>(0, duration.count()));
+        co_return;
+    }
+
+private:
+    QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+};
+
+// 200 records shaped like the service's, with descriptions and screenshot lists.
+QByteArray searchReply()
+{
+    QJsonArray results;
+    const QString description = QStringLiteral("Track your daily practice with gentle reminders. ").repeated(60);
+    for (int i = 0; i < 200; ++i) {
+        QJsonArray screenshots;
+        for (int s = 0; s < 8; ++s)
+            screenshots.append(QStringLiteral("https://example.invalid/p%1/s%2/392x696bb.jpg").arg(i).arg(s));
+        results.append(QJsonObject{
+            {QStringLiteral("wrapperType"), QStringLiteral("software")},
+            {QStringLiteral("kind"), QStringLiteral("software")},
+            {QStringLiteral("trackId"), 1000000000 + i},
+            {QStringLiteral("trackName"), QStringLiteral("Practice App %1").arg(i)},
+            {QStringLiteral("sellerName"), QStringLiteral("Maker %1 Ltd").arg(i % 37)},
+            {QStringLiteral("bundleId"), QStringLiteral("com.maker%1.app%2").arg(i % 37).arg(i)},
+            {QStringLiteral("primaryGenreName"), QStringLiteral("Health & Fitness")},
+            {QStringLiteral("description"), description},
+            {QStringLiteral("price"), 0.0},
+            {QStringLiteral("formattedPrice"), QStringLiteral("Free")},
+            {QStringLiteral("userRatingCount"), i * 137},
+            {QStringLiteral("averageUserRating"), 4.5},
+            {QStringLiteral("artworkUrl100"), QStringLiteral("https://example.invalid/a%1/100x100bb.jpg").arg(i)},
+            {QStringLiteral("artworkUrl512"), QStringLiteral("https://example.invalid/a%1/512x512bb.jpg").arg(i)},
+            {QStringLiteral("releaseDate"), QStringLiteral("2019-03-04T08:00:00Z")},
+            {QStringLiteral("screenshotUrls"), screenshots},
+        });
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("resultCount"), 200}, {QStringLiteral("results"), results}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Answers GET requests on kept-alive connections: searches with the 200 records, hint requests with
+// ten longer phrases of the typed text.
+class LoopbackAppStore final : public QObject
+{
+public:
+    LoopbackAppStore()
+        : m_search(searchReply())
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        qsizetype end;
+        while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray head = pending.left(end);
+            pending.remove(0, end + 4);
+            const QByteArray target = head.split(' ').value(1);
+            QByteArray body;
+            if (target.startsWith("/search")) {
+                body = m_search;
+            } else {
+                const QString typed = QUrlQuery(QUrl(QString::fromLatin1(target)).query()).queryItemValue(QStringLiteral("term"));
+                QJsonArray hints;
+                for (int i = 0; i < 10; ++i)
+                    hints.append(QJsonObject{{QStringLiteral("term"), QStringLiteral("%1 extra%2").arg(typed).arg(i)}});
+                body = QJsonDocument(QJsonObject{{QStringLiteral("hints"), hints}}).toJson(QJsonDocument::Compact);
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+    }
+
+    QTcpServer m_server;
+    QByteArray m_search;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+// A workspace of one app with its keywords, and a store measuring against the loopback App Store.
+struct Refresh
+{
+    explicit Refresh(LoopbackAppStore &appStore, int round)
+        : appStoreClient(http, clock, Services::AppStoreEndpoints::allAt(appStore.url()),
+                         std::make_shared<Services::HintsCache>())
+    {
+        QString error;
+        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
+        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
+        settings = std::make_unique<Model::AppSettings>(defaults);
+        Model::ModelContext &context = *container->mainContext();
+        auto *app = context.insert(std::make_unique<Model::TrackedApp>(1000000007, QStringLiteral("Bench")));
+        for (int i = 0; i < keywordsPerRefresh; ++i) {
+            auto *keyword = context.insert(std::make_unique<Model::Keyword>(
+                QStringLiteral("practice %1 round %2").arg(i).arg(round), QStringLiteral("us"), clock->now()));
+            keyword->setApp(app);
+        }
+        context.save();
+        Store::AppStoreEnvironment environment;
+        environment.clock = clock;
+        environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+        environment.appStoreClient = &appStoreClient;
+        environment.cacheClient = &cacheClient;
+        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        store = std::make_unique<Store::AppStore>(context, *settings, nullptr, environment);
+        store->setSelectedApp(app);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<JumpingClock> clock = std::make_shared<JumpingClock>();
+    Support::HttpClient http;
+    Services::AppStoreClient appStoreClient;
+    Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
+    std::unique_ptr<Model::ModelContainer> container;
+    std::shared_ptr<Model::UserDefaults> defaults;
+    std::unique_ptr<Model::AppSettings> settings;
+    std::unique_ptr<Store::AppStore> store;
+};
+
+void measureKeywords(benchmark::State &state)
+{
+    LoopbackAppStore appStore;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto refresh = std::make_unique<Refresh>(appStore, ++round);
+        state.ResumeTiming();
+        QCoro::waitFor(refresh->store->refreshApp());
+        state.PauseTiming();
+        refresh.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["keywords"] = keywordsPerRefresh;
+    state.counters["perKeyword"] =
+        benchmark::Counter(double(keywordsPerRefresh) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraBenchmarks"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
