@@ -66,11 +66,13 @@ QList<Keyword *> AppStore::computeVisibleKeywords() const
     const QList<Keyword *> all = m_selectedApp->keywords();
     matching.reserve(all.size());
     for (Keyword *keyword : all) {
-        if (keyword->countryCode() != code)
+        // Read in place: the list is filtered again on every change of its inputs.
+        const Keyword::Data &data = keyword->data();
+        if (data.countryCode != code)
             continue;
-        if (!needle.isEmpty() && !keyword->text().contains(needle, Qt::CaseInsensitive))
+        if (!needle.isEmpty() && !data.text.contains(needle, Qt::CaseInsensitive))
             continue;
-        if (m_activeTagFilter && !keyword->tags().contains(*m_activeTagFilter))
+        if (m_activeTagFilter && !data.tags.contains(*m_activeTagFilter))
             continue;
         matching.append(keyword);
     }

@@ -26,19 +26,38 @@ std::optional<double> scoreFigure(int value)
     return value >= 0 ? std::optional<double>(value) : std::nullopt;
 }
 
-// Collation keys by text, made once per text rather than on every sort: the list is sorted again on
-// every change of its inputs, and making a key costs far more than comparing two. Kept per thread, for
-// the locale the keys were made in.
-class CollationKeys
+// The alphabetical place of every text sorted so far, so that a sort compares numbers: a text's
+// collation key is made once, and the places are worked out again only when a text turns up that
+// has none yet. Kept per thread, for the locale the keys were made in.
+class CollationOrder
 {
 public:
-    const QCollatorSortKey &of(const QString &text)
+    // The places of these texts; equal places for texts that collate alike.
+    std::vector<int> placesOf(const QList<Keyword *> &keywords)
     {
-        if (const auto found = m_keys.constFind(text); found != m_keys.cend())
-            return *found;
-        return *m_keys.insert(text, m_collator.sortKey(text));
+        prepare(keywords.size());
+        std::vector<int> places(std::size_t(keywords.size()), 0);
+        bool added = false;
+        for (qsizetype i = 0; i < keywords.size(); ++i) {
+            const QString &text = keywords[i]->data().text;
+            const auto found = m_places.constFind(text);
+            if (found != m_places.cend()) {
+                places[std::size_t(i)] = *found;
+            } else {
+                m_places.insert(text, -1);
+                m_keys.insert(text, m_collator.sortKey(text));
+                added = true;
+            }
+        }
+        if (added) {
+            renumber();
+            for (qsizetype i = 0; i < keywords.size(); ++i)
+                places[std::size_t(i)] = m_places.value(keywords[i]->data().text);
+        }
+        return places;
     }
 
+private:
     // Starts afresh when the locale changed or when texts no longer in use pile up.
     void prepare(qsizetype texts)
     {
@@ -46,19 +65,41 @@ public:
         if (m_collator.locale() != locale) {
             m_collator = QCollator(locale);
             m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-            m_keys.clear();
-        } else if (m_keys.size() > 4 * texts + 4096) {
-            m_keys.clear();
+            clear();
+        } else if (m_keys.size() > std::max<qsizetype>(4 * texts, 200000)) {
+            clear();
         }
     }
 
-private:
+    void clear()
+    {
+        m_keys.clear();
+        m_places.clear();
+    }
+
+    void renumber()
+    {
+        std::vector<std::pair<const QString *, const QCollatorSortKey *>> keyed;
+        keyed.reserve(std::size_t(m_keys.size()));
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+            keyed.emplace_back(&it.key(), &it.value());
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const auto &a, const auto &b) { return a.second->compare(*b.second) < 0; });
+        int place = 0;
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            if (i > 0 && keyed[i - 1].second->compare(*keyed[i].second) != 0)
+                ++place;
+            m_places.insert(*keyed[i].first, place);
+        }
+    }
+
     QCollator m_collator = [] {
         QCollator collator{QLocale()};
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         return collator;
     }();
     QHash<QString, QCollatorSortKey> m_keys;
+    QHash<QString, int> m_places;
 };
 
 } // namespace
@@ -75,7 +116,7 @@ QList<Keyword *> AppStore::sortedKeywords(const QList<Keyword *> &keywords, Keyw
     switch (sort) {
     case KeywordSort::recent:
         for (SortEntry &entry : entries) {
-            const QDateTime added = entry.keyword->dateAdded();
+            const QDateTime &added = entry.keyword->data().dateAdded;
             if (added.isValid())
                 entry.figure = double(added.toMSecsSinceEpoch());
         }
@@ -108,7 +149,7 @@ QList<Keyword *> AppStore::sortedKeywords(const QList<Keyword *> &keywords, Keyw
         const auto &estimate = sort == KeywordSort::downloads ? downloads : revenue;
         if (estimate) {
             for (SortEntry &entry : entries)
-                entry.figure = estimate(entry.keyword->text(), entry.keyword->countryCode());
+                entry.figure = estimate(entry.keyword->data().text, entry.keyword->data().countryCode);
         }
         break;
     }
@@ -121,18 +162,17 @@ QList<Keyword *> AppStore::sortedKeywords(const QList<Keyword *> &keywords, Keyw
         }
         break;
     case KeywordSort::alphabetical: {
-        thread_local CollationKeys keys;
-        keys.prepare(entries.size());
-        // Collation keys are far cheaper to compare than the texts.
-        std::vector<std::pair<QCollatorSortKey, Keyword *>> keyed;
-        keyed.reserve(entries.size());
-        for (const SortEntry &entry : std::as_const(entries))
-            keyed.emplace_back(keys.of(entry.keyword->text()), entry.keyword);
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        thread_local CollationOrder order;
+        const std::vector<int> places = order.placesOf(keywords);
+        std::vector<std::pair<int, Keyword *>> placed;
+        placed.reserve(places.size());
+        for (qsizetype i = 0; i < keywords.size(); ++i)
+            placed.emplace_back(places[std::size_t(i)], keywords[i]);
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
         QList<Keyword *> sorted;
-        sorted.reserve(entries.size());
-        for (const auto &[key, keyword] : keyed)
+        sorted.reserve(keywords.size());
+        for (const auto &[place, keyword] : placed)
             sorted.append(keyword);
         return sorted;
     }

@@ -137,6 +137,10 @@ TEST_F(AppStoreKeywordListTest, TheCachedListFollowsAdditionsAndDeletions)
 
     ASSERT_EQ(store.addKeywords(QStringLiteral("aardvark"), app, false), 1);
     EXPECT_EQ(textsOf(store.visibleKeywords()).first(), QStringLiteral("aardvark"));
+    // A renamed keyword takes the place of its new text.
+    store.visibleKeywords().first()->setText(QStringLiteral("Omega"));
+    store.noteMonetizationChanged();
+    EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"Alpha", "beta", "delta", "epsilon", "gamma", "Omega"}));
 
     // A deletion shows at once, even before (or without) a successful save.
     Model::TrackedApp *clash = breakSaves(1);
