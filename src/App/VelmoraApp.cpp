@@ -20,7 +20,6 @@
 #include "Research/SuggestionStore.h"
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
-#include "Services/ConceptExpander.h"
 #include "Services/DerivedCache.h"
 #include "Services/LLMService.h"
 #include "Store/AppStore.h"
@@ -42,7 +41,6 @@ VelmoraApp::~VelmoraApp()
     // Views and the tray item go before the stores they read.
     delete m_window.data();
     delete m_menuBarExtra;
-    Services::ConceptExpander::setHintsSource({});
 }
 
 void VelmoraApp::trace(const QString &step) const
@@ -119,11 +117,6 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_competitors,
                          *app->m_market, *app->m_space, *client});
-    // Concept expansion asks the same App Store client as the store for autocomplete hints.
-    Services::ConceptExpander::setHintsSource(
-        [client](QString text, qint64 storefrontId, Support::FetchContext context) {
-            return client->searchHints(std::move(text), storefrontId, std::move(context));
-        });
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));

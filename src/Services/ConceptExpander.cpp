@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 
 namespace Velmora::Services {
 
@@ -29,18 +28,6 @@ constexpr double maxNeighbourDistance = 0.95;
 constexpr int neighboursUsed = 3;
 constexpr int maxResults = 12;
 
-std::mutex &sourceMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-ConceptExpander::HintsSource &installedSource()
-{
-    static ConceptExpander::HintsSource source;
-    return source;
-}
-
 bool isAllLetters(const QString &text)
 {
     const QList<uint> codePoints = text.toUcs4();
@@ -53,12 +40,6 @@ QString dropLastCharacter(const QString &text)
 }
 
 } // namespace
-
-void ConceptExpander::setHintsSource(HintsSource source)
-{
-    std::lock_guard lock(sourceMutex());
-    installedSource() = std::move(source);
-}
 
 const QSet<QString> &ConceptExpander::stopWords()
 {
@@ -98,19 +79,16 @@ bool ConceptExpander::isContentWord(const QString &token)
     return LLMText::characterCount(token) >= 3 && !stopWords().contains(token);
 }
 
-QCoro::Task<std::pair<QString, QStringList>> ConceptExpander::hintsForPhrase(QString phrase, qint64 storefrontId,
+QCoro::Task<std::pair<QString, QStringList>> ConceptExpander::hintsForPhrase(HintsSource source, QString phrase,
+                                                                             qint64 storefrontId,
                                                                              Support::FetchContext context)
 {
-    HintsSource source;
-    {
-        std::lock_guard lock(sourceMutex());
-        source = installedSource();
-    }
     if (!source)
         co_return std::pair{phrase, QStringList{}};
     std::optional<QStringList> hints;
     try {
-        hints = co_await source(phrase, storefrontId, context);
+        auto asking = source(phrase, storefrontId, context);
+        hints = co_await asking;
     } catch (...) {
         // A failed look-up contributes no suggestion.
     }
@@ -168,7 +146,7 @@ QCoro::Task<QStringList> ConceptExpander::onDevicePhrases(QString conceptText, Q
     co_return phrases;
 }
 
-QCoro::Task<ConceptDemand> ConceptExpander::relatedSearches(QString conceptText, qint64 storefrontId,
+QCoro::Task<ConceptDemand> ConceptExpander::relatedSearches(HintsSource hintsSource, QString conceptText, qint64 storefrontId,
                                                             QHash<QString, AppleAdsKeywordSignal> adsSignals,
                                                             Support::FetchContext context)
 {
@@ -207,7 +185,7 @@ QCoro::Task<ConceptDemand> ConceptExpander::relatedSearches(QString conceptText,
     std::map<QString, qint64> hintDemand;
     Support::TaskGroup<std::pair<QString, QStringList>> group;
     for (const QString &seed : seeds)
-        group.add(hintsForPhrase(seed, storefrontId, context));
+        group.add(hintsForPhrase(hintsSource, seed, storefrontId, context));
     while (auto finished = co_await group.next()) {
         const auto &[seed, hints] = *finished;
         const int typed = LLMText::characterCount(seed);

@@ -23,17 +23,16 @@ class ConceptExpander final
 {
 public:
     // The autocomplete suggestions of a text in a storefront (by numeric id), or none. The context
-    // carries the caller's request priority down to the App Store client.
+    // carries the caller's request priority down to the App Store client. An empty function means
+    // no hints at all.
     using HintsSource = std::function<QCoro::Task<std::optional<QStringList>>(QString text, qint64 storefrontId,
                                                                               Support::FetchContext context)>;
 
     ConceptExpander() = delete;
 
-    // Installs the App Store client's hint look-up; an empty function means no hints at all.
-    static void setHintsSource(HintsSource source);
-
     // At most 12 related searches, best first. `adsSignals` is keyed by lower-cased term.
-    static QCoro::Task<ConceptDemand> relatedSearches(QString conceptText, qint64 storefrontId,
+    static QCoro::Task<ConceptDemand> relatedSearches(HintsSource hintsSource, QString conceptText,
+                                                      qint64 storefrontId,
                                                       QHash<QString, AppleAdsKeywordSignal> adsSignals,
                                                       Support::FetchContext context = {});
     // At most 6 lower-case search phrases; never asks a hosted provider.
@@ -43,7 +42,8 @@ public:
     // The concept with one of its first two words replaced by a close embedding neighbour.
     static QStringList embeddingVariants(const QString &conceptText, const QStringList &words);
     // The phrase and its suggestions (none counts as an empty list).
-    static QCoro::Task<std::pair<QString, QStringList>> hintsForPhrase(QString phrase, qint64 storefrontId,
+    static QCoro::Task<std::pair<QString, QStringList>> hintsForPhrase(HintsSource hints, QString phrase,
+                                                                       qint64 storefrontId,
                                                                        Support::FetchContext context = {});
 
     // Pieces between characters that are not letters, marks or digits; case unchanged.

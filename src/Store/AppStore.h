@@ -113,7 +113,8 @@ public:
     Model::AppSettings &settings() const { return m_settings; }
     AppleAdsSignals &asa() const { return *m_asa; }
     Services::DerivedCache &derivedCache() const { return *m_derivedCache; }
-    // The store's time source (the feature stores date and pace their work by it).
+    // The store's time source: the dates it writes, the ages the views tell, and the
+    // pace the feature stores keep.
     std::shared_ptr<Support::Clock> clock() const { return m_environment.clock; }
     // Sends a usage event through the store's sender.
     void capture(const QString &event, const Model::AnalyticsProperties &properties) const;

@@ -28,22 +28,15 @@ protected:
     {
         LLMTestBase::SetUp();
         hints = std::make_shared<FakeHints>();
-        ConceptExpander::setHintsSource(
-            [state = hints](QString text, qint64 storefront,
-                            Velmora::Support::FetchContext context) -> QCoro::Task<std::optional<QStringList>> {
-                state->asked.append(text);
-                state->storefronts.append(storefront);
-                state->priorities.append(context.priority);
-                if (!state->lists.contains(text))
-                    co_return std::nullopt;
-                co_return state->lists.value(text);
-            });
-    }
-
-    void TearDown() override
-    {
-        ConceptExpander::setHintsSource({});
-        LLMTestBase::TearDown();
+        hintsSource = [state = hints](QString text, qint64 storefront, Velmora::Support::FetchContext context)
+            -> QCoro::Task<std::optional<QStringList>> {
+            state->asked.append(text);
+            state->storefronts.append(storefront);
+            state->priorities.append(context.priority);
+            if (!state->lists.contains(text))
+                co_return std::nullopt;
+            co_return state->lists.value(text);
+        };
     }
 
     void modelPhrases(const QStringList &phrases)
@@ -55,7 +48,7 @@ protected:
     QList<RelatedSearch> related(const QString &conceptText, QHash<QString, AppleAdsKeywordSignal> ads = {},
                                  Velmora::Support::FetchContext context = {})
     {
-        return QCoro::waitFor(ConceptExpander::relatedSearches(conceptText, 143441, ads, context)).related;
+        return QCoro::waitFor(ConceptExpander::relatedSearches(hintsSource, conceptText, 143441, ads, context)).related;
     }
 
     QStringList askedSorted() const
@@ -66,6 +59,7 @@ protected:
     }
 
     std::shared_ptr<FakeHints> hints;
+    ConceptExpander::HintsSource hintsSource;
 };
 
 TEST_F(ConceptExpanderTest, OneWordConceptWithModelPhrasesAndAdsBlend)

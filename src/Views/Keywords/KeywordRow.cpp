@@ -2,6 +2,7 @@
 
 #include "Model/Keyword.h"
 #include "Store/AppStore.h"
+#include "Support/Clock.h"
 #include "Views/Keywords/DeltaTag.h"
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
@@ -37,18 +38,6 @@ constexpr int separatorHeight = 26;
 constexpr int titleSpacing = 6;
 constexpr int iconSize = 22;
 const QChar middleDot(0x00B7);
-
-std::function<QDateTime()> &clock()
-{
-    static std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
-    return now;
-}
-
-int &singleClickDelay()
-{
-    static int delay = -1; // -1: the platform's double-click interval
-    return delay;
-}
 
 QFont termFont()
 {
@@ -105,7 +94,7 @@ KeywordRow::KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Stor
     });
     // The measurement's age moves on while the row is on screen; it is redrawn when its words change.
     RelativeTimeTicker::shared().subscribe(this, [this] {
-        if (isVisible() && m_keyword && ageText(m_keyword->lastUpdated(), clock()()) != m_paintedAge)
+        if (isVisible() && m_keyword && ageText(m_keyword->lastUpdated(), m_store.clock()->now()) != m_paintedAge)
             update(m_noteRect);
     });
     connect(&m_store, &Store::AppStore::measurementFailuresChanged, this, [this] {
@@ -123,16 +112,6 @@ KeywordRow::~KeywordRow()
 {
     if (m_noteEditor)
         m_noteEditor->close();
-}
-
-void KeywordRow::setClock(std::function<QDateTime()> now)
-{
-    clock() = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
-}
-
-void KeywordRow::setSingleClickDelay(int milliseconds)
-{
-    singleClickDelay() = milliseconds;
 }
 
 void KeywordRow::setKeyword(Model::Keyword *keyword)
@@ -228,7 +207,7 @@ QString KeywordRow::noteLineText() const
 {
     if (!m_keyword)
         return {};
-    QString age = ageText(m_keyword->lastUpdated(), clock()());
+    QString age = ageText(m_keyword->lastUpdated(), m_store.clock()->now());
     if (measurementFailed())
         age = failedText() + QLatin1Char(' ') + middleDot + QLatin1Char(' ') + age;
     const QString suffix = noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen());
@@ -441,7 +420,7 @@ void KeywordRow::paintEvent(QPaintEvent *)
     // Age, then "·" and the note (on one line), 5 apart.
     p.setFont(noteFont());
     p.setPen(Palette::secondary(pal));
-    const QString age = ageText(m_keyword->lastUpdated(), clock()());
+    const QString age = ageText(m_keyword->lastUpdated(), m_store.clock()->now());
     m_paintedAge = age;
     const QString suffix =
         noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -540,7 +519,7 @@ void KeywordRow::mouseReleaseEvent(QMouseEvent *event)
         openNoteEditor();
         return;
     }
-    const int delay = singleClickDelay() < 0 ? QApplication::doubleClickInterval() : singleClickDelay();
+    const int delay = m_singleClickDelay < 0 ? QApplication::doubleClickInterval() : m_singleClickDelay;
     if (delay == 0) {
         applyRowClick(m_store, m_keyword.data(), event->modifiers());
         return;

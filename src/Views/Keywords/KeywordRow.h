@@ -89,10 +89,9 @@ public:
     static QString noteSuffix(const QString &notes, bool hovering, bool editing);
     static QString appsPlaceholder(bool isMeasured);
 
-    // The clock of the measurement ages; tests pin it.
-    static void setClock(std::function<QDateTime()> now);
-    // How long a single click waits for a second one before it selects; 0 selects at once.
-    static void setSingleClickDelay(int milliseconds);
+    // How long a single click waits for a second one before it selects; 0 selects at once, -1 (the
+    // default) waits the platform's double-click interval.
+    void setSingleClickDelay(int milliseconds) { m_singleClickDelay = milliseconds; }
 
 protected:
     bool event(QEvent *event) override;
@@ -117,6 +116,7 @@ private:
     QString termText() const;
 
     Store::AppStore &m_store;
+    int m_singleClickDelay = -1;
     KeywordMarketSource &m_market;
     Store::KeywordClipboard &m_clipboard;
     QPointer<Model::Keyword> m_keyword;

@@ -89,9 +89,17 @@ double KeywordTableView::contentWidth(double offeredWidth)
 QWidget *KeywordTableView::makeRow(QWidget *parent)
 {
     auto *row = new KeywordRow(m_store, m_market, m_clipboard, parent);
+    row->setSingleClickDelay(m_singleClickDelay);
     row->setCallbacks(rowCallbacks());
     row->setColumnLayout(m_layout);
     return row;
+}
+
+void KeywordTableView::setSingleClickDelay(int milliseconds)
+{
+    m_singleClickDelay = milliseconds;
+    for (QWidget *widget : m_rows->liveWidgets())
+        static_cast<KeywordRow *>(widget)->setSingleClickDelay(milliseconds);
 }
 
 KeywordRowCallbacks KeywordTableView::rowCallbacks()

@@ -52,6 +52,8 @@ public:
     // Without a term sheet the rows' "Extract Competitor Keywords" is disabled.
     void setTermSheetFactory(TermSheetFactory factory);
     void setAdsSheetFactory(AdsSheetFactory factory) { m_adsSheetFactory = std::move(factory); }
+    // How long a click on a row waits for a second one before it selects (see KeywordRow).
+    void setSingleClickDelay(int milliseconds);
 
     // Re-reads the visible keywords and the selection.
     void refresh();
@@ -103,6 +105,7 @@ private:
     SelectionActionBar *m_bar;
     AnimatedValue *m_barShift = nullptr;
     KeywordLayout m_layout;
+    int m_singleClickDelay = -1;
     QHash<qint64, QPointer<Model::Keyword>> m_keywordsById;
 
     QPointer<Model::Keyword> m_extractTermKeyword;

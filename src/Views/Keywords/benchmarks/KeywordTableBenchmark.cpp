@@ -41,6 +41,7 @@ struct Table
         data.makeStore();
         data.store->setSelectedApp(app);
         view = std::make_unique<KeywordTableView>(*data.store, market, clipboard);
+        view->setSingleClickDelay(0);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(1180, 800);
         view->show();
@@ -103,7 +104,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    KeywordRow::setSingleClickDelay(0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

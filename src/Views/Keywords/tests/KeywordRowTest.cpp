@@ -246,7 +246,6 @@ protected:
 
 TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
 {
-    KeywordRow::setClock([this] { return clock->now(); });
     ab->setLastUpdated(clock->now().addSecs(-5));
     row->setKeyword(ab);
     row->show();
@@ -268,7 +267,6 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     EXPECT_GE(counter.paints, 1) << "the row still shows \"5 seconds ago\"";
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("35 seconds ago")));
     EXPECT_TRUE(RelativeTimeTicker::shared().isRunning());
-    KeywordRow::setClock({});
 }
 
 // Holds an estimate for "ab" only and records the loads asked for.

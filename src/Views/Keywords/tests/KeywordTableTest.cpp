@@ -28,8 +28,6 @@ class KeywordTableTest : public ::testing::Test, protected Testing::KeywordWorks
 protected:
     KeywordTableTest()
     {
-        KeywordRow::setSingleClickDelay(0);
-        KeywordRow::setClock([this] { return clock->now(); });
         app = addApp(100);
         for (const char *text : {"a", "bb", "ccc", "dddd", "eeeee"})
             keywords.append(insertKeyword(app, QString::fromLatin1(text)));
@@ -42,13 +40,12 @@ protected:
     ~KeywordTableTest() override
     {
         table.reset();
-        KeywordRow::setClock({});
-        KeywordRow::setSingleClickDelay(-1);
     }
 
     KeywordTableView &makeTable(int width = 1180, int height = 600)
     {
         table = std::make_unique<KeywordTableView>(*store, market, clipboard);
+        table->setSingleClickDelay(0);
         table->resize(width, height);
         table->show();
         return *table;
@@ -163,7 +160,7 @@ TEST_F(KeywordTableTest, DoubleClickOpensTheDetailWithoutSelecting)
     QList<Model::Keyword *> opened;
     table->setOnOpenKeyword([&](Model::Keyword *keyword) { opened.append(keyword); });
     // A single click waits for a possible second one.
-    KeywordRow::setSingleClickDelay(60000);
+    table->setSingleClickDelay(60000);
     KeywordRow *target = row(3);
     const QPointF at(target->width() - 30, 10);
     const QPointF global = target->mapToGlobal(at);

@@ -213,9 +213,6 @@ int main(int argc, char **argv)
     const QString out =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + QStringLiteral("/keywords-gallery");
     QDir().mkpath(out);
-    // Ages are told against the demo's fixed clock.
-    const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-    KeywordRow::setClock([now] { return now; });
 
     bool ok = true;
     for (const char *name : {"light", "dark"}) {
