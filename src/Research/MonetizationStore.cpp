@@ -128,9 +128,23 @@ MonetizationStore::MonetizationStore(Store::AppStore &store, Services::AppStoreC
       m_cache(cache),
       m_gate(gate ? *gate : Services::ConcurrencyGate::enrichmentGate())
 {
+    // The keyword table's money orders read the summaries held here.
+    m_store.setMonetizationEstimates(
+        [this](const QString &term, const QString &countryCode) -> std::optional<double> {
+            const auto summary = monetization(term, countryCode);
+            const auto downloads = summary ? summary->estimatedDailyDownloads() : std::nullopt;
+            return downloads ? std::optional<double>(double(*downloads)) : std::nullopt;
+        },
+        [this](const QString &term, const QString &countryCode) -> std::optional<double> {
+            const auto summary = monetization(term, countryCode);
+            return summary ? summary->estimatedMonthlyRevenue() : std::nullopt;
+        });
 }
 
-MonetizationStore::~MonetizationStore() = default;
+MonetizationStore::~MonetizationStore()
+{
+    m_store.setMonetizationEstimates({}, {});
+}
 
 std::optional<MonetizationSummary> MonetizationStore::monetization(const QString &term, const QString &countryCode) const
 {

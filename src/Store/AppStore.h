@@ -167,6 +167,9 @@ public:
     void selectAllKeywords() { selectAllVisibleKeywords(); }
     // Call when the download or revenue estimates behind those two orders changed.
     void noteMonetizationChanged();
+    // Installs the readers of the "Est. Downloads" and "Est. MRR" orders (empty ones: no estimates)
+    // and re-sorts.
+    void setMonetizationEstimates(KeywordEstimate downloads, KeywordEstimate revenue);
 
     // --- Adding, tagging, deleting ------------------------------------------------------------
     // What adding `text` to the app would do, for the add-keywords sheet: the new phrases (those

@@ -24,6 +24,13 @@ QCoro::Task<> runLoad(QPointer<AppStore> store, std::function<QCoro::Task<>()> w
 
 } // namespace
 
+void AppStore::setMonetizationEstimates(KeywordEstimate downloads, KeywordEstimate revenue)
+{
+    m_environment.estimatedDownloads = std::move(downloads);
+    m_environment.estimatedRevenue = std::move(revenue);
+    noteMonetizationChanged();
+}
+
 QCoro::Task<> AppStore::sharedLoad(QString key, std::function<QCoro::Task<>()> work)
 {
     if (const auto running = m_inFlightLoads.constFind(key); running != m_inFlightLoads.constEnd()) {

@@ -241,6 +241,23 @@ TEST_F(MonetizationStoreTest, WaitsForASlotOfTheGateAndCountsVisibleLoads)
     EXPECT_EQ(money->monetizationLoadsInFlight(), 0);
 }
 
+TEST_F(MonetizationStoreTest, TheKeywordTablesMoneyOrdersReadTheHeldSummaries)
+{
+    Model::TrackedApp *app = addApp(7);
+    addKeyword(app, "budget");
+    addKeyword(app, "savings");
+    store->setSelectedApp(app);
+    store->setKeywordSort(Store::AppStore::KeywordSort::downloads);
+    Store::Testing::SignalCount resorted(store.get(), &Store::AppStore::visibleKeywordsChanged);
+    syncWait(money->loadMonetization("budget", "us", false));
+    EXPECT_GE(resorted.count(), 1);
+    // Only "budget" has an estimate: 1 review a day each for 11 and 13 at 1500 downloads per review.
+    EXPECT_EQ(textsOf(store->visibleKeywords()), (QStringList{"budget", "savings"}));
+    money.reset();
+    store->setKeywordSort(Store::AppStore::KeywordSort::mrr);
+    EXPECT_EQ(textsOf(store->visibleKeywords()).size(), 2); // no reader left behind
+}
+
 TEST_F(MonetizationStoreTest, APageWithoutAPurchaseSectionIsAMissForADay)
 {
     server.route("GET", QStringLiteral("/us/app/id13"), FakeReply::text("<html>nothing here</html>"));
