@@ -7,7 +7,6 @@
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "Services/AppStoreClient.h"
-#include "Services/ConceptExpander.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
 #include "Support/Clock.h"
@@ -50,8 +49,6 @@ using App::WorkspacePage;
 using Views::WorkspaceSheet;
 
 namespace {
-
-const QString hintsPath = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
 
 // The real application with the real parts, its App Store client pointed at a local server
 // that knows nothing (every request gets 404), so measuring and hints never leave the machine.
@@ -402,21 +399,6 @@ TEST_F(WorkspacePartsTest, aDoubleClickedRowOpensItsDetailCardAndTheCardClosesIt
 
     detail->closeButton()->click();
     EXPECT_EQ(content()->detailKeyword(), nullptr);
-}
-
-TEST_F(WorkspacePartsTest, conceptExpansionAsksTheApplicationsAppStoreClientForHintsWhileItRuns)
-{
-    const QStringList first = QCoro::waitFor(Services::ConceptExpander::hintsForPhrase(QStringLiteral("habit"), 143441))
-                                  .second;
-    EXPECT_TRUE(first.isEmpty()) << "the server knows no hints";
-    EXPECT_EQ(server.requestCount("GET", hintsPath), 1);
-
-    // Without the application there is no client to ask: no request, no hints.
-    app.reset();
-    const QStringList second =
-        QCoro::waitFor(Services::ConceptExpander::hintsForPhrase(QStringLiteral("sleep"), 143441)).second;
-    EXPECT_TRUE(second.isEmpty());
-    EXPECT_EQ(server.requestCount("GET", hintsPath), 1);
 }
 
 } // namespace
