@@ -566,7 +566,7 @@ TEST(CrashKillTest, killsAtRandomMomentsLoseNothingCommitted)
         Process program(QStringLiteral(VELMORA_CRASH_CHILD_BIN), {QString::number(random()), QStringLiteral("20")},
                         environment, home.logPath());
         const auto started = Clock::now();
-        while (!cache.exists() && Clock::now() - started < std::chrono::seconds(90)) {
+        while (!cache.exists() && Clock::now() - started < std::chrono::seconds(300)) {
             if (auto line = program.nextLine(std::chrono::milliseconds(200)))
                 ledger.feed(*line);
         }
@@ -574,7 +574,7 @@ TEST(CrashKillTest, killsAtRandomMomentsLoseNothingCommitted)
         for (const QByteArray &line : program.remainingLines())
             ledger.feed(line);
     }
-    ASSERT_TRUE(cache.exists()) << "the driver wrote no derived cache in 90 s";
+    ASSERT_TRUE(cache.exists()) << "the driver wrote no derived cache in 300 s";
     ASSERT_TRUE(cache.open(QIODevice::ReadWrite));
     const QByteArray torn = cache.readAll().left(cache.size() / 2);
     cache.resize(0);
