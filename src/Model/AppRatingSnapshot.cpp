@@ -36,6 +36,19 @@ AppRatingSnapshot::AppRatingSnapshot(const Data &data, QObject *parent)
 
 AppRatingSnapshot::~AppRatingSnapshot() = default;
 
+int AppRatingSnapshot::componentScore(const QString &component) const
+{
+    if (component == QLatin1String("audience"))
+        return m_data.audience;
+    if (component == QLatin1String("standing"))
+        return m_data.standing;
+    if (component == QLatin1String("momentum"))
+        return m_data.momentum;
+    if (component == QLatin1String("quality"))
+        return m_data.quality;
+    return 0;
+}
+
 void AppRatingSnapshot::setAppId(qint64 value)
 {
     if (assign(m_data.appId, value)) {

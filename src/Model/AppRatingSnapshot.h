@@ -88,6 +88,9 @@ public:
     double ratingsPerDay() const { return m_data.ratingsPerDay; }
     int checksPassing() const { return m_data.checksPassing; }
     int checksAssessed() const { return m_data.checksAssessed; }
+    // The stored score of the component named by its raw value ("audience", "standing",
+    // "momentum", "quality"); 0 for any other name.
+    int componentScore(const QString &component) const;
 
     void setAppId(qint64 value);
     void setCountryCode(const QString &value);
