@@ -14,8 +14,12 @@
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/UserDefaults.h"
+#include "Research/ChartStore.h"
 #include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
+#include "Research/MonetizationStore.h"
+#include "Research/RankingScanStore.h"
+#include "Research/ReviewRates.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
 #include "Services/AppStoreClient.h"
@@ -31,6 +35,29 @@
 #include <QSystemTrayIcon>
 
 namespace Velmora::App {
+
+namespace {
+
+QCoro::Task<> loadMonetization(Research::MonetizationStore *monetization, QString term, QString countryCode)
+{
+    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), false);
+    co_await loading;
+}
+
+// A ranking sweep has the monetization of the terms it finds and misses loaded as it goes.
+Research::RankingScanEnvironment rankingScanEnvironment(Research::MonetizationStore &monetization)
+{
+    Research::RankingScanEnvironment environment;
+    environment.money.isHeld = [&monetization](const QString &term, const QString &countryCode) {
+        return monetization.monetization(term, countryCode).has_value();
+    };
+    environment.money.load = [&monetization](QString term, QString countryCode) {
+        return loadMonetization(&monetization, std::move(term), std::move(countryCode));
+    };
+    return environment;
+}
+
+} // namespace
 
 VelmoraApp::VelmoraApp(Environment environment) : m_environment(std::move(environment))
 {
@@ -111,12 +138,20 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
                                        : &Services::CacheClient::shared();
     // The feature stores and the Workspace that hands every store to the views come with the store.
     app->m_suggestions = std::make_unique<Research::SuggestionStore>(*app->m_store, *client, *cache);
-    app->m_competitors = std::make_unique<Research::CompetitorStore>(*app->m_store, *app->m_suggestions, *client);
-    app->m_market = std::make_unique<Research::MarketStore>(*app->m_store, *client);
+    app->m_monetization = std::make_unique<Research::MonetizationStore>(*app->m_store, *client, *cache);
+    app->m_charts = std::make_unique<Research::ChartStore>(*app->m_store, *client);
+    app->m_rankingScans = std::make_unique<Research::RankingScanStore>(
+        *app->m_store, *app->m_suggestions, *client, *cache, rankingScanEnvironment(*app->m_monetization));
+    app->m_competitors = std::make_unique<Research::CompetitorStore>(*app->m_store, *app->m_suggestions,
+                                                                     *app->m_rankingScans, *client);
+    app->m_market = std::make_unique<Research::MarketStore>(
+        *app->m_store, *client,
+        Research::CategorySummarySources{app->m_charts.get(), client, cache, &Research::ReviewRates::shared()});
     app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store);
     app->m_workspace = std::make_unique<Store::Workspace>(
-        Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_competitors,
-                         *app->m_market, *app->m_space, *client});
+        Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_monetization,
+                         *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_market, *app->m_space,
+                         *client});
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));

@@ -25,8 +25,11 @@ namespace Velmora::Store {
 class AppStore;
 }
 namespace Velmora::Research {
+class ChartStore;
 class CompetitorStore;
 class MarketStore;
+class MonetizationStore;
+class RankingScanStore;
 class SpaceStore;
 class SuggestionStore;
 }
@@ -128,6 +131,9 @@ private:
     std::unique_ptr<SearchAds::ASACampaignStore> m_campaignStore;
     std::unique_ptr<Store::AppStore> m_store;
     std::unique_ptr<Research::SuggestionStore> m_suggestions;
+    std::unique_ptr<Research::MonetizationStore> m_monetization;
+    std::unique_ptr<Research::ChartStore> m_charts;
+    std::unique_ptr<Research::RankingScanStore> m_rankingScans;
     std::unique_ptr<Research::CompetitorStore> m_competitors;
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;

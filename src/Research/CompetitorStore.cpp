@@ -1,5 +1,6 @@
 #include "Research/CompetitorStore.h"
 
+#include "Research/RankingScanStore.h"
 #include "Research/SuggestionStore.h"
 
 #include "Model/TrackedApp.h"
@@ -14,23 +15,27 @@ namespace Velmora::Research {
 namespace {
 
 CompetitorSources workspaceSources(Store::AppStore &store, SuggestionStore &suggestions,
-                                   Services::AppStoreClient &appStore)
+                                   RankingScanStore &rankingScans, Services::AppStoreClient &appStore)
 {
     CompetitorSources sources;
     sources.search = appSearch(appStore);
-    sources.competitorSuggestions = [&store, &suggestions](Model::AppStoreApp competitor,
-                                                           qint64 trackedId) -> QCoro::Task<QList<KeywordSuggestion>> {
+    sources.appTerms = [&rankingScans](const Model::TrackedApp &app) { return rankingScans.appTerms(app); };
+    sources.competitorSuggestions = [&store, &suggestions](Model::AppStoreApp competitor, qint64 trackedId,
+                                                           Support::FetchContext context)
+        -> QCoro::Task<QList<KeywordSuggestion>> {
         const Model::TrackedApp *app = store.trackedApp(trackedId);
         if (!app)
             co_return QList<KeywordSuggestion>{};
-        auto mining = suggestions.competitorSuggestions(std::move(competitor), *app);
+        auto mining = suggestions.competitorSuggestions(std::move(competitor), *app, std::move(context));
         co_return co_await mining;
     };
-    sources.rankedApps = [&store](QString term, QString countryCode) {
-        return store.rankedApps(std::move(term), std::move(countryCode));
+    sources.rankedApps = [&store](QString term, QString countryCode, Support::FetchContext context) {
+        return store.rankedApps(std::move(term), std::move(countryCode), std::move(context));
     };
-    sources.measure = [&store](qint64 trackId, QString term, Services::RankedPage page, QString countryCode) {
-        return store.measureFromPage(trackId, std::move(term), std::move(page), std::move(countryCode));
+    sources.measure = [&store](qint64 trackId, QString term, Services::RankedPage page, QString countryCode,
+                               Support::FetchContext context) {
+        return store.measureFromPage(trackId, std::move(term), std::move(page), std::move(countryCode),
+                                     std::move(context));
     };
     return sources;
 }
@@ -49,9 +54,9 @@ QJsonValue encodeBundle(const CompetitorBundle &bundle)
 
 } // namespace
 
-CompetitorStore::CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions,
+CompetitorStore::CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions, RankingScanStore &rankingScans,
                                  Services::AppStoreClient &appStore, QObject *parent)
-    : CompetitorStore(store, workspaceSources(store, suggestions, appStore), parent)
+    : CompetitorStore(store, workspaceSources(store, suggestions, rankingScans, appStore), parent)
 {
 }
 
@@ -134,6 +139,15 @@ QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QS
     m_competitors.set(key, bundle, !bundle.competitors.isEmpty());
     startPrefetch(key, trackedId);
     co_return std::nullopt;
+}
+
+QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, bool force)
+{
+    if (!app)
+        co_return;
+    QStringList terms = m_sources.appTerms ? m_sources.appTerms(*app) : QStringList{};
+    auto loading = loadCompetitors(app, std::move(terms), force);
+    co_await loading;
 }
 
 QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force)

@@ -10,6 +10,7 @@
 #include "Services/RankedPage.h"
 #include "Store/KeyedTable.h"
 #include "Support/CancelToken.h"
+#include "Support/FetchContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,6 +35,7 @@ class AppStore;
 
 namespace Velmora::Research {
 
+class RankingScanStore;
 class SuggestionStore;
 
 // What the competitor research reads.
@@ -41,13 +43,19 @@ struct CompetitorSources
 {
     // A term's search results (throws when the search fails).
     AppSearch search;
+    // The terms the app's competitors are looked for with (distinct, lower-cased).
+    std::function<QStringList(const Model::TrackedApp &app)> appTerms;
     // The suggestions mined for a competitor of the tracked app (of id `trackedId`, still tracked).
-    std::function<QCoro::Task<QList<KeywordSuggestion>>(Model::AppStoreApp competitor, qint64 trackedId)> competitorSuggestions;
+    // The gap look-ups below ask under the context they are given: its priority at the App Store
+    // pacers (gaps computed ahead go at background priority) and its cancellation.
+    std::function<QCoro::Task<QList<KeywordSuggestion>>(Model::AppStoreApp competitor, qint64 trackedId,
+                                                        Support::FetchContext context)> competitorSuggestions;
     // The term's search page in the storefront; a failed search is an empty page.
-    std::function<QCoro::Task<Services::RankedPage>(QString term, QString countryCode)> rankedApps;
+    std::function<QCoro::Task<Services::RankedPage>(QString term, QString countryCode, Support::FetchContext context)>
+        rankedApps;
     // The term's figures from its page (throws when a request it needs fails).
     std::function<QCoro::Task<Services::KeywordMetrics>(qint64 trackId, QString term, Services::RankedPage page,
-                                                        QString countryCode)> measure;
+                                                        QString countryCode, Support::FetchContext context)> measure;
 };
 
 // The competitors of each tracked app, by app key, kept for 12 hours in the derived cache, and the
@@ -70,10 +78,10 @@ public:
     // Suggestions of a competitor examined for gaps.
     static constexpr int maxGapTerms = 25;
 
-    // Searches through the client, mines through the suggestion store and looks terms up through the
-    // workspace store; all must outlive this store.
-    CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions, Services::AppStoreClient &appStore,
-                    QObject *parent = nullptr);
+    // Searches through the client, mines through the suggestion store, takes each app's terms from
+    // the sweep store and looks terms up through the workspace store; all must outlive this store.
+    CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions, RankingScanStore &rankingScans,
+                    Services::AppStoreClient &appStore, QObject *parent = nullptr);
     // Reads through `sources` (tests script them).
     CompetitorStore(Store::AppStore &store, CompetitorSources sources, QObject *parent = nullptr);
     ~CompetitorStore() override;
@@ -99,6 +107,8 @@ public:
     // searches anew). The final list is published even when empty and cached when not; the gaps of
     // its first 5 competitors are then computed ahead. Runs once per app at a time. Never throws.
     QCoro::Task<> loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force);
+    // The same with the app's research terms.
+    QCoro::Task<> loadCompetitors(Model::TrackedApp *app, bool force);
 
     // --- Gaps ------------------------------------------------------------------------------------
     const QHash<QString, Gaps> &competitorGapsByKey() const { return m_gaps.byKey(); }
@@ -110,12 +120,14 @@ public:
     // storefront and the app does not, measured and best opportunity first; `progress` gets the list
     // after each gap found. Always computed anew; the list replaces the stored one. A load cancelled
     // through `cancel`, or whose app is deleted meanwhile, returns what it found and stores nothing;
-    // so does one without suggestions. Never throws.
+    // so does one without suggestions. Never throws. Its requests go at `priority`.
     QCoro::Task<Gaps> loadCompetitorGaps(Model::AppStoreApp competitor, Model::TrackedApp *app,
                                          std::function<void(const Gaps &)> progress = {},
-                                         Support::CancelToken cancel = {});
+                                         Support::CancelToken cancel = {},
+                                         Support::FetchPriority priority = Support::FetchPriority::user);
     // Computes ahead the gaps of the first `count` competitors that have none stored, one after
-    // another, after stopping the prefetch that runs. Returns at once.
+    // another, after stopping the prefetch that runs; its requests go at background priority, so a
+    // person's own requests pass them at the App Store. Returns at once.
     void prefetchCompetitorGaps(const Competitors &competitors, Model::TrackedApp *app, int count);
     bool isPrefetchingGaps() const { return m_prefetch.has_value(); }
 

@@ -33,7 +33,8 @@ std::optional<CompetitorStore::Gaps> CompetitorStore::competitorGaps(const Model
 QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::AppStoreApp competitor,
                                                                        Model::TrackedApp *app,
                                                                        std::function<void(const Gaps &)> progress,
-                                                                       Support::CancelToken cancel)
+                                                                       Support::CancelToken cancel,
+                                                                       Support::FetchPriority priority)
 {
     Gaps gaps;
     if (!app)
@@ -46,8 +47,9 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
     CompetitorSources sources = m_sources;
     Store::AppStore &store = m_store;
     auto stopped = [&] { return !self || cancel.isCancelled() || !store.trackedApp(trackedId); };
+    const Support::FetchContext context{priority, cancel};
 
-    auto mining = sources.competitorSuggestions(competitor, trackedId);
+    auto mining = sources.competitorSuggestions(competitor, trackedId, context);
     const QList<KeywordSuggestion> suggestions = co_await mining;
     QStringList terms;
     for (const KeywordSuggestion &suggestion : suggestions) {
@@ -61,7 +63,7 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
     for (const QString &term : std::as_const(terms)) {
         if (stopped())
             break;
-        auto looking = sources.rankedApps(term, storefront);
+        auto looking = sources.rankedApps(term, storefront, context);
         const Services::RankedPage page = co_await looking;
         const qint64 theirs = page.position(competitor.trackId);
         const qint64 ours = page.position(trackedId);
@@ -69,7 +71,7 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
             continue;
         Services::KeywordMetrics metrics;
         try {
-            auto measuring = sources.measure(competitor.trackId, term, page, storefront);
+            auto measuring = sources.measure(competitor.trackId, term, page, storefront, context);
             metrics = co_await measuring;
         } catch (const std::exception &error) {
             // Without figures the term cannot be placed among the others; it is left out.
@@ -120,7 +122,7 @@ QCoro::Task<> CompetitorStore::runPrefetch(QList<Model::AppStoreApp> competitors
             break;
         if (self->m_gaps.value(self->competitorGapsKey(competitor, *app)))
             continue;
-        auto loading = self->loadCompetitorGaps(competitor, app, {}, cancel);
+        auto loading = self->loadCompetitorGaps(competitor, app, {}, cancel, Support::FetchPriority::background);
         co_await loading;
     }
     if (self && self->m_prefetch && self->m_prefetch->id == id)

@@ -107,6 +107,13 @@ public:
     RankingScanCandidates rankingScanCandidates(const Model::TrackedApp &app, int limit,
                                                 const std::optional<QString> &subtitle, const QString &countryCode) const;
 
+    // The terms research of the app starts from, each once, lower-cased and trimmed: its keywords of
+    // the selected storefront (newest added first), the terms its last sweep found when that result
+    // is younger than a day, its suggestions mapped to a demand, then up to 8 phrases of its own
+    // listing (at most 4 from its name).
+    QStringList appTerms(const Model::TrackedApp &app) const;
+    QStringList researchTerms(const Model::TrackedApp &app) const { return appTerms(app); }
+
     // The app's subtitle in its storefront when cached within 7 days; otherwise none at once, and a
     // background fetch (pooled facts, else the product page) fills the cache for a later call.
     std::optional<QString> loadSubtitle(const Model::TrackedApp &app);

@@ -50,6 +50,7 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClien
     : SuggestionStore(store, SuggestionMiningSources{}, parent)
 {
     m_sources = clientSources(store, appStore, cache, m_cancel.token());
+    m_backgroundSearch = appSearch(appStore, Support::FetchContext{Support::FetchPriority::background, m_cancel.token()});
 }
 
 SuggestionStore::~SuggestionStore()
@@ -113,11 +114,14 @@ void SuggestionStore::storeSuggestions(const QString &key, const Suggestions &su
 }
 
 QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions(Model::AppStoreApp competitor,
-                                                                                const Model::TrackedApp &app)
+                                                                                const Model::TrackedApp &app,
+                                                                                Support::FetchContext context)
 {
     const QString storefront = m_store.country(app).code;
     const QSet<QString> tracked = trackedTerms(app, storefront);
-    auto mining = mineCompetingPhrases(m_sources.search, m_sources.subtitles, competitor, storefront, tracked, {});
+    const bool background = context.priority == Support::FetchPriority::background && m_backgroundSearch;
+    const AppSearch search = background ? m_backgroundSearch : m_sources.search;
+    auto mining = mineCompetingPhrases(search, m_sources.subtitles, competitor, storefront, tracked, {});
     std::optional<Suggestions> mined;
     try {
         mined = co_await mining;

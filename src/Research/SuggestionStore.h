@@ -5,6 +5,7 @@
 
 #include "Store/KeyedTable.h"
 #include "Support/CancelToken.h"
+#include "Support/FetchContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -73,8 +74,10 @@ public:
 
     // The suggestions mined for a competitor of the tracked app: the phrases its own seed searches'
     // apps share in the tracked app's storefront, without the tracked app's keywords there and the
-    // competitor's brand words. Empty when nothing could be searched. Never throws.
-    QCoro::Task<Suggestions> competitorSuggestions(Model::AppStoreApp competitor, const Model::TrackedApp &app);
+    // competitor's brand words. Empty when nothing could be searched. Never throws. Its searches go
+    // at the priority of `context` (work done ahead passes background).
+    QCoro::Task<Suggestions> competitorSuggestions(Model::AppStoreApp competitor, const Model::TrackedApp &app,
+                                                   Support::FetchContext context = {});
 
 signals:
     // The suggestions of `key`, or whether they are loading, changed.
@@ -87,6 +90,9 @@ private:
     Store::AppStore &m_store;
     Support::CancelSource m_cancel;
     SuggestionMiningSources m_sources;
+    // The client's search at background priority; empty for scripted sources, which then search
+    // through `m_sources.search` whatever the priority.
+    AppSearch m_backgroundSearch;
     Store::KeyedTable<Suggestions> m_table;
 };
 

@@ -12,6 +12,7 @@
 #include "Services/RankedPage.h"
 #include "Store/AppStoreEnvironment.h"
 #include "Store/MeasurementFailure.h"
+#include "Support/FetchContext.h"
 #include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
@@ -225,19 +226,27 @@ public:
 
     // The term's search page in the storefront (none: the selected one), from the cache while it
     // is younger than a day. A failed search gives an empty page and is not cached. Never throws.
-    QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt);
+    // `context` gives the request's priority at the App Store pacer (background work waits while a
+    // person's request waits) and its cancellation.
+    QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt,
+                                                 Support::FetchContext context = {});
     // The same, none when the search failed (so a caller can tell a failure from an empty market).
     QCoro::Task<std::optional<Services::RankedPage>> searchPage(QString term,
-                                                                std::optional<QString> countryCode = std::nullopt);
-    // The figures of a term from results the caller holds. Throws what a hint request throws when it
-    // fails (a failed request is no evidence of an unknown term).
+                                                                std::optional<QString> countryCode = std::nullopt,
+                                                                Support::FetchContext context = {});
+    // The figures of a term from results the caller holds; its hint requests go under `context`.
+    // Throws what a hint request throws when it fails (a failed request is no evidence of an unknown
+    // term).
     QCoro::Task<Services::KeywordMetrics> measureKeyword(qint64 appId, QString term, qint64 total,
                                                          QList<Model::AppStoreApp> results,
-                                                         std::optional<QString> countryCode = std::nullopt);
+                                                         std::optional<QString> countryCode = std::nullopt,
+                                                         Support::FetchContext context = {});
     QCoro::Task<Services::KeywordMetrics> measureFromPage(qint64 trackId, QString term, Services::RankedPage page,
-                                                          std::optional<QString> countryCode = std::nullopt);
+                                                          std::optional<QString> countryCode = std::nullopt,
+                                                          Support::FetchContext context = {});
     QCoro::Task<Services::KeywordMetrics> measureTerm(QString phrase, QList<Model::AppStoreApp> results, qint64 trackId,
-                                                      std::optional<QString> countryCode = std::nullopt);
+                                                      std::optional<QString> countryCode = std::nullopt,
+                                                      Support::FetchContext context = {});
 
     // --- Measurement failures ------------------------------------------------------------------
     // A keyword whose measurement failed keeps its figures and history and is marked until it is
@@ -292,7 +301,8 @@ private:
     QString visibleSignature() const;
     QList<Model::Keyword *> computeVisibleKeywords() const;
     void setRefreshingApp(bool value);
-    Services::HintLookup hintLookup() const;
+    // The environment's hints, else the App Store client's hint requests under `context`.
+    Services::HintLookup hintLookup(Support::FetchContext context = {}) const;
     // One measured (or, with no ranking, unmeasured) item of a batch, and why it failed.
     struct BatchResult
     {

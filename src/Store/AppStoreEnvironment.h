@@ -30,7 +30,8 @@ struct AppStoreEnvironment
     Services::AppStoreClient *appStoreClient = nullptr;
     Services::CacheClient *cacheClient = nullptr;
     KeywordMeasurers measurement;
-    // Autocomplete hints for the store's own measurement; default: the App Store client's memoised request.
+    // Autocomplete hints for the store's own measurement; default: the App Store client's memoised request,
+    // at the priority the measurement is asked with.
     Services::HintLookup hints;
     std::function<void(const QString &event, const Model::AnalyticsProperties &properties)> capture;
     // Estimated daily downloads and monthly revenue of a term's market in a storefront, for the

@@ -11,14 +11,16 @@ namespace Velmora::Store {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
-QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::optional<QString> countryCode)
+QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::optional<QString> countryCode,
+                                                       Support::FetchContext context)
 {
-    auto searching = searchPage(std::move(term), std::move(countryCode));
+    auto searching = searchPage(std::move(term), std::move(countryCode), std::move(context));
     const std::optional<Services::RankedPage> page = co_await searching;
     co_return page.value_or(Services::RankedPage{});
 }
 
-QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString term, std::optional<QString> countryCode)
+QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString term, std::optional<QString> countryCode,
+                                                                      Support::FetchContext context)
 {
     const QString code = countryCode.value_or(m_selectedCountry.code);
     if (!Model::Country::isWellFormedCode(code)) {
@@ -36,7 +38,7 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
     Services::CacheClient *cacheClient = m_environment.cacheClient;
     QList<Model::AppStoreApp> results;
     try {
-        results = co_await client->searchApps(term, code, searchLimit);
+        results = co_await client->searchApps(term, code, searchLimit, context);
     } catch (const std::exception &error) {
         // A failed search is no evidence of an empty market: answer none, remember nothing.
         qCInfo(lcStore) << "Search failed:" << error.what();
@@ -55,26 +57,31 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QString term, qint64 total,
                                                                QList<Model::AppStoreApp> results,
-                                                               std::optional<QString> countryCode)
+                                                               std::optional<QString> countryCode,
+                                                               Support::FetchContext context)
 {
     const QString code = countryCode.value_or(m_selectedCountry.code);
     const qint64 storefrontId = Model::Country::lookup(code).storefrontId;
-    auto measuring = Services::measureResults(term, appId, results, total, storefrontId, hintLookup(),
+    auto measuring = Services::measureResults(term, appId, results, total, storefrontId, hintLookup(std::move(context)),
                                               Services::heldResultsLadder);
     co_return co_await measuring;
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureFromPage(qint64 trackId, QString term, Services::RankedPage page,
-                                                                std::optional<QString> countryCode)
+                                                                std::optional<QString> countryCode,
+                                                                Support::FetchContext context)
 {
-    co_return co_await measureKeyword(trackId, std::move(term), page.total, std::move(page.apps), std::move(countryCode));
+    co_return co_await measureKeyword(trackId, std::move(term), page.total, std::move(page.apps), std::move(countryCode),
+                                      std::move(context));
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureTerm(QString phrase, QList<Model::AppStoreApp> results,
-                                                            qint64 trackId, std::optional<QString> countryCode)
+                                                            qint64 trackId, std::optional<QString> countryCode,
+                                                            Support::FetchContext context)
 {
     const qint64 total = results.size();
-    co_return co_await measureKeyword(trackId, std::move(phrase), total, std::move(results), std::move(countryCode));
+    co_return co_await measureKeyword(trackId, std::move(phrase), total, std::move(results), std::move(countryCode),
+                                      std::move(context));
 }
 
 } // namespace Velmora::Store

@@ -36,12 +36,6 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
         environment.capture = [](const QString &event, const Model::AnalyticsProperties &properties) {
             Model::capture(event, properties);
         };
-    if (!environment.hints) {
-        Services::AppStoreClient *client = environment.appStoreClient;
-        environment.hints = [client](QString text, qint64 storefrontId) {
-            return client->requestHints(std::move(text), storefrontId);
-        };
-    }
     if (!environment.measurement.pooled) {
         Services::CacheClient *cache = environment.cacheClient;
         environment.measurement.pooled = [cache](QString term, qint64 appId,
@@ -283,9 +277,14 @@ void AppStore::capture(const QString &event, const Model::AnalyticsProperties &p
     m_environment.capture(event, properties);
 }
 
-Services::HintLookup AppStore::hintLookup() const
+Services::HintLookup AppStore::hintLookup(Support::FetchContext context) const
 {
-    return m_environment.hints;
+    if (m_environment.hints)
+        return m_environment.hints;
+    Services::AppStoreClient *client = m_environment.appStoreClient;
+    return [client, context](QString text, qint64 storefrontId) {
+        return client->requestHints(std::move(text), storefrontId, context);
+    };
 }
 
 } // namespace Velmora::Store

@@ -4,8 +4,11 @@ namespace Velmora::Services {
 class AppStoreClient;
 }
 namespace Velmora::Research {
+class ChartStore;
 class CompetitorStore;
 class MarketStore;
+class MonetizationStore;
+class RankingScanStore;
 class SpaceStore;
 class SuggestionStore;
 }
@@ -27,6 +30,9 @@ struct Workspace
     SearchAds::ASAStore &asa;
     SearchAds::ASACampaignStore &campaigns;
     Research::SuggestionStore &suggestions;
+    Research::MonetizationStore &monetization;
+    Research::ChartStore &charts;
+    Research::RankingScanStore &rankingScans;
     Research::CompetitorStore &competitors;
     Research::MarketStore &market;
     Research::SpaceStore &space;

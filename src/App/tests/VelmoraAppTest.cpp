@@ -12,9 +12,22 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/ChartStore.h"
+#include "Research/MarketStore.h"
+#include "Research/MonetizationStore.h"
+#include "Research/RankingScanCache.h"
+#include "Research/RankingScanStore.h"
 #include "SearchAds/ASACampaignStore.h"
+#include "Services/AppStoreClient.h"
+#include "Services/CacheClient.h"
+#include "Services/DerivedCache.h"
+#include "Services/HintsCache.h"
 #include "Store/AppStore.h"
+#include "Support/HttpClient.h"
+#include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/InMemorySecretStore.h"
+#include "Support/testing/JumpingClock.h"
+#include "Support/testing/SyncWait.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Shell/NotificationCenter.h"
 
@@ -116,6 +129,65 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
     EXPECT_EQ(events, QStringList{"app_opened"});
     EXPECT_TRUE(app->menuBar().windowIsOpen());
     EXPECT_TRUE(app->mcp().isRunning()) << app->mcp().lastError().value_or(QString()).toStdString();
+}
+
+// The stores reach one another as the application builds them: category summaries read the top
+// charts, and a ranking sweep has the monetization of its terms loaded by the monetization store.
+TEST_F(VelmoraAppTest, theWorkspaceHandsOutEveryStoreWiredToTheOthers)
+{
+    using Support::FakeReply;
+    Support::FakeHttpServer server;
+    server.route("GET", QStringLiteral("/search"), FakeReply::json(R"({"resultCount":0,"results":[]})"));
+    server.route("GET", QStringLiteral("/us/rss/topgrossingapplications/limit=100/genre=6014/json"),
+                 FakeReply::json(R"({"feed":{"entry":[]}})"));
+    Support::HttpClient http;
+    auto clock = std::make_shared<Support::JumpingClock>();
+    Services::AppStoreClient client{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                    std::make_shared<Services::HintsCache>()};
+    Services::CacheClient cache{Services::CacheClient::Configuration{}, http, clock};
+    VelmoraApp::Environment env = environment();
+    env.storeEnvironment.appStoreClient = &client;
+    env.storeEnvironment.cacheClient = &cache;
+    env.storeEnvironment.clock = clock;
+    QString error;
+    auto app = VelmoraApp::create(env, &error);
+    ASSERT_TRUE(app) << error.toStdString();
+    Store::Workspace &workspace = app->workspace();
+    EXPECT_EQ(&workspace.store, &app->store());
+    EXPECT_EQ(&workspace.appStoreClient, &client);
+
+    const auto askedFor = [&server](const QString &path) {
+        for (const auto &request : server.requests()) {
+            if (request.path() == path)
+                return true;
+        }
+        return false;
+    };
+    Support::syncWait(workspace.market.loadCategorySummary(Model::AppGenre{6014, QStringLiteral("Games"), {}}, false,
+                                                           QStringLiteral("us")));
+    EXPECT_TRUE(askedFor(QStringLiteral("/us/rss/topgrossingapplications/limit=100/genre=6014/json")))
+        << "the summary sums up the chart the chart store reads";
+
+    Model::TrackedApp::Data data;
+    data.trackId = 42;
+    data.name = QStringLiteral("Calm Habits");
+    data.dateAdded = clock->now();
+    Model::TrackedApp *tracked = app->store().modelContext().insert(std::make_unique<Model::TrackedApp>(data));
+    ASSERT_TRUE(app->store().modelContext().save());
+    const QString sweepKey = Research::RankingScanStore::rankingScanKey(42, QStringLiteral("us"));
+    const QList<Model::AppKeywordRank> found{{QStringLiteral("habit tracker"), 3, 40, 30, {}, 120}};
+    app->store().derivedCache().setEntry(Services::DerivedCache::Section::profiles, sweepKey, Research::encodeRanks(found));
+    app->store().derivedCache().setEntry(Services::DerivedCache::Section::profiles, Research::missedKey(sweepKey),
+                                         Research::encodeRanks({}));
+    server.clearRequests();
+    Support::syncWait(workspace.rankingScans.loadRankingMoney(tracked));
+    QStringList searched;
+    for (const auto &request : server.requests()) {
+        if (request.path() == QStringLiteral("/search"))
+            searched.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+    }
+    EXPECT_EQ(searched, QStringList{QStringLiteral("habit tracker")}) << "the found term's market is read once";
+    EXPECT_FALSE(workspace.monetization.isLoadingMonetization(QStringLiteral("habit tracker"), QStringLiteral("us")));
 }
 
 TEST_F(VelmoraAppTest, theBridgeFollowsItsSettingAtOnceAndStopsAtQuit)

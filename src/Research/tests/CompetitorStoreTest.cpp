@@ -1,10 +1,16 @@
 #include "Research/CompetitorStore.h"
+#include "Research/RankingScanStore.h"
+#include "Research/SuggestionStore.h"
 
 #include "Store/tests/StoreFixture.h"
 #include "Support/Json.h"
+#include "Support/ManualClock.h"
 #include "Support/Wakeup.h"
 #include "Support/testing/SyncWait.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <memory>
 
 using namespace Velmora;
@@ -82,6 +88,8 @@ struct ScriptedGaps
     QHash<QString, std::pair<int, int>> figures; // popularity, difficulty
     QList<std::pair<QString, QString>> lookedUp; // (term, storefront)
     QList<qint64> minedFor;
+    // The priority of every mining, search and measurement asked, in order.
+    QList<Support::FetchPriority> priorities;
     // Called after each look-up (so a test can act between terms).
     std::function<void(int lookUps)> afterLookUp;
 };
@@ -111,21 +119,27 @@ protected:
     {
         CompetitorSources sources;
         sources.search = search.search();
-        sources.competitorSuggestions = [this](Model::AppStoreApp competitor, qint64) -> QCoro::Task<QList<KeywordSuggestion>> {
+        sources.competitorSuggestions = [this](Model::AppStoreApp competitor, qint64,
+                                               Support::FetchContext context) -> QCoro::Task<QList<KeywordSuggestion>> {
             gaps.minedFor.append(competitor.trackId);
+            gaps.priorities.append(context.priority);
             QList<KeywordSuggestion> list;
             for (const QString &term : gaps.suggestions.value(competitor.trackId))
                 list.append(KeywordSuggestion{term, 2, false});
             co_return list;
         };
-        sources.rankedApps = [this](QString term, QString code) -> QCoro::Task<Services::RankedPage> {
+        sources.rankedApps = [this](QString term, QString code,
+                                    Support::FetchContext context) -> QCoro::Task<Services::RankedPage> {
             gaps.lookedUp.append({term, code});
+            gaps.priorities.append(context.priority);
             const Services::RankedPage page = gaps.pages.value(term);
             if (gaps.afterLookUp)
                 gaps.afterLookUp(int(gaps.lookedUp.size()));
             co_return page;
         };
-        sources.measure = [this](qint64, QString term, Services::RankedPage, QString) -> QCoro::Task<Services::KeywordMetrics> {
+        sources.measure = [this](qint64, QString term, Services::RankedPage, QString,
+                                 Support::FetchContext context) -> QCoro::Task<Services::KeywordMetrics> {
+            gaps.priorities.append(context.priority);
             const auto [popularity, difficulty] = gaps.figures.value(term, {50, 50});
             co_return Store::Testing::metricsOf(0, popularity, popularity, difficulty);
         };
@@ -250,6 +264,19 @@ TEST_F(CompetitorStoreTest, EmptyResultsArePublishedButNotCached)
     Support::syncWait(competitors->loadCompetitors(app, {}, true));
     EXPECT_EQ(competitors->competitorTerms(*app), 0);
     EXPECT_FALSE(cachedBundle());
+}
+
+TEST_F(CompetitorStoreTest, ALoadWithoutTermsSearchesTheAppsResearchTerms)
+{
+    CompetitorSources scripted = sources();
+    scripted.appTerms = [this](const Model::TrackedApp &of) {
+        EXPECT_EQ(&of, app);
+        return QStringList{"calm", "sleep"};
+    };
+    competitors = std::make_unique<CompetitorStore>(*store, scripted);
+    Support::syncWait(competitors->loadCompetitors(app, false));
+    EXPECT_EQ(search.asked, (QList<std::pair<QString, QString>>{{"calm", "gb"}, {"sleep", "gb"}}));
+    EXPECT_EQ(competitors->competitorTerms(*app), 2);
 }
 
 TEST_F(CompetitorStoreTest, ACachedBundleServesTwelveHoursAndStartsTheGapPrefetch)
@@ -377,17 +404,20 @@ TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
                                                            {"for 206", std::make_shared<Support::Wakeup>()}};
     CompetitorSources held = sources();
     auto plain = held.rankedApps;
-    held.rankedApps = [&holds, plain](QString term, QString code) -> QCoro::Task<Services::RankedPage> {
+    held.rankedApps = [&holds, plain](QString term, QString code,
+                                      Support::FetchContext context) -> QCoro::Task<Services::RankedPage> {
         if (const auto hold = holds.value(term))
             co_await hold->wait();
-        auto looking = plain(term, code);
+        auto looking = plain(term, code, context);
         co_return co_await looking;
     };
     competitors = std::make_unique<CompetitorStore>(*store, held);
     // Two of the first five already have lists.
     Support::syncWait(competitors->loadCompetitorGaps(storeApp(202), app));
     Support::syncWait(competitors->loadCompetitorGaps(storeApp(204), app));
+    EXPECT_FALSE(gaps.priorities.contains(Support::FetchPriority::background)) << "a load asked for goes as the user's";
     gaps.minedFor.clear();
+    gaps.priorities.clear();
 
     competitors->prefetchCompetitorGaps(list, app, 5);
     EXPECT_TRUE(competitors->isPrefetchingGaps());
@@ -403,6 +433,8 @@ TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
     holds.value("for 206")->fire();
     EXPECT_TRUE(competitors->competitorGapsByKey().contains(competitors->competitorGapsKey(storeApp(206), *app)));
     EXPECT_FALSE(competitors->isPrefetchingGaps()) << "the second ended and cleared its own handle";
+    EXPECT_FALSE(gaps.priorities.isEmpty());
+    EXPECT_FALSE(gaps.priorities.contains(Support::FetchPriority::user)) << "work done ahead waits behind the user's";
 
     // Skipping stored lists: of the first five, 202, 204 and 206 are stored, so 201, 203 and 205 load.
     holds.clear();
@@ -413,4 +445,52 @@ TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
     // A prefetch over no competitor stops the running one and loads nothing.
     competitors->prefetchCompetitorGaps({}, app, 5);
     EXPECT_FALSE(competitors->isPrefetchingGaps());
+}
+
+// Gaps computed ahead go through the real suggestion and workspace stores to a paced App Store: every
+// search and hint request they make waits at background priority, so a person's requests pass them.
+TEST_F(CompetitorStoreTest, ThePrefetchWaitsAtTheAppStoreAsBackgroundWork)
+{
+    using Support::FakeReply;
+    using Support::FetchPriority;
+    server.route("GET", QStringLiteral("/search"),
+                 FakeReply::json(R"({"resultCount":3,"results":[{"trackId":201,"trackName":"Daily Habit Tracker"},)"
+                                 R"({"trackId":301,"trackName":"Habit Tracker Pro"},)"
+                                 R"({"trackId":302,"trackName":"Habit Tracker Plus"}]})"));
+    server.route("GET", QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
+                 FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    Store::AppStoreEnvironment env = environment();
+    env.appStoreClient = &paced;
+    env.hints = {}; // the store's own hint requests, on the paced client
+    competitors.reset();
+    store = std::make_unique<Store::AppStore>(context(), *settings, appleAds, env);
+    Model::TrackedApp *mine = store->trackedApp(100);
+    ASSERT_TRUE(mine);
+    SuggestionStore suggestions(*store, paced, cacheClient);
+    RankingScanStore rankingScans(*store, suggestions, paced, cacheClient);
+    competitors = std::make_unique<CompetitorStore>(*store, suggestions, rankingScans, paced);
+
+    Model::AppStoreApp rival = storeApp(201, QStringLiteral("Daily Habit Tracker"));
+    competitors->prefetchCompetitorGaps({Competitor{rival, 2, {}, 1}}, mine, 5);
+    int userWaits = 0;
+    int backgroundWaits = 0;
+    QDeadlineTimer deadline(30'000);
+    while (competitors->isPrefetchingGaps() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (Services::RateLimiter *pacer : {&paced.searchPacer(), &paced.hintsPacer()}) {
+            userWaits = std::max(userWaits, pacer->waiting(FetchPriority::user));
+            backgroundWaits = std::max(backgroundWaits, pacer->waiting(FetchPriority::background));
+        }
+        pacerClock->advance(Services::AppStoreClient::searchSpacing);
+    }
+    ASSERT_FALSE(competitors->isPrefetchingGaps());
+    const auto found = competitors->competitorGaps(rival, *mine);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->isEmpty()) << "the rival's shared phrases were looked up and measured";
+    EXPECT_GT(backgroundWaits, 0);
+    EXPECT_EQ(userWaits, 0);
+    competitors.reset(); // before the suggestion store it mines through
 }

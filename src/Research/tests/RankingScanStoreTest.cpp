@@ -134,3 +134,40 @@ TEST_F(RankingScanStoreTest, ATestAppFinishesEmptyAtOnce)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(events.isEmpty());
 }
+
+// Research starts from the app's own terms: its keywords of the selected storefront newest first,
+// what its sweep found within the day, its suggestions mapped to a demand, then its listing's
+// phrases; lower-cased and trimmed, each once.
+TEST_F(RankingScanStoreTest, AppTermsGatherTheAppsOwnTermsInOrderEachOnce)
+{
+    addKeyword(app, QStringLiteral("Sleep Sounds"));
+    clock->advance(60);
+    addKeyword(app, QStringLiteral("  habit tracker\n"));
+    addKeyword(app, QStringLiteral("britain only"), QStringLiteral("gb"));
+    holdSuggestions({{QStringLiteral("Mood Journal"), 3, true},
+                     {QStringLiteral("not mapped"), 5, false},
+                     {QStringLiteral("HABIT TRACKER"), 2, true}});
+    cacheResult({ranked("streak app", 4), ranked("Sleep sounds", 9)}, {ranked("missed term", 0)});
+
+    const QStringList ownPhrases{"habit tracker", "sleep sounds", "streak app", "mood journal"};
+    QStringList expected = ownPhrases;
+    for (const QString &phrase : KeywordSuggestion::mine(app->appRecord(), 8, 4, false)) {
+        if (!expected.contains(phrase.toLower()))
+            expected.append(phrase.toLower());
+    }
+    const QStringList terms = scans->appTerms(*app);
+    EXPECT_EQ(terms, expected);
+    EXPECT_GT(terms.size(), ownPhrases.size()) << "the listing adds its phrases";
+    EXPECT_EQ(scans->researchTerms(*app), terms);
+
+    // A day-old sweep adds nothing; in another selected storefront the keywords there are taken.
+    clock->advance(86400);
+    const QStringList dayLater = scans->appTerms(*app);
+    EXPECT_FALSE(dayLater.contains(QStringLiteral("streak app")));
+    EXPECT_EQ(dayLater.mid(0, 3), (QStringList{"habit tracker", "sleep sounds", "mood journal"}));
+    ASSERT_TRUE(store->selectCountry(Model::Country::lookup(QStringLiteral("gb"))));
+    const QStringList later = scans->appTerms(*app);
+    EXPECT_EQ(later.value(0), QStringLiteral("britain only"));
+    EXPECT_FALSE(later.contains(QStringLiteral("streak app")));
+    EXPECT_FALSE(later.contains(QStringLiteral("sleep sounds")));
+}

@@ -10,8 +10,11 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/ChartStore.h"
 #include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
+#include "Research/MonetizationStore.h"
+#include "Research/RankingScanStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASACampaignStore.h"
@@ -119,10 +122,14 @@ int main(int argc, char **argv)
     Services::CacheClient offlineCache({QUrl(QStringLiteral("http://127.0.0.1:9")), {}, true}, Support::HttpClient::shared(),
                                        Support::Clock::system());
     Research::SuggestionStore suggestions(store, offline, offlineCache);
-    Research::CompetitorStore competitors(store, suggestions, offline);
+    Research::MonetizationStore monetization(store, offline, offlineCache);
+    Research::ChartStore charts(store, offline);
+    Research::RankingScanStore rankingScans(store, suggestions, offline, offlineCache);
+    Research::CompetitorStore competitors(store, suggestions, rankingScans, offline);
     Research::MarketStore market(store, offline);
     Research::SpaceStore space(store);
-    Store::Workspace workspace{store, asa, campaigns, suggestions, competitors, market, space, offline};
+    Store::Workspace workspace{store,  asa,          campaigns,   suggestions, monetization, charts, rankingScans,
+                               competitors, market, space, offline};
     App::WorkspaceParts::configure(parts, workspace);
     Views::ContentView frame(store, std::move(parts));
     frame.resize(1180, 760);
