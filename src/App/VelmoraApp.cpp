@@ -147,7 +147,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->m_market = std::make_unique<Research::MarketStore>(
         *app->m_store, *client,
         Research::CategorySummarySources{app->m_charts.get(), client, cache, &Research::ReviewRates::shared()});
-    app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store);
+    app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store, *client);
     app->m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_monetization,
                          *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_market, *app->m_space,

@@ -44,4 +44,20 @@ QList<Record> decodeList(const QJsonValue &value)
     return records;
 }
 
+// The same for records whose fromJson(object, &error) answers none with the reason.
+template<class Record>
+QList<Record> decodeCheckedList(const QJsonArray &array)
+{
+    QList<Record> records;
+    records.reserve(array.size());
+    for (qsizetype index = 0; index < array.size(); ++index) {
+        QString error;
+        const auto record = Record::fromJson(Support::requireObjectAt(array, index), &error);
+        if (!record)
+            throw Support::JsonDecodeError(QStringLiteral("[%1]").arg(index), error);
+        records.append(*record);
+    }
+    return records;
+}
+
 } // namespace Velmora::Research

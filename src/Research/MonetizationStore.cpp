@@ -1,6 +1,7 @@
 #include "Research/MonetizationStore.h"
 
 #include "Research/MonetizationCache.h"
+#include "Research/ReviewFeed.h"
 
 #include "Model/Keyword.h"
 #include "Services/AppStoreClient.h"
@@ -96,17 +97,7 @@ QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocityWith(Service
 QCoro::Task<std::optional<MinedReviews>> mineWith(Services::AppStoreClient &appStore, Model::AppStoreApp app,
                                                   QString countryCode)
 {
-    auto first = appStore.fetchCustomerReviews(app.trackId, countryCode, 1);
-    QList<AppReview> reviews = co_await first;
-    if (reviews.isEmpty())
-        co_return std::nullopt;
-    auto second = appStore.fetchCustomerReviews(app.trackId, countryCode, 2);
-    reviews += co_await second;
-    MinedReviews mined;
-    mined.appId = app.trackId;
-    mined.velocity = MinedReviews::velocityOf(reviews);
-    mined.requests = featureRequests(reviews, app.trackName) + complaints(reviews, app.trackName);
-    co_return mined;
+    return mineRecentReviews(appStore, std::move(app), std::move(countryCode));
 }
 
 QCoro::Task<> postVelocityWith(Services::CacheClient &cache, qint64 appId, QString countryCode, double velocity)

@@ -1,5 +1,7 @@
 #include "Research/ReviewMining.h"
 
+#include "Research/JsonList.h"
+
 #include "Support/Json.h"
 
 #include <QSet>
@@ -169,16 +171,7 @@ QList<FeatureRequest> topRequests(const QList<FeatureRequest> &requests, int lim
 
 QList<FeatureRequest> decodeFeatureRequests(const QJsonArray &array)
 {
-    QList<FeatureRequest> requests;
-    requests.reserve(array.size());
-    for (qsizetype index = 0; index < array.size(); ++index) {
-        QString error;
-        const auto request = FeatureRequest::fromJson(Support::requireObjectAt(array, index), &error);
-        if (!request)
-            throw Support::JsonDecodeError(QStringLiteral("[%1]").arg(index), error);
-        requests.append(*request);
-    }
-    return requests;
+    return decodeCheckedList<FeatureRequest>(array);
 }
 
 double MinedReviews::velocityOf(const QList<AppReview> &reviews)

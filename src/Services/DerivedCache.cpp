@@ -218,11 +218,6 @@ void DerivedCache::removeNicheTrending(const QString &key)
         scheduleSave();
 }
 
-std::optional<QJsonValue> DerivedCache::space(const QString &key) const
-{
-    return freshValue(Section::space, key, spaceMaxAge);
-}
-
 std::optional<QJsonValue> DerivedCache::categorySummary(const QString &key) const
 {
     return freshValue(Section::categorySummary, key, categorySummaryMaxAge);

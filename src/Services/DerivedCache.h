@@ -116,8 +116,15 @@ public:
 
     // Removes the `nicheTrending` entry under the key and schedules a save; nothing when there is none.
     void removeNicheTrending(const QString &key);
-    // The space analysis under the key while younger than 604800 s.
-    std::optional<QJsonValue> space(const QString &key) const;
+    // The space analysis under the key while younger than 604800 s, decoded as `Space` (the research
+    // library's SpaceIntelligence, whose fromJsonValue throws on a value it cannot read; such an entry
+    // is dropped).
+    template<class Space>
+    std::optional<Space> space(const QString &key)
+    {
+        return freshDecoded<Space>(Section::space, key, spaceMaxAge,
+                                   [](const QJsonValue &value) { return Space::fromJsonValue(value); });
+    }
     // The category summary under the key while younger than 604800 s.
     std::optional<QJsonValue> categorySummary(const QString &key) const;
     // The market summary under the key while stored less than 43200 s ago.

@@ -22,6 +22,13 @@ namespace {
 
 const QDateTime start = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
+// A space analysis read as the JSON it is stored as (the research library decodes the real one).
+struct RawSpace
+{
+    QJsonValue value;
+    static RawSpace fromJsonValue(const QJsonValue &value) { return {value}; }
+};
+
 class DerivedCacheTest : public ::testing::Test
 {
 protected:
@@ -93,7 +100,8 @@ TEST_F(DerivedCacheTest, SeveralSectionsSurviveASaveAndALoad)
     EXPECT_EQ(reloaded->loadOutcome(), DerivedCache::LoadOutcome::loaded);
     EXPECT_EQ(reloaded->freshValue(Section::ranked, QStringLiteral("yoga|us"), 86400),
               QJsonValue(QJsonObject{{QStringLiteral("total"), 12}, {QStringLiteral("rankedIDs"), QJsonArray{3, 1}}}));
-    EXPECT_EQ(reloaded->space(QStringLiteral("space|7|us")), QJsonValue(QJsonObject{{QStringLiteral("apps"), 4}}));
+    EXPECT_EQ(reloaded->space<RawSpace>(QStringLiteral("space|7|us"))->value,
+              QJsonValue(QJsonObject{{QStringLiteral("apps"), 4}}));
     EXPECT_EQ(reloaded->entry(Section::iapMiss, QStringLiteral("iap|us|9"))->value, QJsonValue(true));
     EXPECT_EQ(reloaded->entry(Section::conceptDemand, QStringLiteral("concept2|yoga|us"))->value, QJsonValue(QJsonArray{1, 2}));
     EXPECT_EQ(reloaded->entry(Section::reviewVelocity, QStringLiteral("rev|us|9")),
@@ -195,7 +203,11 @@ TEST_F(DerivedCacheTest, TypedReadersApplyTheirAges)
         double maxAge;
         std::function<std::optional<QJsonValue>(const QString &)> read;
     } readers[] = {
-        {Section::space, 604800, [&](const QString &k) { return cache->space(k); }},
+        {Section::space, 604800,
+         [&](const QString &k) {
+             const auto space = cache->space<RawSpace>(k);
+             return space ? std::optional<QJsonValue>(space->value) : std::nullopt;
+         }},
         {Section::categorySummary, 604800, [&](const QString &k) { return cache->categorySummary(k); }},
         {Section::market, 43200, [&](const QString &k) { return cache->market(k); }},
     };

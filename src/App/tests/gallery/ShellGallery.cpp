@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     Research::RankingScanStore rankingScans(store, suggestions, offline, offlineCache);
     Research::CompetitorStore competitors(store, suggestions, rankingScans, offline);
     Research::MarketStore market(store, offline);
-    Research::SpaceStore space(store);
+    Research::SpaceStore space(store, offline);
     Store::Workspace workspace{store,  asa,          campaigns,   suggestions, monetization, charts, rankingScans,
                                competitors, market, space, offline};
     App::WorkspaceParts::configure(parts, workspace);

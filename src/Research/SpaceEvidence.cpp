@@ -1,0 +1,161 @@
+#include "Research/SpaceStore.h"
+
+#include "Research/MonetizationCache.h"
+#include "Research/ReviewFeed.h"
+
+#include "Services/AppStoreClient.h"
+#include "Services/DerivedCache.h"
+#include "Store/AppStore.h"
+#include "Support/Clock.h"
+#include "Support/TaskGroup.h"
+
+#include <QPointer>
+
+namespace Velmora::Research {
+
+namespace {
+
+using Probe = std::pair<qint64, std::optional<AppIAPInfo>>;
+
+// The in-app purchases on the rival's product page; none when the page cannot be read or lists none.
+QCoro::Task<Probe> readPurchases(Services::AppStoreClient &client, qint64 id, QString countryCode,
+                                 Support::FetchContext context)
+{
+    auto fetching = client.fetchProductPage(id, countryCode, context);
+    const std::optional<QString> page = co_await fetching;
+    if (!page)
+        co_return Probe{id, std::nullopt};
+    co_return Probe{id, readInAppPurchases(*page)};
+}
+
+QString sampleKey(const QString &countryCode, qint64 trackId)
+{
+    return QStringLiteral("rate|") + countryCode + QLatin1Char('|') + QString::number(trackId);
+}
+
+bool isSet(const std::shared_ptr<bool> &flag)
+{
+    return flag && *flag;
+}
+
+} // namespace
+
+QCoro::Task<QHash<qint64, AppIAPInfo>> SpaceStore::probeRivalPurchases(QList<Model::AppStoreApp> rivals,
+                                                                       QString countryCode, std::shared_ptr<bool> stop)
+{
+    QPointer<SpaceStore> self(this);
+    Services::DerivedCache &cache = m_store.derivedCache();
+    QHash<qint64, AppIAPInfo> purchases;
+    Support::TaskGroup<Probe> probes;
+    for (const Model::AppStoreApp &rival : std::as_const(rivals)) {
+        const QString key = MonetizationCache::iapKey(countryCode, rival.trackId);
+        if (auto known = MonetizationCache::iap(cache, key)) {
+            purchases.insert(rival.trackId, *known);
+            continue;
+        }
+        if (MonetizationCache::isRecentMiss(cache, key))
+            continue;
+        probes.add(readPurchases(m_appStore, rival.trackId, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
+    }
+    while (true) {
+        auto next = probes.next();
+        const std::optional<Probe> answer = co_await next;
+        if (!answer || !self || isSet(stop))
+            break;
+        const auto &[id, info] = *answer;
+        const QString key = MonetizationCache::iapKey(countryCode, id);
+        if (!info) {
+            MonetizationCache::storeMiss(cache, key);
+            continue;
+        }
+        MonetizationCache::storeIAP(cache, key, *info);
+        purchases.insert(id, *info);
+    }
+    co_return purchases;
+}
+
+QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                                   std::shared_ptr<bool> stop)
+{
+    QPointer<SpaceStore> self(this);
+    Services::DerivedCache &cache = m_store.derivedCache();
+    RivalReviews result;
+    Support::TaskGroup<std::optional<MinedRival>> mining;
+    for (const Model::AppStoreApp &rival : std::as_const(rivals)) {
+        const QString key = MonetizationCache::reviewKey(countryCode, rival.trackId);
+        const auto pace = MonetizationCache::velocity(cache, key);
+        const auto requests = MonetizationCache::requests(cache, key);
+        if (pace && requests) {
+            result.reviewsPerDay.insert(rival.trackId, *pace);
+            result.requests += *requests;
+            continue;
+        }
+        mining.add(mineRecentReviews(m_appStore, rival, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
+    }
+    while (true) {
+        auto next = mining.next();
+        const std::optional<std::optional<MinedRival>> answer = co_await next;
+        if (!answer || !self || isSet(stop))
+            break;
+        if (!*answer)
+            continue;
+        const MinedRival &mined = **answer;
+        const QString key = MonetizationCache::reviewKey(countryCode, mined.appId);
+        MonetizationCache::storeVelocity(cache, key, mined.velocity);
+        MonetizationCache::storeRequests(cache, key, mined.requests);
+        result.reviewsPerDay.insert(mined.appId, mined.velocity);
+        result.requests += mined.requests;
+    }
+    co_return result;
+}
+
+QCoro::Task<QHash<qint64, AppMomentum>> SpaceStore::readRivalGrowth(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                                    std::shared_ptr<bool> stop)
+{
+    auto reading = readGrowth(std::move(rivals), std::move(countryCode), std::move(stop));
+    const Growth growth = co_await reading;
+    co_return growth.momentum;
+}
+
+QCoro::Task<SpaceStore::Growth> SpaceStore::readGrowth(QList<Model::AppStoreApp> apps, QString countryCode,
+                                                       std::shared_ptr<bool> stop)
+{
+    QPointer<SpaceStore> self(this);
+    Services::AppStoreClient &client = m_appStore;
+    const Support::FetchContext context{Support::FetchPriority::user, m_cancel.token()};
+    Growth growth;
+    QHash<qint64, Model::AppStoreApp> fresh;
+    for (qsizetype start = 0; start < apps.size(); start += lookupChunk) {
+        QList<qint64> ids;
+        for (const Model::AppStoreApp &app : apps.mid(start, lookupChunk))
+            ids.append(app.trackId);
+        try {
+            auto looking = client.lookupApps(ids, countryCode, context);
+            const QList<Model::AppStoreApp> records = co_await looking;
+            for (const Model::AppStoreApp &record : records)
+                fresh.insert(record.trackId, record);
+        } catch (const Support::CancelledError &) {
+            throw;
+        } catch (const std::exception &) {
+            // The apps of this chunk are measured with the records the sweep found.
+        }
+        if (!self || isSet(stop))
+            co_return growth;
+    }
+    Services::DerivedCache &cache = m_store.derivedCache();
+    const QDateTime now = m_store.clock()->now();
+    for (const Model::AppStoreApp &app : std::as_const(apps)) {
+        const auto found = fresh.constFind(app.trackId);
+        const Model::AppStoreApp &record = found != fresh.cend() ? *found : app;
+        if (found != fresh.cend())
+            growth.looked.insert(app.trackId);
+        growth.records.insert(app.trackId, record);
+        const QString key = sampleKey(countryCode, app.trackId);
+        cache.recordRatingSample(key, record.userRatingCount);
+        if (const auto momentum = Research::momentum(cache.ratingSample(key), record, now))
+            growth.momentum.insert(app.trackId, *momentum);
+    }
+    co_return growth;
+}
+
+} // namespace Velmora::Research
