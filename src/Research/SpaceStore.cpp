@@ -161,7 +161,7 @@ QCoro::Task<std::optional<SpaceIntelligence>> SpaceStore::runAnalysis(SpaceSubje
     const QString key = subject.key;
     const QString cc = subject.countryCode;
 
-    auto sweeping = sweepSpaceKeywords(subject);
+    auto sweeping = sweepSpaceKeywords(subject, deleted);
     const SweepResult sweep = co_await sweeping;
     if (stopped() || sweep.candidates.isEmpty())
         co_return std::nullopt;

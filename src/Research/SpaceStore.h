@@ -110,7 +110,8 @@ public:
 
     // The apps met in the searches of the app's tracked phrases in the storefront, then of the
     // phrases a language model draws from its listing; never the app itself.
-    QCoro::Task<SweepResult> sweepSpaceKeywords(SpaceSubject subject);
+    // A set `stop` (the app was deleted) ends it at once, without further progress lines.
+    QCoro::Task<SweepResult> sweepSpaceKeywords(SpaceSubject subject, std::shared_ptr<bool> stop = {});
     // With no judgement every candidate; else those whose 1-based place is picked, in their order.
     static QList<Model::AppStoreApp> pickedRivals(const std::optional<QSet<qint64>> &picked,
                                                   const QList<Model::AppStoreApp> &candidates);

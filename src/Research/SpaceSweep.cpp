@@ -71,25 +71,28 @@ QString counted(const QString &lead, const QString &phrase, qsizetype index, qsi
 
 } // namespace
 
-QCoro::Task<SpaceStore::SweepResult> SpaceStore::sweepSpaceKeywords(SpaceSubject subject)
+QCoro::Task<SpaceStore::SweepResult> SpaceStore::sweepSpaceKeywords(SpaceSubject subject, std::shared_ptr<bool> stop)
 {
     // Progress goes through the space store while it lives; the searches through the workspace store.
     QPointer<SpaceStore> self(this);
     QPointer<Store::AppStore> store(&m_store);
+    const auto stopped = [&] { return !store || (stop && *stop); };
     const auto publish = [&](const QString &text) {
-        if (self)
+        if (self && !stopped())
             self->setProgress(subject.key, text);
     };
     SweepTally tally(subject.trackId);
 
     const QStringList terms = subject.trackedTerms();
-    for (qsizetype i = 0; i < terms.size() && store; ++i) {
+    for (qsizetype i = 0; i < terms.size() && !stopped(); ++i) {
         publish(counted(QStringLiteral("Reading your keyword "), terms[i], i + 1, terms.size()));
         auto searching = store->rankedApps(terms[i], subject.countryCode);
         const Services::RankedPage page = co_await searching;
         tally.add(page.apps, true);
     }
 
+    if (stopped())
+        co_return tally.result();
     publish(QStringLiteral("Working out what to search for from your listing…"));
     auto drawing = Services::LLMService::listingPhrases(subject.name, subject.description);
     const QStringList answered = co_await drawing;
@@ -99,7 +102,7 @@ QCoro::Task<SpaceStore::SweepResult> SpaceStore::sweepSpaceKeywords(SpaceSubject
             phrases.append(phrase);
     }
     phrases = phrases.mid(0, maxListingPhrases);
-    for (qsizetype i = 0; i < phrases.size() && store; ++i) {
+    for (qsizetype i = 0; i < phrases.size() && !stopped(); ++i) {
         publish(counted(QStringLiteral("Searching "), phrases[i], i + 1, phrases.size()));
         auto searching = store->rankedApps(phrases[i], subject.countryCode);
         const Services::RankedPage page = co_await searching;
