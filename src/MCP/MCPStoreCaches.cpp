@@ -1,10 +1,14 @@
 #include "MCP/MCPStoreCaches.h"
 
+#include "MCP/MCPSpaceRows.h"
+#include "Model/TrackedApp.h"
+#include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
 
 namespace Velmora::MCP {
 
-MCPStoreCaches::MCPStoreCaches(const Research::SuggestionStore &suggestions) : m_suggestions(suggestions)
+MCPStoreCaches::MCPStoreCaches(const Research::SuggestionStore &suggestions, const Research::SpaceStore &spaces)
+    : m_suggestions(suggestions), m_spaces(spaces)
 {
 }
 
@@ -13,9 +17,12 @@ std::optional<MCPWorkspaceCaches::MarketRead> MCPStoreCaches::monetization(const
     return std::nullopt;
 }
 
-std::optional<MCPSpace> MCPStoreCaches::space(const Model::TrackedApp &) const
+std::optional<MCPSpace> MCPStoreCaches::space(const Model::TrackedApp &app) const
 {
-    return std::nullopt;
+    const std::optional<Research::SpaceIntelligence> analysis = m_spaces.space(app);
+    if (!analysis)
+        return std::nullopt;
+    return spaceRow(app.name(), *analysis);
 }
 
 std::optional<QList<MCPWorkspaceCaches::Suggestion>> MCPStoreCaches::suggestions(const Model::TrackedApp &app) const

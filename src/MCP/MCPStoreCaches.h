@@ -3,20 +3,21 @@
 #include "MCP/MCPWorkspaceCaches.h"
 
 namespace Velmora::Research {
+class SpaceStore;
 class SuggestionStore;
 }
 
 namespace Velmora::MCP {
 
 // The research caches as the workspace's stores hold them. An app's suggestions are the suggestion
-// store's list of it, held now or cached within the last 12 hours. Monetization reads and space
-// analyses answer "not loaded": no store holds monetization reads yet, and the space store keeps
-// each analysis only in its stored form, which nothing reads into rows yet.
+// store's list of it, held now or cached within the last 12 hours; its space is the space store's
+// analysis of it, held now or cached within the last 7 days. Monetization reads answer "not loaded":
+// no store holds them yet.
 class MCPStoreCaches final : public MCPWorkspaceCaches
 {
 public:
-    // The store must outlive the caches.
-    explicit MCPStoreCaches(const Research::SuggestionStore &suggestions);
+    // The stores must outlive the caches.
+    MCPStoreCaches(const Research::SuggestionStore &suggestions, const Research::SpaceStore &spaces);
 
     std::optional<MarketRead> monetization(const QString &phrase, const QString &countryCode) const override;
     std::optional<MCPSpace> space(const Model::TrackedApp &app) const override;
@@ -24,6 +25,7 @@ public:
 
 private:
     const Research::SuggestionStore &m_suggestions;
+    const Research::SpaceStore &m_spaces;
 };
 
 } // namespace Velmora::MCP

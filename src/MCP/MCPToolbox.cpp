@@ -35,7 +35,7 @@ MCPToolbox::MCPToolbox(Model::WorkspaceSource &store, const MCPWorkspaceCaches &
 }
 
 MCPToolbox::MCPToolbox(Store::Workspace &workspace)
-    : m_ownCaches(std::make_unique<MCPStoreCaches>(workspace.suggestions)), m_queries(workspace.store, *m_ownCaches)
+    : m_ownCaches(std::make_unique<MCPStoreCaches>(workspace.suggestions, workspace.space)), m_queries(workspace.store, *m_ownCaches)
 {
 }
 

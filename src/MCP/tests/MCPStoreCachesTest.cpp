@@ -2,6 +2,7 @@
 
 #include "MCP/MCPWorkspaceQueries.h"
 #include "Model/TrackedApp.h"
+#include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
 #include "Services/DerivedCache.h"
 #include "Store/tests/StoreFixture.h"
@@ -32,8 +33,10 @@ protected:
     {
         queries.reset();
         caches.reset();
+        spaces.reset();
         suggestions = std::make_unique<Research::SuggestionStore>(*store, Research::SuggestionMiningSources{});
-        caches = std::make_unique<MCP::MCPStoreCaches>(*suggestions);
+        spaces = std::make_unique<Research::SpaceStore>(*store, appStoreClient);
+        caches = std::make_unique<MCP::MCPStoreCaches>(*suggestions, *spaces);
         queries = std::make_unique<MCP::MCPWorkspaceQueries>(*store, *caches);
     }
     // (term, strength, fromListing, alreadyTracked) of each row the tool answers with.
@@ -48,6 +51,7 @@ protected:
     Model::TrackedApp *app = nullptr;
     Model::TrackedApp *other = nullptr;
     std::unique_ptr<Research::SuggestionStore> suggestions;
+    std::unique_ptr<Research::SpaceStore> spaces;
     std::unique_ptr<MCP::MCPStoreCaches> caches;
     std::unique_ptr<MCP::MCPWorkspaceQueries> queries;
 };
@@ -62,7 +66,6 @@ TEST_F(MCPStoreCachesTest, TheSuggestionsToolReadsTheSuggestionStoresListOfTheAp
     EXPECT_FALSE(caches->suggestions(*other).has_value());
     EXPECT_TRUE(rows(*other).isEmpty());
     // No store holds these yet.
-    EXPECT_FALSE(caches->space(*app).has_value());
     EXPECT_FALSE(caches->monetization(QStringLiteral("planner pro"), QStringLiteral("us")).has_value());
 }
 
@@ -80,3 +83,32 @@ TEST_F(MCPStoreCachesTest, AfterARestartTheCachedListIsReadWhileYoungerThanTwelv
 }
 
 } // namespace
+
+TEST_F(MCPStoreCachesTest, TheSpaceToolReadsTheSpaceStoresAnalysisOfTheApp)
+{
+    EXPECT_FALSE(queries->space(*app));
+    Research::SpaceIntelligence analysis;
+    analysis.keywordCount = 1;
+    analysis.apps = {Research::SpaceApp{Research::AppMonetization{}, 2}};
+    analysis.apps[0].monetization.appId = 9;
+    analysis.apps[0].monetization.name = QStringLiteral("Rival");
+    analysis.matched = 1;
+    analysis.purposeJudged = false;
+    spaces->setSpaceAnalysis(QStringLiteral("space|42|us"), analysis);
+    const auto row = queries->space(*app);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->app, QStringLiteral("App 42"));
+    EXPECT_EQ(row->keywordsAggregated, 1);
+    ASSERT_EQ(row->whoOwnsThisSpace.size(), 1);
+    EXPECT_EQ(row->whoOwnsThisSpace[0].keywordsRankedIn, 2);
+    EXPECT_FALSE(row->crowding.purposeJudged);
+    EXPECT_EQ(row->crowding.verdict, analysis.verdict());
+    EXPECT_FALSE(queries->space(*other));
+
+    // After a restart the cached analysis answers while younger than 7 days.
+    makeSuggestionStore();
+    EXPECT_TRUE(queries->space(*app));
+    clock->advance(604800);
+    makeSuggestionStore();
+    EXPECT_FALSE(queries->space(*app));
+}

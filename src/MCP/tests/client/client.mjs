@@ -155,6 +155,27 @@ try {
     assert.deepEqual(byName.structuredContent, { suggestions: [] });
     const space = await client.callTool({ name: 'get_space', arguments: {} });
     assert.deepEqual(space.structuredContent, { space: null });
+    // Focus Timer's space analysis is in the derived cache the workspace maker wrote.
+    const widget = { text: 'Please add a widget for the lock screen', app: 'Deep Work', rating: 4,
+                     date: '2026-03-01T10:00:00Z', isComplaint: false };
+    const focusSpace = await client.callTool({ name: 'get_space', arguments: { app: 'Focus Timer' } });
+    assert.deepEqual(focusSpace.structuredContent, { space: {
+        app: 'Focus Timer', keywordsAggregated: 12, estMonthlyRevenue: 5400,
+        openingsYouCouldBuild: [{ title: 'Timer widgets', mentions: 3, appCount: 2, buildable: true, examples: [widget] }],
+        grievancesWithIncumbents: [],
+        whoOwnsThisSpace: [
+            { appId: 901, name: 'Deep Work', businessModel: 'Subscription', price: 'IAP ~$4.99', rating: 4.5,
+              ratingCount: 1200, keywordsRankedIn: 4, estMonthlyRevenue: 5400 },
+            { appId: 902, name: 'Pomodoro Lite', businessModel: 'Free', price: '', rating: 4, ratingCount: 80,
+              keywordsRankedIn: 1 }],
+        crowding: {
+            appsDoingTheSameThing: 2, consideredFromSpace: 5, growing: 1, stalled: 0, purposeJudged: true,
+            verdict: 'A quiet corner: 2 apps do this and barely any have momentum. Room to take it.',
+            rivals: [
+                { appId: 901, name: 'Deep Work', businessModel: 'Subscription', price: 'IAP ~$4.99', keywordsShared: 4,
+                  ratingsPerDay: 12.5, momentumBasis: 'measured', momentum: 'high', estMonthlyRevenue: 5400 },
+                { appId: 902, name: 'Pomodoro Lite', businessModel: 'Free', price: '', keywordsShared: 1 }] },
+    } });
 
     await expectError(client, 'List_apps', {}, 'Unknown tool: List_apps');
     await expectError(client, 'get_keyword', {}, 'A "term" is required.');
