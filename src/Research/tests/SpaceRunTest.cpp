@@ -273,6 +273,7 @@ TEST_F(SpaceRunTest, AJudgedRunShowsEachStageKeepsThePickedRivalsAndLetsGoOfItsK
 
     auto running = space->loadSpace(*app, false);
     EXPECT_EQ(space->loadingSpaceKeys(), QSet<QString>{QStringLiteral("space|500|us")});
+    EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("space|space|500|us|false")));
     // A second call while the key runs returns at once, forced or not.
     syncWait(space->loadSpace(*app, true));
     EXPECT_EQ(space->loadingSpaceKeys().size(), 1);
@@ -528,4 +529,17 @@ TEST_F(SpaceRunTest, AnAppDeletedDuringTheRunGetsNothingStoredAndItsKeyIsRelease
     EXPECT_TRUE(space->spaceProgress().isEmpty());
     EXPECT_EQ(searches.size(), 1); // the second phrase was never searched
     EXPECT_EQ(progress, QStringList{QStringLiteral("Reading your keyword \"habit tracker\" (1 of 2)…")});
+}
+
+TEST_F(SpaceRunTest, ATestAppHasNoRowOfItsOwnAndIsNotLookedUp)
+{
+    app->setIsTest(true);
+    ASSERT_TRUE(context().save());
+    scriptSmallSpace();
+    syncWait(space->loadSpace(*app, false));
+    const auto result = held();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->ownApp);
+    EXPECT_EQ(lookups, (QList<QStringList>{{"1", "3", "2"}})); // candidate order, without the app itself
+    EXPECT_EQ(result->matched, 3);
 }
