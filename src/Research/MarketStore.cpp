@@ -1,6 +1,7 @@
 #include "Research/MarketStore.h"
 
 #include "Research/JsonList.h"
+#include "Research/MarketRead.h"
 #include "Research/WorkspaceSources.h"
 
 #include "Store/AppStore.h"
@@ -20,15 +21,16 @@ QCoro::Task<std::optional<MarketStore::Terms>> noTerms()
 
 MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries,
                          QObject *parent)
-    : MarketStore(store, explorationSources(store, appStore), summaries, parent)
+    : MarketStore(store, explorationSources(store, appStore), summaries, marketReadSources(appStore), parent)
 {
 }
 
 MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries,
-                         QObject *parent)
+                         MarketReadSources market, QObject *parent)
     : QObject(parent),
       m_store(store),
       m_sources(std::move(sources)),
+      m_marketSources(std::move(market)),
       m_terms(store, QStringLiteral("catterms"),
               Store::KeyedTable<Terms>::CacheSection{Services::DerivedCache::Section::categoryTerms,
                                                      categoryTermsMaxAge, decodeList<ExploredTerm>, encodeList<ExploredTerm>})
@@ -106,7 +108,12 @@ QCoro::Task<std::optional<MarketStore::Terms>> MarketStore::exploreCategory(QStr
 
 QCoro::Task<> MarketStore::loadCategoryTerms(QString genre, bool force)
 {
-    const Model::Country storefront = m_store.selectedCountry();
+    auto loading = loadTermsIn(std::move(genre), force, m_store.selectedCountry());
+    co_await loading;
+}
+
+QCoro::Task<> MarketStore::loadTermsIn(QString genre, bool force, Model::Country storefront)
+{
     const QString key = categoryKey(genre, storefront.code);
     QPointer<MarketStore> self(this);
     auto compute = [self, key, genre, storefront]() -> QCoro::Task<std::optional<Terms>> {

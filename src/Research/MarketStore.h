@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Research/ExploredTerm.h"
+#include "Research/MarketRead.h"
+#include "Research/MarketSummary.h"
 #include "Research/TermExploration.h"
 
 #include "Model/AppGenre.h"
@@ -43,7 +45,8 @@ struct CategorySummarySources
 
 // Research of App Store categories in the selected storefront: each category's popular search terms
 // with their demand and difficulty, by category key "cat|<genre>|<storefront code>", kept for 7 days
-// in the derived cache. Main thread.
+// in the derived cache, and the market read of its leading terms, kept for 12 hours under the market
+// key "market-" + category key. Main thread.
 class MarketStore final : public QObject
 {
     Q_OBJECT
@@ -55,13 +58,15 @@ public:
     // Age in seconds below which cached category terms are reused.
     static constexpr double categoryTermsMaxAge = 604800;
 
-    // Explores through the store's search pages, the client's hints and the language model. Without
-    // `summaries` no category summary is computed (loads end at once).
+    // Explores through the store's search pages, the client's hints and the language model, and reads
+    // markets through the client. Without `summaries` no category summary is computed (loads end at
+    // once).
     MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries = {},
                 QObject *parent = nullptr);
-    // Explores through `sources` (their storefront and tracked phrases are the store's own).
+    // Explores through `sources` (their storefront and tracked phrases are the store's own) and reads
+    // markets through `market` (without a search no market is read).
     MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries = {},
-                QObject *parent = nullptr);
+                MarketReadSources market = {}, QObject *parent = nullptr);
     ~MarketStore() override;
 
     static QString categoryKey(const QString &genre, const QString &countryCode);
@@ -81,6 +86,21 @@ public:
     // load stays in the storefront selected when it starts. Exploration that finds nothing stores
     // nothing, so an earlier list stays. Never throws.
     QCoro::Task<> loadCategoryTerms(QString genre, bool force);
+
+    // --- Category markets ----------------------------------------------------------------------
+    // By category key; the loading set holds market keys, only while a market is being read.
+    const QHash<QString, MarketSummary> &categoryMarketByKey() const { return m_markets; }
+    const QSet<QString> &loadingCategoryMarketKeys() const { return m_loadingMarkets; }
+    // Readers for the selected storefront.
+    std::optional<MarketSummary> categoryMarket(const QString &genre) const;
+    bool isLoadingCategoryMarket(const QString &genre) const;
+    // Reads the category's market from its 10 highest-demand terms unless held or cached within 12
+    // hours (force: reads anew). The terms are loaded first, unforced, after any term load of the
+    // category that runs, so a read never takes a partial list. Runs once per category and force
+    // flag at a time; a load while the other flag's read runs ends at once. The whole load stays in
+    // the storefront selected when it starts. A category without terms, or a read that measures
+    // nothing, stores nothing (an earlier market stays). Never throws.
+    QCoro::Task<> loadCategoryMarket(QString genre, bool force);
 
     // --- Category summaries (the top-grossing chart of a genre, summed up) ---------------------
     // "catsum|" + genre id + "|" + storefront code.
@@ -121,6 +141,8 @@ public:
 signals:
     // The terms, the loading state or the progress text of the category key changed.
     void categoryTermsChanged(const QString &key);
+    // The market of the category key, or whether it is being read, changed.
+    void categoryMarketChanged(const QString &key);
     // The summary of the summary key, or whether it is loading, changed.
     void categorySummaryChanged(const QString &key);
     void sweepingCategoriesChanged();
@@ -139,12 +161,22 @@ private:
                                                Model::AppGenre genre);
 
     QCoro::Task<std::optional<Terms>> exploreCategory(QString key, QString genre, Model::Country storefront);
+    QCoro::Task<> loadTermsIn(QString genre, bool force, Model::Country storefront);
+    // Returns once the category's terms in the storefront are loaded and no load of them runs.
+    QCoro::Task<> settledTerms(QString genre, Model::Country storefront);
+    static QCoro::Task<> readCategoryMarket(QPointer<MarketStore> self, QString genre, bool force,
+                                            Model::Country storefront);
+    void setMarket(const QString &key, const MarketSummary &summary);
+    void setMarketLoading(const QString &key, const QString &market, bool loading);
     void setProgress(const QString &key, const std::optional<QString> &text);
 
     Store::AppStore &m_store;
     ExplorationSources m_sources;
+    MarketReadSources m_marketSources;
     Store::KeyedTable<Terms> m_terms;
     QHash<QString, QString> m_progress;
+    QHash<QString, MarketSummary> m_markets;
+    QSet<QString> m_loadingMarkets;
     CategorySummarySources m_summarySources;
     QHash<QString, Services::CategorySummary> m_summaries;
     QSet<QString> m_loadingSummaries;

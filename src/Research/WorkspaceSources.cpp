@@ -1,5 +1,7 @@
 #include "Research/WorkspaceSources.h"
 
+#include "Research/MonetizationStore.h"
+
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 #include "Services/AppStoreClient.h"
@@ -30,7 +32,33 @@ QCoro::Task<Services::RankedPage> rankedAppsOf(QPointer<Store::AppStore> store, 
     co_return co_await reading;
 }
 
+QCoro::Task<std::optional<IdeaMarket>> monetizedMarket(QPointer<MonetizationStore> monetization, QString term,
+                                                       QString code)
+{
+    if (!monetization)
+        co_return std::nullopt;
+    auto loading = monetization->loadMonetization(std::move(term), std::move(code), false);
+    const MonetizationSummary summary = co_await loading;
+    co_return ideaMarketOf(summary);
+}
+
 } // namespace
+
+std::optional<IdeaMarket> ideaMarketOf(const MonetizationSummary &summary)
+{
+    if (summary.apps.isEmpty())
+        return std::nullopt;
+    const int appCount = int(summary.apps.size());
+    return IdeaMarket{appCount, appCount - summary.count(MonetizationModel::free), summary.requests};
+}
+
+IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore, MonetizationStore &monetization)
+{
+    QPointer<MonetizationStore> guarded(&monetization);
+    return ideaSources(store, appStore, [guarded](QString term, QString code) {
+        return monetizedMarket(guarded, std::move(term), std::move(code));
+    });
+}
 
 WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Research/IdeaLab.h"
+#include "Research/Monetization.h"
 #include "Research/TermExploration.h"
 #include "Research/WorkspaceReads.h"
 
@@ -12,6 +13,8 @@ class AppStore;
 }
 
 namespace Velmora::Research {
+
+class MonetizationStore;
 
 // The research reads of the live workspace: the store's selected storefront, its Apple Ads signals
 // and cached search pages, the client's memoised hints. The store and the client must outlive the
@@ -25,5 +28,12 @@ ExplorationSources explorationSources(Store::AppStore &store, Services::AppStore
 // The Idea Lab as the sheet and the assistant run it, with the given market reader.
 IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore,
                         std::function<QCoro::Task<std::optional<IdeaMarket>>(QString term, QString countryCode)> loadMarket);
+// The same, each niche's market being the monetization of its top phrase (held, kept for a week, else
+// computed; never forced).
+IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore, MonetizationStore &monetization);
+
+// A niche's market as the Idea Lab weighs it: the apps read, those that are not free, the review
+// requests; none for a market where no app was read.
+std::optional<IdeaMarket> ideaMarketOf(const MonetizationSummary &summary);
 
 } // namespace Velmora::Research

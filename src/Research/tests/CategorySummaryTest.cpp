@@ -352,3 +352,40 @@ TEST_F(CategorySummaryTest, ASweepVisitsEveryGenreInOrderUntilCancelled)
     EXPECT_EQ(genres.size(), 24);
     EXPECT_EQ(genres.last(), 6001);
 }
+
+// The category store may go away while its probe reads product pages: the probe finishes reading
+// and sharing what the pages say, and writes nothing into the workspace's cache once the store is gone.
+TEST_F(CategorySummaryTest, AProbeOutlivingItsStoreSharesWhatItReadsAndWritesNothing)
+{
+    const QList<qint64> ids{11, 12, 13, 14};
+    QSet<qint64> readAfterTheStore;
+    for (const qint64 id : ids) {
+        records[id] = appRecord(id, 100);
+        reviews(QStringLiteral("us"), id, {});
+        server.respond("GET", QStringLiteral("/us/app/id%1").arg(id), [this, id, &readAfterTheStore](const RecordedRequest &) {
+            if (!market)
+                readAfterTheStore.insert(id);
+            return FakeReply::text(productPage(QStringLiteral(R"("title":"In-App Purchases","summary":"Yes",)"
+                                                              R"("items":[["Pro Pack","$4.99"]],"$kind":"Annotation","title":"Size")")));
+        });
+    }
+    chart(QStringLiteral("us"), ids);
+    Support::syncWait(market->loadCategorySummary(games, false));
+    ASSERT_TRUE(market->isProbingCatalog(games.id, QStringLiteral("us")));
+    market.reset();
+
+    const auto uploads = [this] {
+        int count = 0;
+        for (const RecordedRequest &request : cacheServer.requests())
+            count += request.method == "POST" && request.path() == QStringLiteral("/api/cache/apps") ? 1 : 0;
+        return count;
+    };
+    QDeadlineTimer deadline(20000);
+    while (uploads() < int(ids.size()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(uploads(), ids.size()) << "every page read is shared";
+    ASSERT_FALSE(readAfterTheStore.isEmpty());
+    for (const qint64 id : std::as_const(readAfterTheStore))
+        EXPECT_FALSE(cached(Section::iap, QStringLiteral("iap|us|%1").arg(id))) << id;
+    EXPECT_EQ(chartReads(QStringLiteral("us")), 1) << "no reload without the store";
+}

@@ -1,4 +1,6 @@
 #include "Research/MarketStore.h"
+#include "Research/MarketRead.h"
+#include "Research/MarketSummary.h"
 
 #include "DiscoveryFixtures.h"
 #include "DiscoveryPrinters.h"
@@ -121,4 +123,139 @@ TEST_F(MarketStoreTest, ALoadStaysInItsStorefrontAndTheOtherFlagEndsAtOnce)
     for (const QString &search : std::as_const(searched))
         EXPECT_TRUE(search.endsWith(QStringLiteral("|us"))) << search.toStdString();
     EXPECT_FALSE(markets->categoryTerms(QStringLiteral("Games")).has_value()) << "the readers follow the selection";
+}
+
+namespace {
+
+// The market read goes to the App Store on a fake server; the category's terms come from the
+// scripted exploration above.
+class CategoryMarketTest : public MarketStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        MarketStoreTest::SetUp();
+        server.route("GET", QStringLiteral("/search"),
+                     Support::FakeReply::json(R"({"resultCount":2,"results":[{"trackId":51,"trackName":"Chess Pro"},)"
+                                              R"({"trackId":52,"trackName":"Sudoku Daily"}]})"));
+        server.route("GET", QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
+                     Support::FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
+        makeMarkets();
+    }
+
+    void makeMarkets()
+    {
+        markets = std::make_unique<MarketStore>(*store, sources(), CategorySummarySources{},
+                                                marketReadSources(appStoreClient));
+    }
+
+    // The terms the App Store was searched for, sorted, and the storefronts asked.
+    QStringList marketSearches(QSet<QString> *storefronts = nullptr) const
+    {
+        QStringList terms;
+        for (const auto &request : server.requests()) {
+            if (request.path() != QStringLiteral("/search"))
+                continue;
+            terms.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+            if (storefronts)
+                storefronts->insert(request.query().queryItemValue(QStringLiteral("country")).toLower());
+        }
+        terms.sort();
+        return terms;
+    }
+
+    const QString marketKey = QStringLiteral("market-cat|Games|us");
+};
+
+} // namespace
+
+TEST_F(CategoryMarketTest, ReadsTheCategorysTermsAndKeepsTheMarketTwelveHours)
+{
+    Support::syncWait(markets->loadCategoryMarket(QStringLiteral("Games"), false));
+    const auto market = markets->categoryMarket(QStringLiteral("Games"));
+    ASSERT_TRUE(market.has_value());
+    EXPECT_EQ(market->genre, QStringLiteral("Games"));
+    EXPECT_EQ(market->sampleSize, 4);
+    QSet<QString> storefronts;
+    EXPECT_EQ(marketSearches(&storefronts), (QStringList{"chess", "games", "puzzle games", "sudoku"}));
+    EXPECT_EQ(storefronts, QSet<QString>{QStringLiteral("us")});
+    EXPECT_TRUE(markets->categoryMarketByKey().contains(QStringLiteral("cat|Games|us")));
+    EXPECT_FALSE(markets->isLoadingCategoryMarket(QStringLiteral("Games")));
+    EXPECT_EQ(cachedMarket(store->derivedCache(), marketKey), market);
+
+    // Eleven hours on, a new store takes the market from the cache without a request; at thirteen
+    // hours it is read again (the terms, a week fresh, are not explored again).
+    server.clearRequests();
+    clock->advance(11 * 3600);
+    makeMarkets();
+    Support::syncWait(markets->loadCategoryMarket(QStringLiteral("Games"), false));
+    EXPECT_EQ(markets->categoryMarket(QStringLiteral("Games")), market);
+    EXPECT_TRUE(marketSearches().isEmpty());
+    clock->advance(2 * 3600);
+    makeMarkets();
+    Support::syncWait(markets->loadCategoryMarket(QStringLiteral("Games"), false));
+    EXPECT_EQ(marketSearches().size(), 4);
+    EXPECT_EQ(modelCalls, 1);
+}
+
+// A market read of a list still being explored would keep a partial market for twelve hours: the
+// market load waits for a running term load under either flag and reads the finished list.
+TEST_F(CategoryMarketTest, WaitsForARunningTermLoadOfEitherFlag)
+{
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced term load" : "unforced term load");
+        makeMarkets();
+        (void)store->derivedCache().removeEntry(Services::DerivedCache::Section::categoryTerms, QStringLiteral("cat|Games|us"));
+        (void)store->derivedCache().removeEntry(Services::DerivedCache::Section::market, marketKey);
+        server.clearRequests();
+        modelCalls = 0;
+        holdModel = true;
+        auto terms = markets->loadCategoryTerms(QStringLiteral("Games"), forced);
+        auto market = markets->loadCategoryMarket(QStringLiteral("Games"), false);
+        EXPECT_FALSE(market.isReady());
+        EXPECT_TRUE(markets->isLoadingCategoryTerms(QStringLiteral("Games")));
+        EXPECT_FALSE(markets->isLoadingCategoryMarket(QStringLiteral("Games"))) << "waiting for terms reads no market";
+        EXPECT_TRUE(marketSearches().isEmpty());
+
+        holdModel = false;
+        modelGate.fire();
+        Support::syncWait(std::move(terms));
+        Support::syncWait(std::move(market));
+        EXPECT_EQ(modelCalls, 1) << "the market took the running load's list";
+        ASSERT_TRUE(markets->categoryMarket(QStringLiteral("Games")).has_value());
+        EXPECT_EQ(marketSearches(), (QStringList{"chess", "games", "puzzle games", "sudoku"}));
+    }
+}
+
+TEST_F(CategoryMarketTest, ACategoryWithoutTermsStoresNothingAndNeverShowsAsLoading)
+{
+    empty = true; // every exploration search lists no app: no term is kept
+    bool seenLoading = false;
+    QObject::connect(markets.get(), &MarketStore::categoryMarketChanged, markets.get(), [&](const QString &) {
+        seenLoading = seenLoading || markets->isLoadingCategoryMarket(QStringLiteral("Games"));
+    });
+    Support::syncWait(markets->loadCategoryMarket(QStringLiteral("Games"), false));
+    EXPECT_FALSE(seenLoading);
+    EXPECT_FALSE(markets->categoryMarket(QStringLiteral("Games")).has_value());
+    EXPECT_FALSE(cachedMarket(store->derivedCache(), marketKey).has_value());
+    EXPECT_TRUE(marketSearches().isEmpty());
+}
+
+TEST_F(CategoryMarketTest, ALoadStaysInTheStorefrontItStartedIn)
+{
+    holdModel = true;
+    auto market = markets->loadCategoryMarket(QStringLiteral("Games"), false);
+    store->setSelectedCountry(Model::Country::lookup(QStringLiteral("gb")));
+    holdModel = false;
+    modelGate.fire();
+    Support::syncWait(std::move(market));
+
+    QSet<QString> storefronts;
+    EXPECT_EQ(marketSearches(&storefronts).size(), 4);
+    EXPECT_EQ(storefronts, QSet<QString>{QStringLiteral("us")});
+    EXPECT_EQ(appleAds->requestedCodes, QStringList{QStringLiteral("us")}) << "the Apple Ads signals of the same storefront";
+    EXPECT_TRUE(markets->categoryMarketByKey().contains(QStringLiteral("cat|Games|us")));
+    EXPECT_FALSE(markets->categoryMarketByKey().contains(QStringLiteral("cat|Games|gb")));
+    EXPECT_TRUE(cachedMarket(store->derivedCache(), marketKey).has_value());
+    EXPECT_FALSE(markets->categoryMarket(QStringLiteral("Games")).has_value()) << "the readers follow the selection";
 }

@@ -1,5 +1,7 @@
 #include "Research/WorkspaceSources.h"
 
+#include "Research/MonetizationStore.h"
+
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/SyncWait.h"
 
@@ -38,4 +40,36 @@ TEST_F(WorkspaceSourcesTest, ReadTheSelectedStorefrontTrackedPhrasesSignalsAndSe
     // Without a selected app nothing is tracked.
     store->setSelectedApp(nullptr);
     EXPECT_TRUE(sources.trackedPhrases(QStringLiteral("gb")).isEmpty());
+}
+
+// A niche's market as the Idea Lab weighs it comes from the monetization of its top phrase: the
+// apps read, those that earn (all but the free ones), the review requests; a market where no app
+// was read is none.
+TEST_F(WorkspaceSourcesTest, TheIdeaLabReadsANichesMarketFromItsMonetization)
+{
+    MonetizationSummary summary;
+    for (const MonetizationModel model : {MonetizationModel::subscription, MonetizationModel::free, MonetizationModel::paid,
+                                          MonetizationModel::freemium, MonetizationModel::free}) {
+        AppMonetization app;
+        app.appId = summary.apps.size() + 1;
+        app.model = model;
+        summary.apps.append(app);
+    }
+    summary.requests = {Services::FeatureRequest{QStringLiteral("please add a dark mode"), QStringLiteral("App 1"), 2, {}, false}};
+    const auto market = ideaMarketOf(summary);
+    ASSERT_TRUE(market.has_value());
+    EXPECT_EQ(market->appCount, 5);
+    EXPECT_EQ(market->earningAppCount, 3);
+    EXPECT_EQ(market->requests, summary.requests);
+    EXPECT_FALSE(ideaMarketOf(MonetizationSummary{}).has_value());
+
+    // Through the monetization store: a phrase whose search lists no app has no market.
+    makeStore();
+    server.route("GET", QStringLiteral("/search"), Support::FakeReply::json(R"({"resultCount":0,"results":[]})"));
+    MonetizationStore monetization(*store, appStoreClient, cacheClient);
+    const IdeaSources sources = ideaSources(*store, appStoreClient, monetization);
+    EXPECT_FALSE(Support::syncWait(sources.loadMarket(QStringLiteral("chess puzzles"), QStringLiteral("gb"))).has_value());
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded),
+              QStringLiteral("chess puzzles"));
 }
