@@ -62,9 +62,9 @@ QLabel *symbolLabel(const QString &symbol, qreal side, const QColor &colour, QWi
 
 } // namespace
 
-MenuBarContent::MenuBarContent(Store::AppStore &store, MenuBarController &menuBar, std::function<void()> openWindow,
+MenuBarContent::MenuBarContent(Store::Workspace &workspace, MenuBarController &menuBar, std::function<void()> openWindow,
                                std::function<void()> quit, QWidget *parent)
-    : QFrame(parent), m_store(store), m_menuBar(menuBar)
+    : QFrame(parent), m_store(workspace.store), m_menuBar(menuBar)
 {
     setObjectName(QStringLiteral("menuBarContent"));
     setFixedWidth(panelWidth);

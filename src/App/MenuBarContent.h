@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QFrame>
 #include <QPixmap>
 
@@ -29,7 +30,7 @@ class MenuBarContent final : public QFrame
 public:
     static constexpr int panelWidth = 258;
 
-    MenuBarContent(Store::AppStore &store, MenuBarController &menuBar, std::function<void()> openWindow,
+    MenuBarContent(Store::Workspace &workspace, MenuBarController &menuBar, std::function<void()> openWindow,
                    std::function<void()> quit, QWidget *parent = nullptr);
 
     // "Refresh Now" is offered while an app is selected and no app refresh runs.

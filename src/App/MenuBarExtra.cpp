@@ -13,9 +13,10 @@
 
 namespace Velmora::App {
 
-MenuBarExtra::MenuBarExtra(Store::AppStore &store, MenuBarController &menuBar, std::function<void()> openWindow,
+MenuBarExtra::MenuBarExtra(Store::Workspace &workspace, MenuBarController &menuBar, std::function<void()> openWindow,
                            std::function<void()> quit, QObject *parent)
-    : QObject(parent), m_store(store), m_menuBar(menuBar), m_openWindow(std::move(openWindow)), m_quit(std::move(quit))
+    : QObject(parent), m_workspace(workspace), m_store(workspace.store), m_menuBar(menuBar),
+      m_openWindow(std::move(openWindow)), m_quit(std::move(quit))
 {
     m_menu = std::make_unique<QMenu>();
     QAction *open = m_menu->addAction(QStringLiteral("Open Velmora"));
@@ -64,7 +65,7 @@ MenuBarContent *MenuBarExtra::createPanel(QWidget *parent)
             action();
         };
     };
-    return new MenuBarContent(m_store, m_menuBar, closing(m_openWindow), closing(m_quit), parent);
+    return new MenuBarContent(m_workspace, m_menuBar, closing(m_openWindow), closing(m_quit), parent);
 }
 
 void MenuBarExtra::updateVisibility()

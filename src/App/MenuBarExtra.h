@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QObject>
 #include <QPointer>
 
@@ -26,7 +27,7 @@ class MenuBarExtra final : public QObject
     Q_DISABLE_COPY_MOVE(MenuBarExtra)
 
 public:
-    MenuBarExtra(Store::AppStore &store, MenuBarController &menuBar, std::function<void()> openWindow,
+    MenuBarExtra(Store::Workspace &workspace, MenuBarController &menuBar, std::function<void()> openWindow,
                  std::function<void()> quit, QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
@@ -39,6 +40,7 @@ private:
     void updateVisibility();
     void showPanel();
 
+    Store::Workspace &m_workspace;
     Store::AppStore &m_store;
     MenuBarController &m_menuBar;
     std::function<void()> m_openWindow;

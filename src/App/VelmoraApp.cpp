@@ -169,7 +169,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     VelmoraApp *self = app.get();
     if (*self->m_environment.trayAvailable) {
         self->m_menuBarExtra = new MenuBarExtra(
-            *self->m_store, *self->m_menuBar, [self] { self->openWorkspaceWindow(); }, [self] { self->quit(); }, self);
+            *self->m_workspace, *self->m_menuBar, [self] { self->openWorkspaceWindow(); }, [self] { self->quit(); }, self);
     }
     connect(self->m_settings.get(), &Model::AppSettings::appearanceChanged, self,
             [self] { self->m_settings->applyAppearance(); });
@@ -184,7 +184,7 @@ void VelmoraApp::addAssistantDock(QWidget *content)
 {
     // The assistant lies over the workspace content, in the window's bottom-right corner.
     const Assistant::AgentToolProvider *tools = m_agentTools.get();
-    Views::AgentPanelSources sources{*m_store, *m_asa, m_settings->defaults().shared_from_this(),
+    Views::AgentPanelSources sources{*m_workspace, m_settings->defaults().shared_from_this(),
                                      [tools](const QString &name) {
                                          const std::optional<Assistant::AgentTool> tool = tools->tool(name);
                                          return tool && tool->kind == Assistant::AgentTool::Kind::ads;
@@ -206,7 +206,7 @@ void VelmoraApp::openWorkspaceWindow(bool background)
         m_environment.configureParts(parts, *m_workspace);
     if (m_environment.configureAdsParts)
         m_environment.configureAdsParts(parts, *m_workspace, [this] { emit settingsRequested(); });
-    auto *content = new Views::ContentView(*m_store, std::move(parts));
+    auto *content = new Views::ContentView(*m_workspace, std::move(parts));
     m_window = new WorkspaceWindow(content, m_settings->defaults().shared_from_this());
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);

@@ -6,7 +6,6 @@
 #include "SearchAds/ASAStore.h"
 #include "Store/AppStoreEnvironment.h"
 #include "Store/Workspace.h"
-#include "Views/SearchAds/AdsStores.h"
 #include "Views/Shell/ContentView.h"
 
 #include <QObject>

@@ -11,7 +11,6 @@
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
-#include "Views/SearchAds/AdsStores.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 
 #include <QAction>
@@ -108,9 +107,10 @@ private:
 
 } // namespace
 
-WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent, const Views::AdsStores *ads)
+WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidget *parent, bool adsScreens)
     : QWidget(parent),
-      m_sources(ads ? std::make_unique<AppleAdsToolbarSources>(ads->asa) : std::make_unique<Views::ToolbarSources>()),
+      m_sources(adsScreens ? std::make_unique<AppleAdsToolbarSources>(workspace.asa)
+                           : std::make_unique<Views::ToolbarSources>()),
       m_market(std::make_unique<Views::KeywordMarketSource>()),
       m_clipboard(std::make_shared<Views::GuiKeywordClipboard>())
 {
@@ -126,18 +126,18 @@ WorkspacePage::WorkspacePage(Store::AppStore &store, Actions actions, QWidget *p
     row->setContentsMargins(0, 0, 10, 0);
     row->setSpacing(0);
     m_toolbar = new Views::MainToolbar(
-        store, *m_sources, {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore},
+        workspace, *m_sources, {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore},
         m_toolbarRow);
     m_toolbar->setClipboard(m_clipboard);
     row->addWidget(m_toolbar, 1);
 
     m_workspace = new Views::KeywordWorkspace(
-        store, *m_sources, *m_market, *m_clipboard,
+        workspace, *m_sources, *m_market, *m_clipboard,
         {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
-    if (ads) {
-        const Views::AdsStores stores = *ads;
+    if (adsScreens) {
+        Store::Workspace *stores = &workspace;
         m_workspace->table()->setAdsSheetFactory([stores](const QStringList &terms, QWidget *parent) -> QDialog * {
-            return new Views::PushToAdsSheet(stores, terms, stores.store.selectedApp(), parent);
+            return new Views::PushToAdsSheet(*stores, terms, stores->store.selectedApp(), parent);
         });
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -17,7 +18,6 @@ class KeywordClipboard;
 }
 
 namespace Velmora::Views {
-struct AdsStores;
 class KeywordMarketSource;
 class KeywordWorkspace;
 class MainToolbar;
@@ -46,10 +46,9 @@ public:
         std::function<void()> onExplore;
     };
 
-    // With `ads`, the toolbar follows the Apple Ads connection and the keyword table pushes its
-    // picked keywords into ads.
-    WorkspacePage(Store::AppStore &store, Actions actions, QWidget *parent = nullptr,
-                  const Views::AdsStores *ads = nullptr);
+    // With `adsScreens`, the toolbar follows the Apple Ads connection and the keyword table pushes
+    // its picked keywords into ads.
+    WorkspacePage(Store::Workspace &workspace, Actions actions, QWidget *parent = nullptr, bool adsScreens = false);
     ~WorkspacePage() override;
 
     Views::MainToolbar *toolbar() const { return m_toolbar; }

@@ -10,7 +10,6 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/SearchAds/ASAReportView.h"
-#include "Views/SearchAds/AdsStores.h"
 #include "Views/SearchAds/SearchAdsView.h"
 
 namespace Velmora::App {
@@ -19,57 +18,56 @@ using Views::ContentView;
 
 void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &workspace)
 {
-    Store::AppStore *storePointer = &workspace.store;
-    Services::AppStoreClient *client = &workspace.appStoreClient;
-    parts.sidebar = [storePointer](const ContentView::SidebarActions &actions, QWidget *parent) -> QWidget * {
-        return new Views::AppSidebar(*storePointer, {actions.onAddApp, actions.onCreateTestApp, actions.onIdeaLab},
+    Store::Workspace *stores = &workspace;
+    parts.sidebar = [stores](const ContentView::SidebarActions &actions, QWidget *parent) -> QWidget * {
+        return new Views::AppSidebar(*stores, {actions.onAddApp, actions.onCreateTestApp, actions.onIdeaLab},
                                      parent);
     };
     // The keyword workspace brings its own toolbar row (toolbar and search field), so the frame's
     // separate toolbar slot stays empty. Suggestions, listing scores and Apple Ads plug into the
     // page's sources once their stores exist.
-    parts.keywordWorkspace = [storePointer](const ContentView::WorkspaceActions &actions,
+    parts.keywordWorkspace = [stores](const ContentView::WorkspaceActions &actions,
                                             QWidget *parent) -> QWidget * {
-        return new WorkspacePage(*storePointer,
+        return new WorkspacePage(*stores,
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
                                   actions.onShowASAReport, actions.onExplore},
                                  parent);
     };
-    parts.sheets[Views::WorkspaceSheet::addApp] = [storePointer, client](Model::TrackedApp *,
+    parts.sheets[Views::WorkspaceSheet::addApp] = [stores](Model::TrackedApp *,
                                                                          QWidget *parent) -> QDialog * {
-        return new Views::AddAppSheet(*storePointer, *client, {}, parent);
+        return new Views::AddAppSheet(*stores, {}, parent);
     };
-    parts.sheets[Views::WorkspaceSheet::addKeywords] = [storePointer](Model::TrackedApp *app,
+    parts.sheets[Views::WorkspaceSheet::addKeywords] = [stores](Model::TrackedApp *app,
                                                                      QWidget *parent) -> QDialog * {
-        return new Views::AddKeywordsSheet(*storePointer, app, parent);
+        return new Views::AddKeywordsSheet(*stores, app, parent);
     };
-    parts.sheets[Views::WorkspaceSheet::createTestApp] = [storePointer](Model::TrackedApp *,
+    parts.sheets[Views::WorkspaceSheet::createTestApp] = [stores](Model::TrackedApp *,
                                                                        QWidget *parent) -> QDialog * {
-        return new Views::CreateTestAppSheet(*storePointer, parent);
+        return new Views::CreateTestAppSheet(*stores, parent);
     };
     // Related searches, the market verdict and the ranked apps come with their own stores; until
     // then the detail shows their waiting states.
-    parts.keywordDetail = [storePointer](Model::Keyword *keyword, std::function<void()> onClose,
+    parts.keywordDetail = [stores](Model::Keyword *keyword, std::function<void()> onClose,
                                          QWidget *parent) -> QWidget * {
-        return new Views::KeywordDetailView(*storePointer, keyword, std::move(onClose), {}, parent);
+        return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), {}, parent);
     };
 }
 
 void WorkspaceParts::configureAds(ContentView::Parts &parts, Store::Workspace &workspace,
                                   std::function<void()> openSettings)
 {
-    const Views::AdsStores ads{workspace.store, workspace.asa, workspace.campaigns};
-    parts.keywordWorkspace = [ads](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
-        return new WorkspacePage(ads.store,
+    Store::Workspace *stores = &workspace;
+    parts.keywordWorkspace = [stores](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
+        return new WorkspacePage(*stores,
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
                                   actions.onShowASAReport, actions.onExplore},
-                                 parent, &ads);
+                                 parent, true);
     };
-    parts.pages[Store::AppStore::GlobalPage::searchAds] = [ads, openSettings](QWidget *parent) -> QWidget * {
-        return new Views::SearchAdsView(ads, openSettings, parent);
+    parts.pages[Store::AppStore::GlobalPage::searchAds] = [stores, openSettings](QWidget *parent) -> QWidget * {
+        return new Views::SearchAdsView(*stores, openSettings, parent);
     };
-    parts.sheets[Views::WorkspaceSheet::asaReport] = [ads](Model::TrackedApp *app, QWidget *parent) -> QDialog * {
-        return new Views::ASAReportView(ads, app, parent);
+    parts.sheets[Views::WorkspaceSheet::asaReport] = [stores](Model::TrackedApp *app, QWidget *parent) -> QDialog * {
+        return new Views::ASAReportView(*stores, app, parent);
     };
 }
 

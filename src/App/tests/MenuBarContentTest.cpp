@@ -9,8 +9,10 @@
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
-#include "Store/tests/StoreFixture.h"
+#include "Store/Workspace.h"
 #include "Support/testing/SyncWait.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -34,9 +36,11 @@ protected:
         environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
         environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
         store = std::make_unique<Store::AppStore>(*container->mainContext(), *settings, nullptr, environment);
+        stores = std::make_unique<Views::Testing::TestWorkspace>(*store);
     }
     ~MenuBarContentTest() override
     {
+        stores.reset();
         store.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -45,6 +49,7 @@ protected:
     std::unique_ptr<Model::ModelContainer> container;
     std::unique_ptr<Model::AppSettings> settings;
     std::unique_ptr<Store::AppStore> store;
+    std::unique_ptr<Views::Testing::TestWorkspace> stores;
     App::MenuBarController menuBar;
 };
 
@@ -62,7 +67,7 @@ TEST(MenuBarTextsTest, percentageIsTheWholePartAndTheCountAgreesWithItsNoun)
 TEST_F(MenuBarContentTest, statusFollowsTheRefreshBatch)
 {
     int opened = 0;
-    MenuBarContent panel(*store, menuBar, [&opened] { ++opened; }, [] {});
+    MenuBarContent panel(stores->workspace(), menuBar, [&opened] { ++opened; }, [] {});
     EXPECT_FALSE(panel.showsProgress());
     EXPECT_EQ(panel.statusText(), QStringLiteral("Data is up to date"));
 
@@ -83,7 +88,7 @@ TEST_F(MenuBarContentTest, statusFollowsTheRefreshBatch)
 
 TEST_F(MenuBarContentTest, refreshNowNeedsASelectedAppThatIsNotRefreshing)
 {
-    MenuBarContent panel(*store, menuBar, [] {}, [] {});
+    MenuBarContent panel(stores->workspace(), menuBar, [] {}, [] {});
     ASSERT_EQ(store->selectedApp(), nullptr);
     EXPECT_FALSE(panel.refreshButton()->isEnabled());
     EXPECT_TRUE(panel.openButton()->isEnabled());
@@ -96,7 +101,7 @@ TEST_F(MenuBarContentTest, refreshNowNeedsASelectedAppThatIsNotRefreshing)
     EXPECT_TRUE(MenuBarContent::canRefresh(*store));
 }
 
-class MenuBarRefreshTest : public Store::Testing::StoreFixture
+class MenuBarRefreshTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     App::MenuBarController menuBar;
@@ -110,7 +115,7 @@ TEST_F(MenuBarRefreshTest, refreshNowIsOfferedOnceUntilTheRunningRefreshEnds)
     measurement.gates.insert(QStringLiteral("focus timer"), gate);
     Store::AppStore &appStore = makeStore();
     appStore.setSelectedApp(app);
-    MenuBarContent panel(appStore, menuBar, [] {}, [] {});
+    MenuBarContent panel(stores(), menuBar, [] {}, [] {});
     ASSERT_TRUE(panel.refreshButton()->isEnabled());
 
     panel.refreshButton()->trigger();
@@ -143,7 +148,7 @@ TEST_F(MenuBarRefreshTest, dataIsUpToDateOnlyWhileEveryKeywordOfEveryAppHoldsAMe
     Model::Keyword *rain = addKeyword(other, QStringLiteral("rain"));
     Store::AppStore &appStore = makeStore();
     appStore.setSelectedApp(app);
-    MenuBarContent panel(appStore, menuBar, [] {}, [] {});
+    MenuBarContent panel(stores(), menuBar, [] {}, [] {});
     EXPECT_EQ(panel.statusText(), QStringLiteral("Some keywords are not measured yet"));
 
     measurement.live.insert(QStringLiteral("focus timer"), {metricsOf(3, 20, 30, 40), {}});
@@ -172,7 +177,7 @@ TEST_F(MenuBarContentTest, trayMenuOffersThePanelsActions)
 {
     int opened = 0;
     int quit = 0;
-    App::MenuBarExtra extra(*store, menuBar, [&opened] { ++opened; }, [&quit] { ++quit; });
+    App::MenuBarExtra extra(stores->workspace(), menuBar, [&opened] { ++opened; }, [&quit] { ++quit; });
     QMenu *menu = extra.contextMenu();
     QStringList titles;
     for (QAction *action : menu->actions())

@@ -90,8 +90,8 @@ void PromptChip::paintEvent(QPaintEvent *)
     painter.drawImage(arrowRect, Symbols::image(QStringLiteral("arrow.up.right"), arrowSide, arrow, devicePixelRatioF()));
 }
 
-AgentEmptyState::AgentEmptyState(Store::AppStore &store, SearchAds::ASAStore &asa, QWidget *parent)
-    : QWidget(parent), m_store(store), m_asa(asa)
+AgentEmptyState::AgentEmptyState(Store::Workspace &workspace, QWidget *parent)
+    : QWidget(parent), m_store(workspace.store), m_asa(workspace.asa)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 4, 14, 0);
@@ -127,12 +127,12 @@ AgentEmptyState::AgentEmptyState(Store::AppStore &store, SearchAds::ASAStore &as
     column->addLayout(m_chips);
     column->addSpacing(8);
 
-    connect(&store, &Store::AppStore::selectedAppChanged, this, &AgentEmptyState::refresh);
-    connect(&store, &Store::AppStore::selectedCountryChanged, this, &AgentEmptyState::refresh);
-    connect(&store, &Store::AppStore::keywordsRevisionChanged, this, &AgentEmptyState::refresh);
-    connect(&asa, &SearchAds::ASAStore::enabledChanged, this, &AgentEmptyState::refresh);
-    connect(&asa, &SearchAds::ASAStore::stateChanged, this, &AgentEmptyState::refresh);
-    connect(&asa, &SearchAds::ASAStore::credentialsChanged, this, &AgentEmptyState::refresh);
+    connect(&m_store, &Store::AppStore::selectedAppChanged, this, &AgentEmptyState::refresh);
+    connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &AgentEmptyState::refresh);
+    connect(&m_store, &Store::AppStore::keywordsRevisionChanged, this, &AgentEmptyState::refresh);
+    connect(&m_asa, &SearchAds::ASAStore::enabledChanged, this, &AgentEmptyState::refresh);
+    connect(&m_asa, &SearchAds::ASAStore::stateChanged, this, &AgentEmptyState::refresh);
+    connect(&m_asa, &SearchAds::ASAStore::credentialsChanged, this, &AgentEmptyState::refresh);
     refresh();
 }
 

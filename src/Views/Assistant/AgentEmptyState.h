@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Views/Assistant/AgentPrompts.h"
 #include "Views/Kit/HoverButton.h"
 
@@ -49,7 +50,7 @@ class AgentEmptyState final : public QWidget
     Q_DISABLE_COPY_MOVE(AgentEmptyState)
 
 public:
-    AgentEmptyState(Store::AppStore &store, SearchAds::ASAStore &asa, QWidget *parent = nullptr);
+    explicit AgentEmptyState(Store::Workspace &workspace, QWidget *parent = nullptr);
 
     QLabel *titleLabel() const { return m_title; }
     QList<PromptChip *> chips() const;

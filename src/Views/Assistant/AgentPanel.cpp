@@ -67,7 +67,7 @@ AgentPanel::AgentPanel(AgentSession &session, AgentPanelSources sources, QWidget
     m_column->setSpacing(13);
     m_thinking = new AgentThinkingRow;
     m_column->addWidget(m_thinking);
-    m_empty = new AgentEmptyState(m_sources.store, m_sources.asa);
+    m_empty = new AgentEmptyState(m_sources.workspace);
     m_column->addWidget(m_empty);
     auto *bottom = new QWidget;
     bottom->setObjectName(QStringLiteral("assistant.bottom"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Views/Assistant/AgentPanelRules.h"
 
 #include <QHash>
@@ -38,8 +39,7 @@ class ResizeGrip;
 // What the assistant's views read besides the session.
 struct AgentPanelSources
 {
-    Store::AppStore &store;
-    SearchAds::ASAStore &asa;
+    Store::Workspace &workspace;
     // Where the panel's size is kept; none: the standard user defaults.
     std::shared_ptr<Model::UserDefaults> defaults;
     // Whether the tool of that name proposes Apple Ads changes.

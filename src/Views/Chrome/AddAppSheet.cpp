@@ -128,11 +128,10 @@ QString AddAppSheet::trimmedQuery(const QString &text)
     return trimSpacesAndTabs(text);
 }
 
-AddAppSheet::AddAppSheet(Store::AppStore &store, Services::AppStoreClient &client, Environment environment,
-                         QWidget *parent)
-    : QDialog(parent), m_store(store), m_environment(std::move(environment))
+AddAppSheet::AddAppSheet(Store::Workspace &workspace, Environment environment, QWidget *parent)
+    : QDialog(parent), m_store(workspace.store), m_environment(std::move(environment))
 {
-    Services::AppStoreClient *appStore = &client;
+    Services::AppStoreClient *appStore = &workspace.appStoreClient;
     if (!m_environment.searchAppsMerged)
         m_environment.searchAppsMerged = [appStore](QString term, QString storefront, int limit) {
             return appStore->searchAppsMerged(std::move(term), std::move(storefront), limit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Model/AppStoreApp.h"
 #include "Model/Country.h"
 #include "Support/CancelToken.h"
@@ -50,7 +51,7 @@ public:
     static constexpr int minimumTypedLength = 2;
     static constexpr int searchLimit = 30;
 
-    // Where the sheet searches. Empty members take the shared App Store client and the system clock.
+    // Where the sheet searches. Empty members take the workspace's App Store client and the system clock.
     struct Environment
     {
         std::function<QCoro::Task<QList<Model::AppStoreApp>>(QString term, QString storefront, int limit)>
@@ -59,9 +60,8 @@ public:
         std::shared_ptr<Support::Clock> clock;
     };
 
-    // Searches and look-ups the environment leaves empty go to `client`.
-    AddAppSheet(Store::AppStore &store, Services::AppStoreClient &client, Environment environment = {},
-                QWidget *parent = nullptr);
+    // Searches and look-ups the environment leaves empty go to the workspace's App Store client.
+    explicit AddAppSheet(Store::Workspace &workspace, Environment environment = {}, QWidget *parent = nullptr);
     ~AddAppSheet() override;
 
     // The App Store id in a text: the digits after a word starting "id" (six or more), else the

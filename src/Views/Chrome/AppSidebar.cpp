@@ -68,8 +68,8 @@ QCoro::Task<> refreshKeywordsOf(QPointer<Store::AppStore> store, QPointer<Model:
 
 } // namespace
 
-AppSidebar::AppSidebar(Store::AppStore &store, Actions actions, QWidget *parent)
-    : QWidget(parent), m_store(store), m_actions(std::move(actions)), m_rowMenu(new QMenu(this))
+AppSidebar::AppSidebar(Store::Workspace &workspace, Actions actions, QWidget *parent)
+    : QWidget(parent), m_store(workspace.store), m_actions(std::move(actions)), m_rowMenu(new QMenu(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

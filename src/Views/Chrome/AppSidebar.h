@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Model/ModelObject.h"
 #include "Store/AppStore.h"
 
@@ -39,7 +40,7 @@ public:
         std::function<void()> onIdeaLab;
     };
 
-    AppSidebar(Store::AppStore &store, Actions actions, QWidget *parent = nullptr);
+    AppSidebar(Store::Workspace &workspace, Actions actions, QWidget *parent = nullptr);
 
     // Re-derives the rows, their order and every highlight from the store and the model.
     void refresh();

@@ -20,8 +20,8 @@ QFont codeFont() { return Typography::systemFont(13, QFont::DemiBold); }
 
 } // namespace
 
-CountryPicker::CountryPicker(Store::AppStore &store, QWidget *parent)
-    : HoverButton(parent), m_store(store), m_menu(new QMenu(this))
+CountryPicker::CountryPicker(Store::Workspace &workspace, QWidget *parent)
+    : HoverButton(parent), m_store(workspace.store), m_menu(new QMenu(this))
 {
     setToolTip(tr("Storefront"));
     // One column in table order that scrolls, rather than columns that fill the screen's height.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Model/Country.h"
 
 #include "Views/Kit/HoverButton.h"
@@ -32,7 +33,7 @@ public:
     // The menu scrolls beyond this height (about twenty storefronts).
     static constexpr int menuMaximumHeight = 480;
 
-    explicit CountryPicker(Store::AppStore &store, QWidget *parent = nullptr);
+    explicit CountryPicker(Store::Workspace &workspace, QWidget *parent = nullptr);
 
     // One item per storefront of the table, in table order; only the one equal (code, name and
     // storefront id) to the selection is checked.

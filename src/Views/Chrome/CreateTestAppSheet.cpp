@@ -67,9 +67,9 @@ QString CreateTestAppSheet::trimmedName(const QString &text)
     return trimSpacesAndTabs(text);
 }
 
-CreateTestAppSheet::CreateTestAppSheet(Store::AppStore &store, QWidget *parent)
+CreateTestAppSheet::CreateTestAppSheet(Store::Workspace &workspace, QWidget *parent)
     : QDialog(parent)
-    , m_store(store)
+    , m_store(workspace.store)
     , m_name(new QLineEdit)
     , m_category(new QComboBox)
     , m_description(new QPlainTextEdit)

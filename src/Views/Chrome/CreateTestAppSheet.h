@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QDialog>
 #include <QStringList>
 
@@ -26,7 +27,7 @@ public:
     static constexpr int sheetWidth = 460;
     static constexpr int sheetHeight = 440;
 
-    explicit CreateTestAppSheet(Store::AppStore &store, QWidget *parent = nullptr);
+    explicit CreateTestAppSheet(Store::Workspace &workspace, QWidget *parent = nullptr);
 
     // The categories offered, in order.
     static const QStringList &categories();

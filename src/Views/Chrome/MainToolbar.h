@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Store/AppStore.h"
 
 #include <QMetaObject>
@@ -44,7 +45,7 @@ public:
         std::function<void()> onExplore;
     };
 
-    MainToolbar(Store::AppStore &store, ToolbarSources &sources, Actions actions, QWidget *parent = nullptr);
+    MainToolbar(Store::Workspace &workspace, ToolbarSources &sources, Actions actions, QWidget *parent = nullptr);
     ~MainToolbar() override;
 
     // Replace the clipboard and the export's save dialog (tests); by default the application's.

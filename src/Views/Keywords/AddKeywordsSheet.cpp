@@ -111,8 +111,8 @@ protected:
 
 } // namespace
 
-AddKeywordsSheet::AddKeywordsSheet(Store::AppStore &store, Model::TrackedApp *app, QWidget *parent)
-    : QDialog(parent), m_store(store), m_app(app)
+AddKeywordsSheet::AddKeywordsSheet(Store::Workspace &workspace, Model::TrackedApp *app, QWidget *parent)
+    : QDialog(parent), m_store(workspace.store), m_app(app)
 {
     setWindowTitle(tr("Add Keywords"));
     setWindowModality(Qt::WindowModal);

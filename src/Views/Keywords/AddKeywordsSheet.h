@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Store/AppStore.h"
 
 #include <QDialog>
@@ -36,7 +37,7 @@ public:
     // Forgets the app's mined suggestions so that the next load mines them again.
     using SuggestionsReset = std::function<void(Model::TrackedApp &app)>;
 
-    AddKeywordsSheet(Store::AppStore &store, Model::TrackedApp *app, QWidget *parent = nullptr);
+    AddKeywordsSheet(Store::Workspace &workspace, Model::TrackedApp *app, QWidget *parent = nullptr);
 
     // Who forgets the app's suggestions after adding; nothing happens while none is set.
     void setSuggestionsReset(SuggestionsReset reset) { m_resetSuggestions = std::move(reset); }

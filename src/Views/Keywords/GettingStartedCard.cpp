@@ -198,10 +198,10 @@ QString GettingStartedView::rankingHelp(qint64 trackId)
                        : tr("Find the terms the App Store already shows this app for");
 }
 
-GettingStartedView::GettingStartedView(Store::AppStore &store, Model::TrackedApp *app,
+GettingStartedView::GettingStartedView(Store::Workspace &workspace, Model::TrackedApp *app,
                                        std::function<void()> onAddKeywords, std::function<void()> onShowSuggestions,
                                        QWidget *parent)
-    : QWidget(parent), m_store(store), m_app(app), m_onAddKeywords(std::move(onAddKeywords)),
+    : QWidget(parent), m_store(workspace.store), m_app(app), m_onAddKeywords(std::move(onAddKeywords)),
       m_onShowSuggestions(std::move(onShowSuggestions))
 {
     auto *outer = new QVBoxLayout(this);

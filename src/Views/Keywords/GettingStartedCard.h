@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -45,7 +46,7 @@ public:
     // The ranking button's help for an app: test apps cannot be swept.
     static QString rankingHelp(qint64 trackId);
 
-    GettingStartedView(Store::AppStore &store, Model::TrackedApp *app, std::function<void()> onAddKeywords,
+    GettingStartedView(Store::Workspace &workspace, Model::TrackedApp *app, std::function<void()> onAddKeywords,
                        std::function<void()> onShowSuggestions, QWidget *parent = nullptr);
 
     SheetButton *rankingButton() const { return m_ranking; }

@@ -45,9 +45,10 @@ protected:
 
 } // namespace
 
-KeywordDetailView::KeywordDetailView(Store::AppStore &store, Model::Keyword *keyword, std::function<void()> onClose,
+KeywordDetailView::KeywordDetailView(Store::Workspace &workspace, Model::Keyword *keyword, std::function<void()> onClose,
                                      Sources sources, QWidget *parent)
-    : QWidget(parent), m_store(store), m_keyword(keyword), m_onClose(std::move(onClose)), m_sources(std::move(sources))
+    : QWidget(parent), m_store(workspace.store), m_keyword(keyword), m_onClose(std::move(onClose)),
+      m_sources(std::move(sources))
 {
     setFixedSize(panelWidth, panelHeight);
     setAutoFillBackground(true);

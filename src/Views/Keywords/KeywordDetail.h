@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Services/ConceptDemand.h"
 #include "Views/Keywords/KeywordBottomLine.h"
 #include "Views/Keywords/KeywordDetailFigures.h"
@@ -60,7 +61,7 @@ public:
         RankedAppsFactory rankedApps;
     };
 
-    KeywordDetailView(Store::AppStore &store, Model::Keyword *keyword, std::function<void()> onClose,
+    KeywordDetailView(Store::Workspace &workspace, Model::Keyword *keyword, std::function<void()> onClose,
                       Sources sources = {}, QWidget *parent = nullptr);
 
     Model::Keyword *keyword() const { return m_keyword.data(); }

@@ -64,9 +64,9 @@ W *passive(W *widget)
 
 } // namespace
 
-KeywordRow::KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+KeywordRow::KeywordRow(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
                        QWidget *parent)
-    : QWidget(parent), m_store(store), m_market(market), m_clipboard(clipboard)
+    : QWidget(parent), m_store(workspace.store), m_market(market), m_clipboard(clipboard)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);

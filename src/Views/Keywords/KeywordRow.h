@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Views/Keywords/KeywordLayout.h"
 #include "Views/Keywords/KeywordRowActions.h"
 
@@ -45,7 +46,7 @@ class KeywordRow final : public QWidget
 public:
     static constexpr int rowHeight = 52;
 
-    KeywordRow(Store::AppStore &store, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+    KeywordRow(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
                QWidget *parent = nullptr);
     ~KeywordRow() override;
 

@@ -23,10 +23,10 @@ namespace {
 constexpr int barBottomGap = 16;
 }
 
-KeywordTableView::KeywordTableView(Store::AppStore &store, KeywordMarketSource &market,
+KeywordTableView::KeywordTableView(Store::Workspace &workspace, KeywordMarketSource &market,
                                    Store::KeywordClipboard &clipboard, std::function<bool()> adsUsable,
                                    QWidget *parent)
-    : QWidget(parent), m_store(store), m_market(market), m_clipboard(clipboard)
+    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_market(market), m_clipboard(clipboard)
 {
     // A click anywhere in the table gives it the keyboard (for Delete), unless a child takes it.
     setFocusPolicy(Qt::ClickFocus);
@@ -57,7 +57,7 @@ KeywordTableView::KeywordTableView(Store::AppStore &store, KeywordMarketSource &
     // The table lies on the text background; setWidget() made the content fill itself.
     m_content->setBackgroundRole(QPalette::Base);
 
-    m_bar = new SelectionActionBar(store, clipboard, std::move(adsUsable), this);
+    m_bar = new SelectionActionBar(workspace, clipboard, std::move(adsUsable), this);
     m_bar->setOnAddTag([this](const QList<Model::Keyword *> &keywords) { requestNewTag(keywords); });
     m_bar->setOnRunAds([this](const QList<Model::Keyword *> &keywords) { requestRunAds(keywords); });
     m_bar->hide();
@@ -88,7 +88,7 @@ double KeywordTableView::contentWidth(double offeredWidth)
 
 QWidget *KeywordTableView::makeRow(QWidget *parent)
 {
-    auto *row = new KeywordRow(m_store, m_market, m_clipboard, parent);
+    auto *row = new KeywordRow(m_workspace, m_market, m_clipboard, parent);
     row->setSingleClickDelay(m_singleClickDelay);
     row->setCallbacks(rowCallbacks());
     row->setColumnLayout(m_layout);
@@ -237,7 +237,7 @@ void KeywordTableView::requestNewTag(const QList<Model::Keyword *> &keywords)
 {
     m_newTagBox = KeywordsBox::of(keywords);
     const QUuid id = m_newTagBox->id;
-    present(new NewTagSheet(m_store, keywords, this), [self = QPointer<KeywordTableView>(this), id] {
+    present(new NewTagSheet(m_workspace, keywords, this), [self = QPointer<KeywordTableView>(this), id] {
         // A newer request may have replaced the box in the meantime.
         if (self && self->m_newTagBox && self->m_newTagBox->id == id)
             self->m_newTagBox.reset();

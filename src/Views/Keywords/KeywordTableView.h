@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Views/Keywords/KeywordLayout.h"
 #include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Keywords/KeywordsBox.h"
@@ -44,7 +45,7 @@ public:
     using TermSheetFactory = std::function<QDialog *(Model::Keyword *keyword, QWidget *parent)>;
     using AdsSheetFactory = std::function<QDialog *(const QStringList &terms, QWidget *parent)>;
 
-    KeywordTableView(Store::AppStore &store, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+    KeywordTableView(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
                      std::function<bool()> adsUsable = {}, QWidget *parent = nullptr);
     ~KeywordTableView() override;
 
@@ -91,6 +92,7 @@ private:
     KeywordRowCallbacks rowCallbacks();
     void present(QDialog *dialog, std::function<void()> onClosed);
 
+    Store::Workspace &m_workspace;
     Store::AppStore &m_store;
     KeywordMarketSource &m_market;
     Store::KeywordClipboard &m_clipboard;

@@ -19,16 +19,17 @@
 
 namespace Velmora::Views {
 
-KeywordWorkspace::KeywordWorkspace(Store::AppStore &store, ToolbarSources &sources, KeywordMarketSource &market,
+KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &sources, KeywordMarketSource &market,
                                    Store::KeywordClipboard &clipboard, Actions actions, QWidget *parent)
-    : QWidget(parent), m_store(store), m_sources(sources), m_market(market), m_actions(std::move(actions))
+    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_sources(sources), m_market(market),
+      m_actions(std::move(actions))
 {
     setMinimumSize(950, 480);
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(tr("Search keywords"));
     m_search->setClearButtonEnabled(true);
-    m_search->setText(store.searchText());
+    m_search->setText(m_store.searchText());
     m_search->hide(); // the window's toolbar shows it
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text != m_store.searchText())
@@ -43,10 +44,10 @@ KeywordWorkspace::KeywordWorkspace(Store::AppStore &store, ToolbarSources &sourc
     auto *tableColumn = new QVBoxLayout(m_tablePage);
     tableColumn->setContentsMargins(0, 0, 0, 0);
     tableColumn->setSpacing(0);
-    m_failures = new MeasurementFailureBanner(store, m_tablePage);
+    m_failures = new MeasurementFailureBanner(workspace, m_tablePage);
     tableColumn->addWidget(m_failures);
     QPointer<ToolbarSources> guardSources(&sources);
-    m_table = new KeywordTableView(store, market, clipboard, [guardSources] {
+    m_table = new KeywordTableView(workspace, market, clipboard, [guardSources] {
         return guardSources && appleAdsReportAvailable(guardSources->appleAdsStatus());
     }, m_tablePage);
     m_table->setOnOpenKeyword([this](Model::Keyword *keyword) {
@@ -146,7 +147,7 @@ QWidget *KeywordWorkspace::pageWidget(Page page)
         delete m_hosted;
         QWidget *widget = nullptr;
         if (page == Page::gettingStarted) {
-            widget = new GettingStartedView(m_store, app, [this] {
+            widget = new GettingStartedView(m_workspace, app, [this] {
                 if (m_actions.onAddKeywords)
                     m_actions.onAddKeywords();
             }, m_actions.onShowSuggestions, this);

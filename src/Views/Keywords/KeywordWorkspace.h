@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -50,7 +51,7 @@ public:
     // trending, rating) for the app; null leaves the page empty.
     using PageFactory = std::function<QWidget *(Page page, Model::TrackedApp *app, QWidget *parent)>;
 
-    KeywordWorkspace(Store::AppStore &store, ToolbarSources &sources, KeywordMarketSource &market,
+    KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &sources, KeywordMarketSource &market,
                      Store::KeywordClipboard &clipboard, Actions actions, QWidget *parent = nullptr);
     ~KeywordWorkspace() override;
 
@@ -88,6 +89,7 @@ private:
     void refreshLoadingBar();
     QWidget *pageWidget(Page page);
 
+    Store::Workspace &m_workspace;
     Store::AppStore &m_store;
     ToolbarSources &m_sources;
     KeywordMarketSource &m_market;

@@ -15,8 +15,8 @@ constexpr int symbolSide = 14;
 constexpr int inset = 16;
 }
 
-MeasurementFailureBanner::MeasurementFailureBanner(Store::AppStore &store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+MeasurementFailureBanner::MeasurementFailureBanner(Store::Workspace &workspace, QWidget *parent)
+    : QWidget(parent), m_store(workspace.store)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(inset + symbolSide + 8, 8, inset, 8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QWidget>
 
 namespace Velmora::Store {
@@ -20,7 +21,7 @@ class MeasurementFailureBanner final : public QWidget
     Q_DISABLE_COPY_MOVE(MeasurementFailureBanner)
 
 public:
-    explicit MeasurementFailureBanner(Store::AppStore &store, QWidget *parent = nullptr);
+    explicit MeasurementFailureBanner(Store::Workspace &workspace, QWidget *parent = nullptr);
 
     // The sentence shown, empty while hidden.
     QString text() const;

@@ -29,9 +29,9 @@ QFrame *divider(QWidget *parent)
 
 } // namespace
 
-SelectionActionBar::SelectionActionBar(Store::AppStore &store, Store::KeywordClipboard &clipboard,
+SelectionActionBar::SelectionActionBar(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                                        std::function<bool()> adsUsable, QWidget *parent)
-    : QWidget(parent), m_store(store), m_clipboard(clipboard), m_adsUsable(std::move(adsUsable))
+    : QWidget(parent), m_store(workspace.store), m_clipboard(clipboard), m_adsUsable(std::move(adsUsable))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(barHeight);

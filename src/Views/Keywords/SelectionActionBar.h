@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -33,7 +34,7 @@ public:
     static constexpr int fieldLimit = 100;
 
     // adsUsable tells whether Apple Ads is switched on, connected and fully configured.
-    SelectionActionBar(Store::AppStore &store, Store::KeywordClipboard &clipboard,
+    SelectionActionBar(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                        std::function<bool()> adsUsable = {}, QWidget *parent = nullptr);
 
     void setOnAddTag(std::function<void(const QList<Model::Keyword *> &)> action) { m_onAddTag = std::move(action); }

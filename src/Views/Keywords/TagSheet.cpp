@@ -13,8 +13,8 @@
 
 namespace Velmora::Views {
 
-NewTagSheet::NewTagSheet(Store::AppStore &store, const QList<Model::Keyword *> &keywords, QWidget *parent)
-    : QDialog(parent), m_store(store)
+NewTagSheet::NewTagSheet(Store::Workspace &workspace, const QList<Model::Keyword *> &keywords, QWidget *parent)
+    : QDialog(parent), m_store(workspace.store)
 {
     for (Model::Keyword *keyword : keywords)
         m_keywords.append(keyword);

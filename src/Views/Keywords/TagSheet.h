@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 
 #include <QDialog>
@@ -31,7 +32,7 @@ public:
     static constexpr int sheetWidth = 380;
     static constexpr int sheetHeight = 300;
 
-    NewTagSheet(Store::AppStore &store, const QList<Model::Keyword *> &keywords, QWidget *parent = nullptr);
+    NewTagSheet(Store::Workspace &workspace, const QList<Model::Keyword *> &keywords, QWidget *parent = nullptr);
 
     // "Apply a tag to 1 keyword." / "Apply a tag to 3 keywords."
     static QString subtitleText(qsizetype count);

@@ -51,8 +51,8 @@ QStringList ASAReportView::trackPhrases(const QSet<QString> &selected)
     return terms;
 }
 
-ASAReportView::ASAReportView(AdsStores stores, Model::TrackedApp *app, QWidget *parent)
-    : QDialog(parent), m_stores(stores), m_app(app)
+ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app, QWidget *parent)
+    : QDialog(parent), m_workspace(workspace), m_app(app)
 {
     setWindowTitle(tr("Apple Search Ads Report"));
     setWindowModality(Qt::WindowModal);
@@ -192,7 +192,7 @@ void ASAReportView::showEvent(QShowEvent *event)
 QCoro::Task<> ASAReportView::loadCampaigns()
 {
     QPointer<ASAReportView> self(this);
-    SearchAds::ASAStore &asa = m_stores.asa;
+    SearchAds::ASAStore &asa = m_workspace.asa;
     m_loadingCampaigns = true;
     refresh();
     auto accountRead = asa.resolveAdAccount();
@@ -230,7 +230,7 @@ QCoro::Task<> ASAReportView::runReport()
     if (!m_selectedCampaign || m_runningReport)
         co_return;
     QPointer<ASAReportView> self(this);
-    SearchAds::ASAStore &asa = m_stores.asa;
+    SearchAds::ASAStore &asa = m_workspace.asa;
     const qint64 campaignId = *m_selectedCampaign;
     m_runningReport = true;
     m_error.reset();
@@ -294,7 +294,7 @@ void ASAReportView::track()
     if (m_selected.isEmpty())
         return;
     if (m_app)
-        m_stores.store.addKeywordPhrases(trackPhrases(m_selected), m_app, true);
+        m_workspace.store.addKeywordPhrases(trackPhrases(m_selected), m_app, true);
     accept();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SearchAds/ASAValues.h"
-#include "Views/SearchAds/AdsStores.h"
+#include "Store/Workspace.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -40,7 +40,7 @@ public:
         QStringLiteral("No Apple Ads account is reachable with these credentials.");
     static inline const QString emptyReportText = QStringLiteral("No search terms with metrics in the last 30 days.");
 
-    ASAReportView(AdsStores stores, Model::TrackedApp *app, QWidget *parent = nullptr);
+    ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app, QWidget *parent = nullptr);
     ~ASAReportView() override;
 
     // "Track 2 Terms", "Track 1 Term".
@@ -79,7 +79,7 @@ private:
     void refresh();
     void rebuildRows();
 
-    AdsStores m_stores;
+    Store::Workspace &m_workspace;
     QPointer<Model::TrackedApp> m_app;
     QList<SearchAds::ASACampaign> m_campaigns;
     std::optional<qint64> m_selectedCampaign;

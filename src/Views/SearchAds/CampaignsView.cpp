@@ -101,8 +101,8 @@ QStringList CampaignsView::menuTitles(const ASACampaign &campaign)
     return {toggleTitle(campaign.status), tr("Delete Campaign")};
 }
 
-CampaignsView::CampaignsView(AdsStores stores, QWidget *parent)
-    : QWidget(parent), m_stores(stores), m_confirmation(new ConfirmationPresenter(stores.campaigns, this)),
+CampaignsView::CampaignsView(Store::Workspace &workspace, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_confirmation(new ConfirmationPresenter(workspace.campaigns, this)),
       m_stack(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("campaignsView"));
@@ -134,13 +134,13 @@ CampaignsView::CampaignsView(AdsStores stores, QWidget *parent)
     m_stack->addWidget(m_empty);
     m_stack->addWidget(buildList());
 
-    ASACampaignStore &store = m_stores.campaigns;
+    ASACampaignStore &store = m_workspace.campaigns;
     for (auto signal : {&ASACampaignStore::campaignsChanged, &ASACampaignStore::loadingChanged,
                         &ASACampaignStore::performanceChanged})
         connect(&store, signal, this, &CampaignsView::refresh);
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
-        connect(&m_stores.asa, signal, this, &CampaignsView::refresh);
+        connect(&m_workspace.asa, signal, this, &CampaignsView::refresh);
     refresh();
 }
 
@@ -230,7 +230,7 @@ QWidget *CampaignsView::buildList()
 void CampaignsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QCoro::Task<> task = loadOnAppear(&m_stores.campaigns);
+    QCoro::Task<> task = loadOnAppear(&m_workspace.campaigns);
     Q_UNUSED(task);
     m_confirmation->setActive(true);
 }
@@ -253,8 +253,8 @@ std::optional<QString> CampaignsView::emptyErrorText() const
 
 void CampaignsView::refresh()
 {
-    const ASACampaignStore &store = m_stores.campaigns;
-    m_shown = shownFor(adsUsable(m_stores.asa), store.isLoading(), !store.campaigns().isEmpty());
+    const ASACampaignStore &store = m_workspace.campaigns;
+    m_shown = shownFor(adsUsable(m_workspace.asa), store.isLoading(), !store.campaigns().isEmpty());
     switch (m_shown) {
     case Shown::notConnected:
         m_stack->setCurrentWidget(m_notConnected);
@@ -278,8 +278,8 @@ void CampaignsView::refresh()
 
 void CampaignsView::rebuildRows()
 {
-    const QList<ASACampaign> campaigns = m_stores.campaigns.campaigns();
-    const auto performance = m_stores.campaigns.performance();
+    const QList<ASACampaign> campaigns = m_workspace.campaigns.campaigns();
+    const auto performance = m_workspace.campaigns.performance();
     const auto perfOf = [&performance](qint64 id) -> std::optional<SearchAds::ASACampaignPerf> {
         if (const auto it = performance.constFind(id); it != performance.constEnd())
             return *it;
@@ -321,7 +321,7 @@ std::optional<ASACampaign> CampaignsView::shownCampaign() const
 {
     if (!m_selectedCampaign)
         return std::nullopt;
-    for (const ASACampaign &campaign : m_stores.campaigns.campaigns())
+    for (const ASACampaign &campaign : m_workspace.campaigns.campaigns())
         if (campaign.id == m_selectedCampaign->id)
             return campaign;
     return m_selectedCampaign;
@@ -336,7 +336,7 @@ void CampaignsView::refreshDetail()
         return;
     }
     if (!m_detail) {
-        m_detail = new CampaignDetailView(m_stores.campaigns, *campaign, m_detailPane);
+        m_detail = new CampaignDetailView(m_workspace.campaigns, *campaign, m_detailPane);
         m_detailPane->layout()->addWidget(m_detail);
         connect(m_detail, &CampaignDetailView::adGroupChosen, this, [this](const SearchAds::ASAAdGroup &group) {
             m_selectedAdGroup = group;
@@ -354,25 +354,25 @@ void CampaignsView::select(const ASACampaign &campaign)
     for (CampaignRow *row : m_rows)
         row->setSelected(row->campaign().id == campaign.id);
     refreshDetail();
-    QCoro::Task<> task = loadCampaignLevels(&m_stores.campaigns, campaign.id);
+    QCoro::Task<> task = loadCampaignLevels(&m_workspace.campaigns, campaign.id);
     Q_UNUSED(task);
 }
 
 void CampaignsView::toggleStatus(const ASACampaign &campaign)
 {
     const QString status = toggledStatus(campaign.status);
-    m_stores.campaigns.propose(
+    m_workspace.campaigns.propose(
         ASAChange::updateCampaign(campaign, campaign.currency, std::nullopt, campaign.dailyBudget, status).change);
 }
 
 void CampaignsView::deleteCampaign(const ASACampaign &campaign)
 {
-    m_stores.campaigns.propose(ASAChange::deleteCampaign(campaign));
+    m_workspace.campaigns.propose(ASAChange::deleteCampaign(campaign));
 }
 
 void CampaignsView::rereadAccount()
 {
-    QCoro::Task<> task = reread(&m_stores.campaigns);
+    QCoro::Task<> task = reread(&m_workspace.campaigns);
     Q_UNUSED(task);
 }
 
@@ -380,7 +380,7 @@ void CampaignsView::showNewCampaign()
 {
     if (m_newCampaign)
         return;
-    m_newCampaign = new NewCampaignSheet(m_stores, window());
+    m_newCampaign = new NewCampaignSheet(m_workspace, window());
     connect(m_newCampaign, &QDialog::finished, m_newCampaign, &QObject::deleteLater);
     m_newCampaign->open();
 }

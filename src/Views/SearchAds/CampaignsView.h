@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SearchAds/ASAValues.h"
-#include "Views/SearchAds/AdsStores.h"
+#include "Store/Workspace.h"
 #include "Views/SearchAds/CampaignDetailView.h"
 #include "Views/SearchAds/NewCampaignSheet.h"
 
@@ -35,7 +35,7 @@ class CampaignsView final : public QWidget
 public:
     enum class Shown { notConnected, loading, empty, split };
 
-    explicit CampaignsView(AdsStores stores, QWidget *parent = nullptr);
+    explicit CampaignsView(Store::Workspace &workspace, QWidget *parent = nullptr);
     ~CampaignsView() override;
 
     static Shown shownFor(bool usable, bool isLoading, bool hasCampaigns);
@@ -74,7 +74,7 @@ private:
     // The chosen campaign as the store now holds it, else as it was chosen.
     std::optional<SearchAds::ASACampaign> shownCampaign() const;
 
-    AdsStores m_stores;
+    Store::Workspace &m_workspace;
     Shown m_shown = Shown::notConnected;
     std::optional<SearchAds::ASACampaign> m_selectedCampaign;
     std::optional<SearchAds::ASAAdGroup> m_selectedAdGroup;

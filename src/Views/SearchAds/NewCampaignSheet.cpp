@@ -51,8 +51,8 @@ Model::TrackedApp *NewCampaignSheet::prefillApp(Model::TrackedApp *selected, con
     return nullptr;
 }
 
-NewCampaignSheet::NewCampaignSheet(AdsStores stores, QWidget *parent)
-    : QDialog(parent), m_stores(stores), m_apps(stores.store.context().fetchAppsBySortIndex()), m_name(new QLineEdit),
+NewCampaignSheet::NewCampaignSheet(Store::Workspace &workspace, QWidget *parent)
+    : QDialog(parent), m_workspace(workspace), m_apps(workspace.store.context().fetchAppsBySortIndex()), m_name(new QLineEdit),
       m_app(new QComboBox), m_countries(new QLineEdit), m_budget(new QLineEdit(QStringLiteral("10.00"))),
       m_note(new QLabel), m_cancel(new QPushButton(tr("Cancel"))), m_review(new QPushButton(tr("Review")))
 {
@@ -121,7 +121,7 @@ NewCampaignSheet::NewCampaignSheet(AdsStores stores, QWidget *parent)
     for (QLineEdit *field : {m_name, m_countries, m_budget})
         connect(field, &QLineEdit::textChanged, this, &NewCampaignSheet::refresh);
     connect(m_app, &QComboBox::currentIndexChanged, this, &NewCampaignSheet::refresh);
-    connect(&m_stores.campaigns, &SearchAds::ASACampaignStore::campaignsChanged, this, &NewCampaignSheet::refresh);
+    connect(&m_workspace.campaigns, &SearchAds::ASACampaignStore::campaignsChanged, this, &NewCampaignSheet::refresh);
     prefill();
     refresh();
     m_name->setFocus();
@@ -131,19 +131,19 @@ NewCampaignSheet::~NewCampaignSheet() = default;
 
 void NewCampaignSheet::prefill()
 {
-    Model::TrackedApp *app = prefillApp(m_stores.store.selectedApp(), m_apps);
+    Model::TrackedApp *app = prefillApp(m_workspace.store.selectedApp(), m_apps);
     if (!app)
         return;
     m_app->setCurrentIndex(m_app->findData(QVariant(app->trackId())));
     if (m_name->text().isEmpty())
         m_name->setText(app->name());
     if (m_countries->text().isEmpty())
-        m_countries->setText(m_stores.store.country(*app).code.toUpper());
+        m_countries->setText(m_workspace.store.country(*app).code.toUpper());
 }
 
 QString NewCampaignSheet::currency() const
 {
-    const QList<SearchAds::ASACampaign> campaigns = m_stores.campaigns.campaigns();
+    const QList<SearchAds::ASACampaign> campaigns = m_workspace.campaigns.campaigns();
     return campaigns.isEmpty() ? QStringLiteral("USD") : campaigns.first().currency;
 }
 
@@ -181,7 +181,7 @@ void NewCampaignSheet::create()
     const std::optional<double> budget = readDecimal(m_budget->text());
     if (!app || !budget || !canCreate(m_name->text(), true, countries(m_countries->text()), m_budget->text()))
         return;
-    m_stores.campaigns.propose(SearchAds::ASAChange::createCampaign(m_name->text(), app->trackId(), app->name(),
+    m_workspace.campaigns.propose(SearchAds::ASAChange::createCampaign(m_name->text(), app->trackId(), app->name(),
                                                                     countries(m_countries->text()), *budget, currency())
                                    .change);
     accept();

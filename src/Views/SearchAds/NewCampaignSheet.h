@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/SearchAds/AdsStores.h"
+#include "Store/Workspace.h"
 
 #include <QDialog>
 #include <QList>
@@ -29,7 +29,7 @@ class NewCampaignSheet final : public QDialog
 public:
     static constexpr int sheetWidth = 420;
 
-    explicit NewCampaignSheet(AdsStores stores, QWidget *parent = nullptr);
+    explicit NewCampaignSheet(Store::Workspace &workspace, QWidget *parent = nullptr);
     ~NewCampaignSheet() override;
 
     // Two-letter codes split at commas and spaces, trimmed and upper-cased, in typed order.
@@ -55,7 +55,7 @@ private:
     void prefill();
     void refresh();
 
-    AdsStores m_stores;
+    Store::Workspace &m_workspace;
     QList<Model::TrackedApp *> m_apps;
     QLineEdit *m_name;
     QComboBox *m_app;

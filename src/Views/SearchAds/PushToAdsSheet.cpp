@@ -70,8 +70,8 @@ std::optional<double> PushToAdsSheet::customBid(bool useCustomBid, const QString
     return bid;
 }
 
-PushToAdsSheet::PushToAdsSheet(AdsStores stores, const QStringList &terms, Model::TrackedApp *app, QWidget *parent)
-    : QDialog(parent), m_stores(stores), m_terms(terms), m_app(app), m_appName(app ? app->name() : QString()),
+PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &terms, Model::TrackedApp *app, QWidget *parent)
+    : QDialog(parent), m_workspace(workspace), m_terms(terms), m_app(app), m_appName(app ? app->name() : QString()),
       m_appId(app ? app->trackId() : 0)
 {
     setWindowTitle(tr("Run ads for these keywords"));
@@ -153,11 +153,11 @@ PushToAdsSheet::PushToAdsSheet(AdsStores stores, const QStringList &terms, Model
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_review, &QPushButton::clicked, this, &PushToAdsSheet::review);
-    connect(&m_stores.campaigns, &SearchAds::ASACampaignStore::campaignsChanged, this, &PushToAdsSheet::rebuildPickers);
-    connect(&m_stores.campaigns, &SearchAds::ASACampaignStore::adGroupsChanged, this, &PushToAdsSheet::rebuildPickers);
+    connect(&m_workspace.campaigns, &SearchAds::ASACampaignStore::campaignsChanged, this, &PushToAdsSheet::rebuildPickers);
+    connect(&m_workspace.campaigns, &SearchAds::ASACampaignStore::adGroupsChanged, this, &PushToAdsSheet::rebuildPickers);
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
-        connect(&m_stores.asa, signal, this, &PushToAdsSheet::refresh);
+        connect(&m_workspace.asa, signal, this, &PushToAdsSheet::refresh);
     rebuildPickers();
 }
 
@@ -218,7 +218,7 @@ QWidget *PushToAdsSheet::buildExistingForm()
             rebuildPickers();
             return;
         }
-        for (const ASACampaign &campaign : m_stores.campaigns.campaigns())
+        for (const ASACampaign &campaign : m_workspace.campaigns.campaigns())
             if (campaign.id == id.toLongLong()) {
                 selectCampaign(campaign);
                 return;
@@ -270,7 +270,7 @@ void PushToAdsSheet::showEvent(QShowEvent *event)
 QCoro::Task<> PushToAdsSheet::opening()
 {
     QPointer<PushToAdsSheet> self(this);
-    SearchAds::ASACampaignStore &store = m_stores.campaigns;
+    SearchAds::ASACampaignStore &store = m_workspace.campaigns;
     auto campaigns = store.loadCampaigns();
     co_await campaigns;
     if (!self)
@@ -284,8 +284,8 @@ QCoro::Task<> PushToAdsSheet::opening()
 QString PushToAdsSheet::storefrontCode() const
 {
     if (!m_app)
-        return m_stores.store.selectedCountry().code.toUpper();
-    return m_stores.store.country(*m_app).code.toUpper();
+        return m_workspace.store.selectedCountry().code.toUpper();
+    return m_workspace.store.country(*m_app).code.toUpper();
 }
 
 void PushToAdsSheet::setDestination(Destination destination)
@@ -301,7 +301,7 @@ void PushToAdsSheet::selectCampaign(const ASACampaign &campaign)
     m_adGroupId.reset();
     rebuildPickers();
     // Not bound to the sheet: the store files the groups under the campaign whatever happens here.
-    QCoro::Task<> task = loadGroups(m_stores.campaigns, campaign.id);
+    QCoro::Task<> task = loadGroups(m_workspace.campaigns, campaign.id);
     Q_UNUSED(task);
 }
 
@@ -313,13 +313,13 @@ void PushToAdsSheet::setAdGroupId(std::optional<qint64> id)
 
 QList<ASAAdGroup> PushToAdsSheet::adGroupsForCampaign() const
 {
-    return m_campaignId ? m_stores.campaigns.adGroups().value(*m_campaignId) : QList<ASAAdGroup>();
+    return m_campaignId ? m_workspace.campaigns.adGroups().value(*m_campaignId) : QList<ASAAdGroup>();
 }
 
 std::optional<ASACampaign> PushToAdsSheet::selectedCampaign() const
 {
     if (m_campaignId)
-        for (const ASACampaign &campaign : m_stores.campaigns.campaigns())
+        for (const ASACampaign &campaign : m_workspace.campaigns.campaigns())
             if (campaign.id == *m_campaignId)
                 return campaign;
     return std::nullopt;
@@ -351,7 +351,7 @@ void PushToAdsSheet::review()
         const double budget = readDecimal(m_newBudget->text()).value_or(0);
         const std::optional<ASACampaign> campaign = selectedCampaign();
         const QString currency = campaign ? campaign->currency : QStringLiteral("USD");
-        m_stores.campaigns.propose(ASAChange::createCampaign(m_newName->text(), m_appId, m_appName, {storefrontCode()},
+        m_workspace.campaigns.propose(ASAChange::createCampaign(m_newName->text(), m_appId, m_appName, {storefrontCode()},
                                                              budget, currency)
                                        .change);
     } else {
@@ -359,7 +359,7 @@ void PushToAdsSheet::review()
         const std::optional<ASACampaign> campaign = selectedCampaign();
         if (!group || !campaign)
             return;
-        m_stores.campaigns.propose(ASAChange::addKeywords(m_terms, m_matchType, customBid(m_useBid->isChecked(), m_bid->text()),
+        m_workspace.campaigns.propose(ASAChange::addKeywords(m_terms, m_matchType, customBid(m_useBid->isChecked(), m_bid->text()),
                                                           *group, campaign->name)
                                        .change);
     }
@@ -391,7 +391,7 @@ void PushToAdsSheet::rebuildPickers()
     m_syncingPickers = true;
     m_campaign->clear();
     m_campaign->addItem(tr("Choose…"), QVariant());
-    for (const ASACampaign &campaign : m_stores.campaigns.campaigns())
+    for (const ASACampaign &campaign : m_workspace.campaigns.campaigns())
         m_campaign->addItem(campaign.name, QVariant(campaign.id));
     m_campaign->setCurrentIndex(m_campaignId ? std::max(0, m_campaign->findData(QVariant(*m_campaignId))) : 0);
     m_adGroup->clear();
@@ -405,7 +405,7 @@ void PushToAdsSheet::rebuildPickers()
 
 void PushToAdsSheet::refresh()
 {
-    m_body->setCurrentIndex(adsUsable(m_stores.asa) ? 0 : 1);
+    m_body->setCurrentIndex(adsUsable(m_workspace.asa) ? 0 : 1);
     m_forms->setCurrentIndex(m_destination == Destination::existing ? 0 : 1);
     m_adGroupRow->setVisible(m_campaignId.has_value());
     m_noAdGroups->setVisible(adGroupsForCampaign().isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SearchAds/ASAValues.h"
-#include "Views/SearchAds/AdsStores.h"
+#include "Store/Workspace.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -38,7 +38,7 @@ public:
     static constexpr int sheetHeight = 560;
     enum class Destination { existing, newCampaign };
 
-    PushToAdsSheet(AdsStores stores, const QStringList &terms, Model::TrackedApp *app, QWidget *parent = nullptr);
+    PushToAdsSheet(Store::Workspace &workspace, const QStringList &terms, Model::TrackedApp *app, QWidget *parent = nullptr);
     ~PushToAdsSheet() override;
 
     static QString rawValue(Destination destination); // "Existing ad group", "New campaign"
@@ -85,7 +85,7 @@ private:
     void refresh();
     void rebuildPickers();
 
-    AdsStores m_stores;
+    Store::Workspace &m_workspace;
     QStringList m_terms;
     QPointer<Model::TrackedApp> m_app;
     QString m_appName;

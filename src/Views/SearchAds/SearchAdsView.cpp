@@ -33,8 +33,8 @@ namespace Velmora::Views {
 
 using SearchAdsReport::PageState;
 
-SearchAdsView::SearchAdsView(AdsStores stores, std::function<void()> openSettings, QWidget *parent)
-    : QWidget(parent), m_stores(stores), m_openSettings(std::move(openSettings))
+SearchAdsView::SearchAdsView(Store::Workspace &workspace, std::function<void()> openSettings, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("searchAdsPage"));
     setAutoFillBackground(true);
@@ -79,12 +79,12 @@ SearchAdsView::SearchAdsView(AdsStores stores, std::function<void()> openSetting
     m_stack->addWidget(m_noActivity);
     column->addWidget(m_stack, 1);
 
-    SearchAds::ASAStore &asa = m_stores.asa;
+    SearchAds::ASAStore &asa = m_workspace.asa;
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged, &SearchAds::ASAStore::orgsChanged})
         connect(&asa, signal, this, &SearchAdsView::refresh);
-    connect(&m_stores.store, &Store::AppStore::selectedCountryChanged, this, &SearchAdsView::countryChanged);
-    connect(&m_stores.store, &Store::AppStore::keywordsRevisionChanged, this, &SearchAdsView::rebuildData);
+    connect(&m_workspace.store, &Store::AppStore::selectedCountryChanged, this, &SearchAdsView::countryChanged);
+    connect(&m_workspace.store, &Store::AppStore::keywordsRevisionChanged, this, &SearchAdsView::rebuildData);
     refresh();
 }
 
@@ -120,7 +120,7 @@ QWidget *SearchAdsView::buildToolbar()
     row->addWidget(m_sectionPicker);
     m_reading = new LoadingStatusLabel(tr("Reading reports"), m_toolbarRow);
     row->addWidget(m_reading);
-    m_countryPicker = new CountryPicker(m_stores.store, m_toolbarRow);
+    m_countryPicker = new CountryPicker(m_workspace, m_toolbarRow);
     row->addWidget(m_countryPicker);
     m_sortButton = new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.up.arrow.down"), m_toolbarRow);
     m_sortButton->setToolTip(tr("Sort"));
@@ -211,7 +211,7 @@ QWidget *SearchAdsView::buildDataColumn()
 
 bool SearchAdsView::isConnected() const
 {
-    return adsUsable(m_stores.asa);
+    return adsUsable(m_workspace.asa);
 }
 
 SearchAdsReport::PageState SearchAdsView::state() const
@@ -221,8 +221,8 @@ SearchAdsReport::PageState SearchAdsView::state() const
 
 SearchAdsReport::TrackedByTerm SearchAdsView::trackedByTerm() const
 {
-    return SearchAdsReport::trackedByTerm(m_stores.store.context().fetchAllKeywords(),
-                                          m_stores.store.selectedCountry().code);
+    return SearchAdsReport::trackedByTerm(m_workspace.store.context().fetchAllKeywords(),
+                                          m_workspace.store.selectedCountry().code);
 }
 
 void SearchAdsView::setSection(Section section)
@@ -278,13 +278,13 @@ void SearchAdsView::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
-    m_loadedCode = m_stores.store.selectedCountry().code;
+    m_loadedCode = m_workspace.store.selectedCountry().code;
     startLoad(false);
 }
 
 void SearchAdsView::countryChanged()
 {
-    const QString code = m_stores.store.selectedCountry().code;
+    const QString code = m_workspace.store.selectedCountry().code;
     rebuildData();
     if (!m_appeared || code == m_loadedCode)
         return;
@@ -305,9 +305,9 @@ QCoro::Task<> SearchAdsView::load(bool force)
     const quint64 generation = ++m_loadGeneration;
     m_isLoading = true;
     refresh();
-    const QString code = m_stores.store.selectedCountry().code;
+    const QString code = m_workspace.store.selectedCountry().code;
     QPointer<SearchAdsView> self(this);
-    SearchAds::ASAStore &asa = m_stores.asa;
+    SearchAds::ASAStore &asa = m_workspace.asa;
     QCoro::Task<std::optional<SearchAds::SearchAdsPerformance>> read = asa.performance(code, force);
     std::optional<SearchAds::SearchAdsPerformance> result = co_await read;
     // The page closed, or a newer read (another storefront, a refresh) has started: that one
@@ -347,8 +347,8 @@ void SearchAdsView::refresh()
 {
     const bool connected = isConnected();
     const PageState pageState = state();
-    m_subtitle->setText(SearchAdsReport::subtitle(connected, m_stores.asa.orgs(), m_stores.asa.orgId(),
-                                                  m_stores.store.selectedCountry().code));
+    m_subtitle->setText(SearchAdsReport::subtitle(connected, m_workspace.asa.orgs(), m_workspace.asa.orgId(),
+                                                  m_workspace.store.selectedCountry().code));
     m_reading->setVisible(m_isLoading && m_section == Section::report);
     const bool sortAndRefresh = connected && m_perf && m_section == Section::report;
     m_sortButton->setVisible(sortAndRefresh);
@@ -357,7 +357,7 @@ void SearchAdsView::refresh()
     switch (pageState) {
     case PageState::campaigns:
         if (!m_campaigns) {
-            m_campaigns = new CampaignsView(m_stores, m_campaignsSlot);
+            m_campaigns = new CampaignsView(m_workspace, m_campaignsSlot);
             m_campaignsSlot->layout()->addWidget(m_campaigns);
         }
         m_stack->setCurrentWidget(m_campaignsSlot);

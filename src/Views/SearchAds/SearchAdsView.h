@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SearchAds/ASAValues.h"
-#include "Views/SearchAds/AdsStores.h"
+#include "Store/Workspace.h"
 #include "Views/SearchAds/SearchAdsReport.h"
 
 #include <QCoro/QCoroTask>
@@ -40,7 +40,7 @@ public:
     using Sort = SearchAdsReport::Sort;
 
     // openSettings opens the settings window ("Connect in Settings").
-    SearchAdsView(AdsStores stores, std::function<void()> openSettings, QWidget *parent = nullptr);
+    SearchAdsView(Store::Workspace &workspace, std::function<void()> openSettings, QWidget *parent = nullptr);
     ~SearchAdsView() override;
 
     // Reads the selected storefront's performance into perf. A read that a newer one superseded
@@ -84,7 +84,7 @@ private:
     void countryChanged();
     void startLoad(bool force);
 
-    AdsStores m_stores;
+    Store::Workspace &m_workspace;
     std::function<void()> m_openSettings;
     std::optional<SearchAds::SearchAdsPerformance> m_perf;
     bool m_isLoading = false;

@@ -69,8 +69,8 @@ QDialog *emptySheet(QWidget *parent)
 
 } // namespace
 
-ContentView::ContentView(Store::AppStore &store, Parts parts, QWidget *parent)
-    : QWidget(parent), m_store(store), m_parts(std::move(parts))
+ContentView::ContentView(Store::Workspace &workspace, Parts parts, QWidget *parent)
+    : QWidget(parent), m_store(workspace.store), m_parts(std::move(parts))
 {
     if (!m_parts.defaults)
         m_parts.defaults = Model::UserDefaults::standard();

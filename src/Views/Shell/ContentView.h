@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Store/Workspace.h"
 #include "Store/AppStore.h"
 #include "Views/Shell/KeywordDetailOverlay.h"
 #include "Views/Shell/WorkspaceSheet.h"
@@ -89,7 +90,7 @@ public:
         std::shared_ptr<Model::UserDefaults> defaults;
     };
 
-    ContentView(Store::AppStore &store, Parts parts, QWidget *parent = nullptr);
+    ContentView(Store::Workspace &workspace, Parts parts, QWidget *parent = nullptr);
     ~ContentView() override;
 
     // The start-up work of a frame coming on screen; runs once, on the first show.

@@ -10,23 +10,14 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
-#include "Research/ChartStore.h"
-#include "Research/CompetitorStore.h"
-#include "Research/MarketStore.h"
-#include "Research/MonetizationStore.h"
-#include "Research/RankingScanStore.h"
-#include "Research/SpaceStore.h"
-#include "Research/SuggestionStore.h"
-#include "SearchAds/ASACampaignStore.h"
-#include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
-#include "Services/CacheClient.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 #include "Views/Shell/ContentView.h"
 
 #include <QApplication>
@@ -93,18 +84,20 @@ int main(int argc, char **argv)
                                      nullptr);
     environment.appStoreClient = &offline;
     Store::AppStore store(context, settings, nullptr, environment);
+    Views::Testing::TestWorkspace stores(store, {&offline, nullptr, nullptr, nullptr, defaults});
+    Store::Workspace &workspace = stores.workspace();
     App::MenuBarController menuBar;
 
     for (const char *appearance : {"light", "dark"}) {
         Views::Theme::applyAppearance(QString::fromLatin1(appearance));
         {
-            App::MenuBarContent panel(store, menuBar, [] {}, [] {});
+            App::MenuBarContent panel(workspace, menuBar, [] {}, [] {});
             save(panel, out.filePath(QStringLiteral("tray-panel-idle-%1.png").arg(appearance)));
         }
         store.beginRefresh({101, 102, 103, 104});
         store.endRefresh({101});
         {
-            App::MenuBarContent panel(store, menuBar, [] {}, [] {});
+            App::MenuBarContent panel(workspace, menuBar, [] {}, [] {});
             save(panel, out.filePath(QStringLiteral("tray-panel-refreshing-%1.png").arg(appearance)));
         }
         store.endRefresh({102, 103, 104});
@@ -113,25 +106,8 @@ int main(int argc, char **argv)
     Views::Theme::applyAppearance(QStringLiteral("light"));
     Views::ContentView::Parts parts;
     parts.defaults = defaults;
-    SearchAds::ASAStoreEnvironment adsEnvironment;
-    adsEnvironment.defaults = defaults;
-    adsEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-    adsEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
-    SearchAds::ASAStore asa(adsEnvironment);
-    SearchAds::ASACampaignStore campaigns(asa);
-    Services::CacheClient offlineCache({QUrl(QStringLiteral("http://127.0.0.1:9")), {}, true}, Support::HttpClient::shared(),
-                                       Support::Clock::system());
-    Research::SuggestionStore suggestions(store, offline, offlineCache);
-    Research::MonetizationStore monetization(store, offline, offlineCache);
-    Research::ChartStore charts(store, offline);
-    Research::RankingScanStore rankingScans(store, suggestions, offline, offlineCache);
-    Research::CompetitorStore competitors(store, suggestions, rankingScans, offline);
-    Research::MarketStore market(store, offline);
-    Research::SpaceStore space(store, offline);
-    Store::Workspace workspace{store,  asa,          campaigns,   suggestions, monetization, charts, rankingScans,
-                               competitors, market, space, offline};
     App::WorkspaceParts::configure(parts, workspace);
-    Views::ContentView frame(store, std::move(parts));
+    Views::ContentView frame(workspace, std::move(parts));
     frame.resize(1180, 760);
     frame.show();
     QApplication::processEvents();

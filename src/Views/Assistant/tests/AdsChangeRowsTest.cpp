@@ -4,7 +4,9 @@
 #include "Views/Assistant/AgentEntryView.h"
 #include "Views/Assistant/AgentPanel.h"
 #include "Views/Assistant/ApprovalCard.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -20,9 +22,19 @@ using State = AgentActivityEntry::State;
 class AdsChangeRowsTest : public AgentAdsBench
 {
 protected:
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testWorkspace.reset();
+        AgentAdsBench::TearDown();
+    }
     AgentPanelSources panelSources()
     {
-        return {*store, *asa, defaults(), [this](const QString &name) {
+        if (!testWorkspace)
+            testWorkspace = std::make_unique<Velmora::Views::Testing::TestWorkspace>(
+                *store, Velmora::Views::Testing::TestWorkspace::Parts{nullptr, nullptr, asa.get(), campaigns.get(),
+                                                                      defaults()});
+        return {testWorkspace->workspace(), defaults(), [this](const QString &name) {
                     const std::optional<AgentTool> tool = tools.tool(name);
                     return tool && tool->kind == AgentTool::Kind::ads;
                 }};
@@ -32,6 +44,8 @@ protected:
         AgentEntryView *row = panel.row(activity(callId)->id);
         return row && row->activityRow() ? row->activityRow()->adsButtons() : nullptr;
     }
+
+    std::unique_ptr<Velmora::Views::Testing::TestWorkspace> testWorkspace;
 };
 
 TEST_F(AdsChangeRowsTest, TheEarlierRowSendsNothingAndTheLaterSendsItsChangeOnceOnADoubleClick)

@@ -8,6 +8,7 @@
 
 #include "SearchAds/ASAStore.h"
 #include "Views/Assistant/AgentPanel.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 namespace Velmora::Views::Testing {
 
@@ -26,19 +27,24 @@ protected:
     void TearDown() override
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testWorkspace.reset();
         SessionBench::TearDown();
         asa.reset();
     }
 
     AgentPanelSources sources()
     {
-        return {*store, *asa, defaults(), [this](const QString &name) {
+        if (!testWorkspace)
+            testWorkspace = std::make_unique<TestWorkspace>(*store, TestWorkspace::Parts{nullptr, nullptr, asa.get(),
+                                                                                         nullptr, defaults()});
+        return {testWorkspace->workspace(), defaults(), [this](const QString &name) {
                     const std::optional<Assistant::AgentTool> tool = tools.tool(name);
                     return tool && tool->kind == Assistant::AgentTool::Kind::ads;
                 }};
     }
 
     std::unique_ptr<SearchAds::ASAStore> asa;
+    std::unique_ptr<TestWorkspace> testWorkspace;
 };
 
 } // namespace Velmora::Views::Testing

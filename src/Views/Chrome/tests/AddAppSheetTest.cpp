@@ -113,7 +113,7 @@ protected:
     }
     AddAppSheet &present()
     {
-        sheet = std::make_unique<AddAppSheet>(workspace.store(), workspace.appStoreClient(), environment());
+        sheet = std::make_unique<AddAppSheet>(workspace.workspace(), environment());
         sheet->open();
         return *sheet;
     }

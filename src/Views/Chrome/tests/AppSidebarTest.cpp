@@ -72,7 +72,7 @@ protected:
     {
         workspace.store().selectDefaultApp();
         sidebar = std::make_unique<AppSidebar>(
-            workspace.store(), AppSidebar::Actions{[this] { record(QStringLiteral("addApp")); },
+            workspace.workspace(), AppSidebar::Actions{[this] { record(QStringLiteral("addApp")); },
                                                    [this] { record(QStringLiteral("testApp")); },
                                                    [this] { record(QStringLiteral("ideaLab")); }});
         sidebar->resize(270, 700);

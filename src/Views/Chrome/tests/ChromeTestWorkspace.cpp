@@ -62,10 +62,13 @@ ChromeTestWorkspace::ChromeTestWorkspace() : m_clock(std::make_shared<Support::M
     };
     m_store = std::make_unique<Store::AppStore>(*m_container->mainContext(), *m_settings, nullptr,
                                                 std::move(environment));
+    m_stores = std::make_unique<Views::Testing::TestWorkspace>(
+        *m_store, Views::Testing::TestWorkspace::Parts{m_client.get(), m_cache.get(), nullptr, nullptr, m_defaults});
 }
 
 ChromeTestWorkspace::~ChromeTestWorkspace()
 {
+    m_stores.reset();
     m_store.reset();
     Model::UserDefaults::setStandard(m_previousDefaults);
 }

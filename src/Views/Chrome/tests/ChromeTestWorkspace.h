@@ -8,6 +8,7 @@
 #include "Store/AppStore.h"
 #include "Support/ManualClock.h"
 #include "Support/testing/FakeHttpServer.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QTemporaryDir>
 
@@ -23,6 +24,8 @@ public:
     ~ChromeTestWorkspace();
 
     Velmora::Store::AppStore &store() { return *m_store; }
+    // Every store of the workspace around store(), on the same App Store client.
+    Velmora::Store::Workspace &workspace() { return m_stores->workspace(); }
     Velmora::Services::AppStoreClient &appStoreClient() { return *m_client; }
     Velmora::Model::ModelContext &context() { return *m_container->mainContext(); }
     Velmora::Support::ManualClock &clock() { return *m_clock; }
@@ -47,4 +50,5 @@ private:
     std::shared_ptr<QStringList> m_measured = std::make_shared<QStringList>();
     std::shared_ptr<std::chrono::milliseconds> m_measurementDelay = std::make_shared<std::chrono::milliseconds>(0);
     std::unique_ptr<Velmora::Store::AppStore> m_store;
+    std::unique_ptr<Velmora::Views::Testing::TestWorkspace> m_stores;
 };

@@ -59,7 +59,7 @@ protected:
     }
 
     ChromeTestWorkspace workspace;
-    CountryPicker picker{workspace.store()};
+    CountryPicker picker{workspace.workspace()};
 };
 
 TEST_F(CountryPickerTest, ChoosingInAnAppsWorkspaceAlsoSetsTheAppsStorefront)

@@ -49,7 +49,7 @@ class CreateTestAppSheetTest : public ::testing::Test
 protected:
     CreateTestAppSheet &present()
     {
-        sheet = std::make_unique<CreateTestAppSheet>(workspace.store());
+        sheet = std::make_unique<CreateTestAppSheet>(workspace.workspace());
         sheet->open();
         return *sheet;
     }

@@ -108,7 +108,7 @@ class MainToolbarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        toolbar = std::make_unique<MainToolbar>(workspace.store(), sources,
+        toolbar = std::make_unique<MainToolbar>(workspace.workspace(), sources,
                                                 MainToolbar::Actions{[this] { calls.append(QStringLiteral("add")); },
                                                                      [this] { calls.append(QStringLiteral("suggest")); },
                                                                      [this] { calls.append(QStringLiteral("report")); },

@@ -40,7 +40,7 @@ struct Table
         data.context().save();
         data.makeStore();
         data.store->setSelectedApp(app);
-        view = std::make_unique<KeywordTableView>(*data.store, market, clipboard);
+        view = std::make_unique<KeywordTableView>(data.stores(), market, clipboard);
         view->setSingleClickDelay(0);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(1180, 800);

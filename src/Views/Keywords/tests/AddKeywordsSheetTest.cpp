@@ -1,5 +1,5 @@
 #include "KeywordDetailTestSupport.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 
@@ -15,7 +15,7 @@ using Views::AddKeywordsSheet;
 
 namespace {
 
-class AddKeywordsSheetTest : public Store::Testing::StoreFixture
+class AddKeywordsSheetTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override { KeywordDetailTestSupport::stillMotion(); }
@@ -55,7 +55,7 @@ void expectFooter(AddKeywordsSheet &sheet, const QList<CountCase> &cases)
 TEST_F(AddKeywordsSheetTest, TheFooterCountsTheDistinctPhrasesAsTheUserTypes)
 {
     TrackedApp *app = addApp(42);
-    AddKeywordsSheet sheet(makeStore(), app);
+    AddKeywordsSheet sheet(makeWorkspace(), app);
     const QList<CountCase> cases = {
         {QString(), 0, QStringLiteral("Nothing to add yet"), QStringLiteral("Add & Track"), true},
         {QStringLiteral(" "), 0, QStringLiteral("Nothing to add yet"), QStringLiteral("Add & Track"), false},
@@ -78,7 +78,7 @@ TEST_F(AddKeywordsSheetTest, OneClickAddsTheNewPhrasesSavesThemAndStartsMeasurin
     auto gate = std::make_shared<Support::Wakeup>();
     measurement.gates.insert(QStringLiteral("focus timer"), gate);
 
-    AddKeywordsSheet sheet(store, app);
+    AddKeywordsSheet sheet(stores(), app);
     QList<TrackedApp *> resets;
     sheet.setSuggestionsReset([&resets](TrackedApp &reset) { resets.append(&reset); });
     sheet.open();
@@ -107,8 +107,8 @@ TEST_F(AddKeywordsSheetTest, PhrasesAlreadyTrackedAreNotCountedAndAddNothing)
 {
     TrackedApp *app = addApp(42);
     addKeyword(app, QStringLiteral("focus timer"));
-    Store::AppStore &store = makeStore();
-    AddKeywordsSheet sheet(store, app);
+    makeStore();
+    AddKeywordsSheet sheet(stores(), app);
     int resets = 0;
     sheet.setSuggestionsReset([&resets](TrackedApp &) { ++resets; });
     sheet.open();
@@ -131,8 +131,8 @@ TEST_F(AddKeywordsSheetTest, TheCountSaysHowManyPhrasesAreNewAndNamesThoseTooLon
     TrackedApp *app = addApp(42);
     addKeyword(app, QStringLiteral("focus timer"));
     addKeyword(app, QStringLiteral("rain"));
-    Store::AppStore &store = makeStore();
-    AddKeywordsSheet sheet(store, app);
+    makeStore();
+    AddKeywordsSheet sheet(stores(), app);
     const QString tooLong = QString(101, QLatin1Char('b'));
     const QList<CountCase> cases = {
         {QStringLiteral("focus timer\nsleep sounds"), 1, QStringLiteral("1 new keyword ready \u00B7 1 already tracked"),
@@ -160,8 +160,8 @@ TEST_F(AddKeywordsSheetTest, TheCountSaysHowManyPhrasesAreNewAndNamesThoseTooLon
 TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
 {
     TrackedApp *app = addApp(42);
-    Store::AppStore &store = makeStore();
-    auto sheet = std::make_unique<AddKeywordsSheet>(store, app);
+    makeStore();
+    auto sheet = std::make_unique<AddKeywordsSheet>(stores(), app);
     sheet->open();
     EXPECT_TRUE(sheet->editorFocused());
 
@@ -179,7 +179,7 @@ TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
     EXPECT_TRUE(events.isEmpty());
 
     // The next presentation starts empty.
-    AddKeywordsSheet again(store, app);
+    AddKeywordsSheet again(stores(), app);
     EXPECT_TRUE(again.text().isEmpty());
     EXPECT_EQ(again.phraseCount(), 0);
 }
@@ -187,7 +187,7 @@ TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
 TEST_F(AddKeywordsSheetTest, ARightToLeftPhraseStartsAtTheRightEdgeOfTheBox)
 {
     TrackedApp *app = addApp(42);
-    AddKeywordsSheet sheet(makeStore(), app);
+    AddKeywordsSheet sheet(makeWorkspace(), app);
     sheet.show();
     sheet.setText(QStringLiteral("focus timer\n\u0645\u0624\u0642\u062A \u0627\u0644\u062A\u0631\u0643\u064A\u0632"));
     QCoreApplication::processEvents();
@@ -207,7 +207,7 @@ TEST_F(AddKeywordsSheetTest, TheHeaderNamesTheAppAndTheChipFollowsTheSelectedSto
 {
     TrackedApp *app = addApp(42);
     Store::AppStore &store = makeStore();
-    AddKeywordsSheet sheet(store, app);
+    AddKeywordsSheet sheet(stores(), app);
     EXPECT_EQ(sheet.size(), QSize(520, 470));
     EXPECT_EQ(sheet.subtitleLabel()->text(),
               QStringLiteral("Tracking for App 42. Paste a list, one per line or separated by commas."));

@@ -1,5 +1,5 @@
 #include "KeywordDetailTestSupport.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 
@@ -12,7 +12,7 @@ using Views::GettingStartedView;
 
 namespace {
 
-class GettingStartedCardTest : public Store::Testing::StoreFixture
+class GettingStartedCardTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override { KeywordDetailTestSupport::stillMotion(); }
@@ -21,7 +21,7 @@ protected:
 TEST_F(GettingStartedCardTest, ATestAppCannotStartTheRankingSweepAndSaysWhy)
 {
     TrackedApp *app = addApp(-1);
-    GettingStartedView view(makeStore(), app, [] {}, [] {});
+    GettingStartedView view(makeWorkspace(), app, [] {}, [] {});
     EXPECT_FALSE(view.rankingButton()->isEnabled());
     EXPECT_EQ(view.rankingButton()->toolTip(),
               QStringLiteral("Test apps are not in the App Store, so there is nothing live to rank"));
@@ -35,7 +35,7 @@ TEST_F(GettingStartedCardTest, AnAppStoreAppSwitchesTheWorkspaceToItsRankings)
 {
     TrackedApp *app = addApp(42);
     AppStore &store = makeStore();
-    GettingStartedView view(store, app, [] {}, [] {});
+    GettingStartedView view(stores(), app, [] {}, [] {});
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Let's optimize App 42"));
     ASSERT_TRUE(view.rankingButton()->isEnabled());
     EXPECT_EQ(view.rankingButton()->toolTip(), QStringLiteral("Find the terms the App Store already shows this app for"));
@@ -63,7 +63,7 @@ TEST_F(GettingStartedCardTest, TheChipsStayInTheWorkspaceOrLeaveItForAGlobalPage
         AppStore &store = makeStore();
         store.setViewMode(AppStore::ViewMode::keywords);
         store.setGlobalPage(std::nullopt);
-        GettingStartedView view(store, app, [] {}, [] {});
+        GettingStartedView view(stores(), app, [] {}, [] {});
         KeywordDetailTestSupport::click(view.exploreChips().at(c.index));
         EXPECT_EQ(store.viewMode(), c.mode);
         EXPECT_EQ(store.globalPage(), c.page);
@@ -75,7 +75,7 @@ TEST_F(GettingStartedCardTest, TheSheetButtonsCallTheirActions)
     TrackedApp *app = addApp(-3);
     int adds = 0;
     int suggestions = 0;
-    GettingStartedView view(makeStore(), app, [&adds] { ++adds; }, [&suggestions] { ++suggestions; });
+    GettingStartedView view(makeWorkspace(), app, [&adds] { ++adds; }, [&suggestions] { ++suggestions; });
     KeywordDetailTestSupport::click(view.addKeywordsButton());
     KeywordDetailTestSupport::click(view.suggestionsButton());
     KeywordDetailTestSupport::click(view.suggestionsButton());
@@ -86,7 +86,7 @@ TEST_F(GettingStartedCardTest, TheSheetButtonsCallTheirActions)
 TEST_F(GettingStartedCardTest, TheColumnIsAtMost520WideAndKeeps40OfMarginOnANarrowWindow)
 {
     TrackedApp *app = addApp(42);
-    GettingStartedView view(makeStore(), app, [] {}, [] {});
+    GettingStartedView view(makeWorkspace(), app, [] {}, [] {});
     view.resize(1200, 900);
     view.show();
     EXPECT_EQ(view.column()->width(), GettingStartedView::columnMaximumWidth);

@@ -3,7 +3,7 @@
 // keeps the PNG files for review when VELMORA_GALLERY_DIR names a folder (else a temporary one).
 
 #include "KeywordDetailTestSupport.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordDetail.h"
@@ -25,7 +25,7 @@ using Views::BottomLineMarket;
 
 namespace {
 
-class KeywordDetailGalleryTest : public Store::Testing::StoreFixture
+class KeywordDetailGalleryTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override
@@ -109,12 +109,12 @@ TEST_F(KeywordDetailGalleryTest, Sheets)
     store.save();
     for (const QString &appearance : appearances()) {
         Views::Theme::applyAppearance(appearance);
-        Views::AddKeywordsSheet empty(store, app);
+        Views::AddKeywordsSheet empty(stores(), app);
         save(empty, QStringLiteral("add-keywords-empty"), appearance);
-        Views::AddKeywordsSheet typed(store, app);
+        Views::AddKeywordsSheet typed(stores(), app);
         typed.setText(QStringLiteral("Focus Timer, focus timer\n\n  sleep sounds  ,\nwhite noise"));
         save(typed, QStringLiteral("add-keywords-typed"), appearance);
-        Views::NewTagSheet tags(store, {focus});
+        Views::NewTagSheet tags(stores(), {focus});
         tags.setName(QStringLiteral("urgent"));
         save(tags, QStringLiteral("tag-sheet"), appearance);
     }
@@ -125,13 +125,13 @@ TEST_F(KeywordDetailGalleryTest, GettingStarted)
     Model::TrackedApp *app = addApp(42);
     Model::TrackedApp *testApp = addApp(-1);
     testApp->setName(QStringLiteral("My Test App With A Rather Long Name That Needs To Wrap"));
-    Store::AppStore &store = makeStore();
+    makeStore();
     for (const QString &appearance : appearances()) {
         Views::Theme::applyAppearance(appearance);
-        Views::GettingStartedView view(store, app, {}, {});
+        Views::GettingStartedView view(stores(), app, {}, {});
         view.resize(900, 820);
         save(view, QStringLiteral("getting-started"), appearance);
-        Views::GettingStartedView narrow(store, testApp, {}, {});
+        Views::GettingStartedView narrow(stores(), testApp, {}, {});
         narrow.resize(420, 900);
         save(narrow, QStringLiteral("getting-started-narrow-test-app"), appearance);
     }
@@ -140,7 +140,7 @@ TEST_F(KeywordDetailGalleryTest, GettingStarted)
 TEST_F(KeywordDetailGalleryTest, KeywordDetail)
 {
     Model::TrackedApp *app = addApp(42);
-    Store::AppStore &store = makeStore();
+    makeStore();
     Model::Keyword measured(QStringLiteral("focus timer"), QStringLiteral("us"));
     measured.setCurrentDemand(46);
     measured.setCurrentPopularity(72);
@@ -159,20 +159,20 @@ TEST_F(KeywordDetailGalleryTest, KeywordDetail)
     withMarket.market = [](QString, QString) -> QCoro::Task<std::optional<BottomLineMarket>> { co_return sampleMarket(); };
     for (const QString &appearance : appearances()) {
         Views::Theme::applyAppearance(appearance);
-        Views::KeywordDetailView view(store, &measured, [] {}, withMarket);
+        Views::KeywordDetailView view(stores(), &measured, [] {}, withMarket);
         save(view, QStringLiteral("keyword-detail"), appearance);
-        Views::KeywordDetailView scrolled(store, &measured, [] {}, withMarket);
+        Views::KeywordDetailView scrolled(stores(), &measured, [] {}, withMarket);
         scrolled.show();
         QCoreApplication::processEvents();
         scrolled.scrollArea()->ensureVisible(0, 10000);
         save(scrolled, QStringLiteral("keyword-detail-scrolled"), appearance);
-        Views::KeywordDetailView unmeasured(store, &fresh, [] {});
+        Views::KeywordDetailView unmeasured(stores(), &fresh, [] {});
         save(unmeasured, QStringLiteral("keyword-detail-unmeasured"), appearance);
     }
 
     // Built in the light appearance, then switched to dark while on screen.
     Views::Theme::applyAppearance(QStringLiteral("light"));
-    Views::KeywordDetailView switched(store, &measured, [] {}, withMarket);
+    Views::KeywordDetailView switched(stores(), &measured, [] {}, withMarket);
     switched.show();
     QCoreApplication::processEvents();
     Views::Theme::applyAppearance(QStringLiteral("dark"));

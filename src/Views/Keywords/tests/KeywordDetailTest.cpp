@@ -1,5 +1,5 @@
 #include "KeywordDetailTestSupport.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Keywords/HistoryChart.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/KeywordDetailHistory.h"
@@ -19,7 +19,7 @@ using Views::PaletteRole;
 
 namespace {
 
-class KeywordDetailTest : public Store::Testing::StoreFixture
+class KeywordDetailTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override { KeywordDetailTestSupport::stillMotion(); }
@@ -98,7 +98,7 @@ TEST_F(KeywordDetailTest, WeeklyMovementReadsUpDownOrStable)
 TEST_F(KeywordDetailTest, ANeverMeasuredKeywordShowsBareGaugesAndNoConfidence)
 {
     Keyword keyword(QStringLiteral("focus timer"), QStringLiteral("gb"));
-    KeywordDetailView view(makeStore(), &keyword, [] {});
+    KeywordDetailView view(makeWorkspace(), &keyword, [] {});
     EXPECT_EQ(view.size(), QSize(640, 640));
     EXPECT_EQ(view.termLabel()->text(), QStringLiteral("focus timer"));
     EXPECT_EQ(view.storefrontLabel()->text(), Model::Country::flag(QStringLiteral("gb")) + QStringLiteral(" United Kingdom"));
@@ -115,7 +115,7 @@ TEST_F(KeywordDetailTest, ANeverMeasuredKeywordShowsBareGaugesAndNoConfidence)
 TEST_F(KeywordDetailTest, AReMeasurementRedrawsThePanelInPlace)
 {
     Keyword keyword(QStringLiteral("focus timer"), QStringLiteral("us"));
-    KeywordDetailView view(makeStore(), &keyword, [] {});
+    KeywordDetailView view(makeWorkspace(), &keyword, [] {});
     const QList<Views::GaugeCard *> before = view.gaugeCards();
 
     keyword.setCurrentConfidence(2);
@@ -144,7 +144,7 @@ TEST_F(KeywordDetailTest, HistoryWithoutARankShowsTheNoteAndStillChartsDemandAnd
 {
     Keyword keyword(QStringLiteral("focus timer"), QStringLiteral("us"));
     attachSnapshot(keyword, {1, 0, -1, 40});
-    KeywordDetailView view(makeStore(), &keyword, [] {});
+    KeywordDetailView view(makeWorkspace(), &keyword, [] {});
     EXPECT_EQ(view.history()->state(), KeywordDetailHistory::State::placeholder);
 
     attachSnapshot(keyword, {2, 0, 30, 45});
@@ -163,13 +163,13 @@ TEST_F(KeywordDetailTest, HistoryWithoutARankShowsTheNoteAndStillChartsDemandAnd
 TEST_F(KeywordDetailTest, TheCloseButtonCallsTheCloseActionOrDismissesThePanel)
 {
     Keyword keyword(QStringLiteral("focus timer"), QStringLiteral("us"));
-    Store::AppStore &store = makeStore();
+    makeStore();
     int closes = 0;
-    KeywordDetailView withAction(store, &keyword, [&closes] { ++closes; });
+    KeywordDetailView withAction(stores(), &keyword, [&closes] { ++closes; });
     KeywordDetailTestSupport::click(withAction.closeButton());
     EXPECT_EQ(closes, 1);
 
-    KeywordDetailView without(store, &keyword, {});
+    KeywordDetailView without(stores(), &keyword, {});
     without.show();
     int dismissed = 0;
     QObject::connect(&without, &KeywordDetailView::dismissed, [&dismissed] { ++dismissed; });
@@ -188,7 +188,7 @@ TEST_F(KeywordDetailTest, RefreshMeasuresTheKeywordAndTheFiguresArriveWhileThePa
     auto gate = std::make_shared<Support::Wakeup>();
     measurement.gates.insert(QStringLiteral("focus timer"), gate);
 
-    KeywordDetailView view(store, keyword, [] {});
+    KeywordDetailView view(stores(), keyword, [] {});
     KeywordDetailTestSupport::click(view.refreshButton());
     EXPECT_TRUE(view.refreshButton()->isEnabled());
     ASSERT_EQ(measurement.liveCalls.size(), 1);
@@ -209,7 +209,7 @@ TEST_F(KeywordDetailTest, TheRelatedSearchesReachTheBottomLine)
         requested.append(term + QLatin1Char('-') + country);
         co_return Services::ConceptDemand{{{QStringLiteral("pomodoro"), 80, 2, false}}};
     };
-    KeywordDetailView view(makeStore(), &keyword, [] {}, sources);
+    KeywordDetailView view(makeWorkspace(), &keyword, [] {}, sources);
     QCoreApplication::processEvents();
     EXPECT_EQ(requested, QStringList{QStringLiteral("focus timer-us")});
     ASSERT_TRUE(view.conceptDemand().has_value());

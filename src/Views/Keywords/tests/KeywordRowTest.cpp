@@ -68,7 +68,7 @@ protected:
         makeStore();
         store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical);
         store->setSelectedApp(app);
-        row = std::make_unique<KeywordRow>(*store, market, clipboard);
+        row = std::make_unique<KeywordRow>(stores(), market, clipboard);
         row->resize(1180, KeywordRow::rowHeight);
     }
     ~KeywordRowTest() override { row.reset(); }
@@ -286,7 +286,7 @@ public:
 TEST_F(KeywordRowTest, LoadsTheMarketEstimateOnlyWhenNoneIsHeld)
 {
     CachedMarket cached;
-    KeywordRow marketRow(*store, cached, clipboard);
+    KeywordRow marketRow(stores(), cached, clipboard);
     marketRow.setKeyword(ab);
     EXPECT_TRUE(cached.loads.isEmpty()) << "a held estimate starts no load";
     marketRow.setKeyword(cde);

@@ -14,12 +14,14 @@
 #include "Services/CacheClient.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Store/AppleAdsSignals.h"
 #include "Store/KeywordClipboard.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Views/Kit/Motion.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -68,6 +70,7 @@ public:
 
     ~KeywordWorkspaceData()
     {
+        testWorkspace.reset();
         store.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -92,8 +95,17 @@ public:
             co_return Services::TrackedRanking{};
         };
         store = std::make_unique<Store::AppStore>(context(), *settings, std::make_shared<Store::AppleAdsSignals>(), env);
+        testWorkspace = std::make_unique<TestWorkspace>(
+            *store, TestWorkspace::Parts{&appStoreClient, &cacheClient, nullptr, nullptr, defaults});
         return *store;
     }
+    Store::Workspace &makeWorkspace()
+    {
+        makeStore();
+        return stores();
+    }
+    // Every store of the workspace around the store makeStore() made.
+    Store::Workspace &stores() { return testWorkspace->workspace(); }
 
     Model::TrackedApp *addApp(qint64 trackId, const QString &name = {})
     {
@@ -125,6 +137,7 @@ public:
                                             std::make_shared<Services::HintsCache>()};
     Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
     std::unique_ptr<Store::AppStore> store;
+    std::unique_ptr<TestWorkspace> testWorkspace;
 };
 
 } // namespace Velmora::Views::Testing

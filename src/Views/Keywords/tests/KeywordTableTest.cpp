@@ -44,7 +44,7 @@ protected:
 
     KeywordTableView &makeTable(int width = 1180, int height = 600)
     {
-        table = std::make_unique<KeywordTableView>(*store, market, clipboard);
+        table = std::make_unique<KeywordTableView>(stores(), market, clipboard);
         table->setSingleClickDelay(0);
         table->resize(width, height);
         table->show();

@@ -64,7 +64,7 @@ protected:
         context().save();
         makeStore();
         store->setSelectedApp(app);
-        workspace = std::make_unique<KeywordWorkspace>(*store, sources, market, clipboard, KeywordWorkspace::Actions{});
+        workspace = std::make_unique<KeywordWorkspace>(stores(), sources, market, clipboard, KeywordWorkspace::Actions{});
         workspace->resize(1100, 600);
     }
 

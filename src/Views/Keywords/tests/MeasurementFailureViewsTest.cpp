@@ -1,5 +1,5 @@
 #include "KeywordTableFixture.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Support/testing/SyncWait.h"
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordRow.h"
@@ -20,7 +20,7 @@ namespace {
 const QString unreachableSentence =
     QStringLiteral("1 keyword could not be measured: the App Store could not be reached.");
 
-class MeasurementFailureViewsTest : public Store::Testing::StoreFixture
+class MeasurementFailureViewsTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override { Views::Motion::setEnabled(false); }
@@ -45,7 +45,7 @@ TEST_F(MeasurementFailureViewsTest, TheBannerSaysWhyKeywordsOfTheSelectedAppWere
     addKeyword(other, QStringLiteral("sleep"));
     Store::AppStore &store = makeStore();
     store.setSelectedApp(app);
-    auto *banner = new MeasurementFailureBanner(store, &host);
+    auto *banner = new MeasurementFailureBanner(stores(), &host);
     EXPECT_TRUE(banner->isHidden());
     EXPECT_TRUE(banner->text().isEmpty());
 
@@ -77,7 +77,7 @@ TEST_F(MeasurementFailureViewsTest, AFailedRowIsMarkedWhetherBoundBeforeOrAfterT
     Keyword *rain = addKeyword(app, QStringLiteral("rain"));
     Store::AppStore &store = makeStore();
     store.setSelectedApp(app);
-    KeywordRow row(store, market, clipboard, &host);
+    KeywordRow row(stores(), market, clipboard, &host);
     row.resize(1180, KeywordRow::rowHeight);
     row.setKeyword(timer);
     EXPECT_FALSE(row.measurementFailed());
@@ -92,7 +92,7 @@ TEST_F(MeasurementFailureViewsTest, AFailedRowIsMarkedWhetherBoundBeforeOrAfterT
     EXPECT_EQ(row.toolTip(), sentence);
 
     // A row reused for another failed keyword (scrolling) shows its mark at once.
-    KeywordRow reused(store, market, clipboard, &host);
+    KeywordRow reused(stores(), market, clipboard, &host);
     reused.setKeyword(rain);
     EXPECT_TRUE(reused.noteLineText().startsWith(KeywordRow::failedText()));
     EXPECT_EQ(reused.toolTip(), sentence);

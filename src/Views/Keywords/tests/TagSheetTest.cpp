@@ -1,5 +1,5 @@
 #include "KeywordDetailTestSupport.h"
-#include "Store/tests/StoreFixture.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Keywords/TagSheetFlowTags.h"
 
@@ -14,7 +14,7 @@ using Views::NewTagSheet;
 
 namespace {
 
-class TagSheetTest : public Store::Testing::StoreFixture
+class TagSheetTest : public Views::Testing::StoreWorkspaceFixture
 {
 protected:
     void SetUp() override
@@ -40,14 +40,14 @@ TEST_F(TagSheetTest, TheSubtitleCountsTheKeywordsWithTheRightNoun)
     };
     for (const auto &[count, text] : cases)
         EXPECT_EQ(NewTagSheet::subtitleText(count), text);
-    NewTagSheet sheet(*store, {first});
+    NewTagSheet sheet(stores(), {first});
     EXPECT_EQ(sheet.subtitleLabel()->text(), QStringLiteral("Apply a tag to 1 keyword."));
     EXPECT_EQ(sheet.size(), QSize(380, 300));
 }
 
 TEST_F(TagSheetTest, ABlankNameCannotBeAppliedNeitherByButtonNorByReturn)
 {
-    NewTagSheet sheet(*store, {first});
+    NewTagSheet sheet(stores(), {first});
     sheet.open();
     EXPECT_FALSE(sheet.addButton()->isEnabled());
     sheet.setName(QStringLiteral(" \t "));
@@ -60,7 +60,7 @@ TEST_F(TagSheetTest, ABlankNameCannotBeAppliedNeitherByButtonNorByReturn)
 TEST_F(TagSheetTest, ReturnAppliesTheTrimmedNameOnceToEveryKeywordAndCloses)
 {
     first->setTags({QStringLiteral("urgent")});
-    NewTagSheet sheet(*store, {first, second});
+    NewTagSheet sheet(stores(), {first, second});
     sheet.open();
     sheet.setName(QStringLiteral("  urgent\t"));
     ASSERT_TRUE(sheet.addButton()->isEnabled());
@@ -75,7 +75,7 @@ TEST_F(TagSheetTest, ReturnAppliesTheTrimmedNameOnceToEveryKeywordAndCloses)
 TEST_F(TagSheetTest, TagsDifferingOnlyInCaseStaySeparate)
 {
     first->setTags({QStringLiteral("Focus")});
-    NewTagSheet sheet(*store, {first});
+    NewTagSheet sheet(stores(), {first});
     sheet.setName(QStringLiteral("focus"));
     sheet.apply();
     EXPECT_EQ(first->tags(), (QStringList{QStringLiteral("Focus"), QStringLiteral("focus")}));
@@ -84,14 +84,14 @@ TEST_F(TagSheetTest, TagsDifferingOnlyInCaseStaySeparate)
 TEST_F(TagSheetTest, ExistingTagsShowOnlyWhenTheAppUsesSomeAndAClickAppliesThatTag)
 {
     {
-        NewTagSheet sheet(*store, {first});
+        NewTagSheet sheet(stores(), {first});
         EXPECT_EQ(sheet.existingTags(), nullptr);
         EXPECT_FALSE(sheet.existingCaption()->isVisibleTo(&sheet));
     }
     first->setTags({QStringLiteral("zeta"), QStringLiteral("alpha")});
     store->save();
 
-    NewTagSheet sheet(*store, {second});
+    NewTagSheet sheet(stores(), {second});
     sheet.open();
     ASSERT_NE(sheet.existingTags(), nullptr);
     EXPECT_TRUE(sheet.existingCaption()->isVisibleTo(&sheet));
@@ -106,7 +106,7 @@ TEST_F(TagSheetTest, ExistingTagsShowOnlyWhenTheAppUsesSomeAndAClickAppliesThatT
 
 TEST_F(TagSheetTest, WithNoKeywordsApplyingChangesNothingAndCloses)
 {
-    NewTagSheet sheet(*store, {});
+    NewTagSheet sheet(stores(), {});
     sheet.open();
     EXPECT_EQ(sheet.subtitleLabel()->text(), QStringLiteral("Apply a tag to 0 keywords."));
     sheet.setName(QStringLiteral("urgent"));

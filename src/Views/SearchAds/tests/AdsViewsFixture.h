@@ -12,10 +12,11 @@
 #include "Model/TrackedApp.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Support/Clock.h"
 #include "Support/testing/SyncWait.h"
 #include "Views/Kit/Motion.h"
-#include "Views/SearchAds/AdsStores.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -50,6 +51,7 @@ protected:
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
+        testWorkspace.reset();
         campaignStore.reset();
         workspace.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -57,8 +59,9 @@ protected:
 
     // Organisation 7's account 101, switched on and connected, with the campaigns given (two by
     // default: Brand, enabled, and Search, paused).
-    AdsStores ready(const QJsonArray &campaignRows = defaultCampaigns(), bool connected = true)
+    Store::Workspace &ready(const QJsonArray &campaignRows = defaultCampaigns(), bool connected = true)
     {
+        testWorkspace.reset();
         campaignStore.reset();
         fake.routeAccounts({{101, 7}});
         fake.routeRows(campaignsPath, campaignRows);
@@ -84,7 +87,14 @@ protected:
         return stores();
     }
 
-    AdsStores stores() { return {appStore(), *store, *campaignStore}; }
+    // Every store of the workspace, with the connection and campaigns ready() made.
+    Store::Workspace &stores()
+    {
+        if (!testWorkspace)
+            testWorkspace = std::make_unique<TestWorkspace>(
+                appStore(), TestWorkspace::Parts{nullptr, nullptr, store.get(), campaignStore.get(), nullptr});
+        return testWorkspace->workspace();
+    }
 
     Store::AppStore &appStore()
     {
@@ -174,6 +184,7 @@ protected:
     std::unique_ptr<Model::AppSettings> settings;
     std::unique_ptr<Store::AppStore> workspace;
     std::unique_ptr<SearchAds::ASACampaignStore> campaignStore;
+    std::unique_ptr<TestWorkspace> testWorkspace;
 };
 
 } // namespace Velmora::Views::Testing

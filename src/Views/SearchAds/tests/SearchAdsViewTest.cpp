@@ -27,7 +27,7 @@ protected:
     SearchAdsView &page(bool connected = true)
     {
         const QJsonArray everywhere{campaign(1, QStringLiteral("Brand"), QStringLiteral("ENABLED"), {})};
-        AdsStores adsStores = ready(everywhere, connected);
+        Store::Workspace &adsStores = ready(everywhere, connected);
         view = std::make_unique<SearchAdsView>(adsStores, [this] { ++settingsOpened; });
         view->resize(1200, 800);
         return *view;

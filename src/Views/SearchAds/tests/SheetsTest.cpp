@@ -72,7 +72,7 @@ TEST_F(SheetsTest, NewCampaignCountriesAndReviewRules)
 
 TEST_F(SheetsTest, NewCampaignProposesWhatItsPickerShows)
 {
-    AdsStores adsStores = ready();
+    Store::Workspace &adsStores = ready();
     Model::TrackedApp *test = addApp(1, QStringLiteral("Idea"), true);
     Model::TrackedApp *shipped = addApp(2, QStringLiteral("Acme Notes"));
     appStore().setSelectedApp(test);
@@ -102,7 +102,7 @@ TEST_F(SheetsTest, PushingToAnExistingAdGroupBuildsTheKeywordsChange)
     EXPECT_EQ(PushToAdsSheet::subtitle(1, QStringLiteral("Acme Notes"), QStringLiteral("US")),
               QStringLiteral("1 term from Acme Notes, US"));
 
-    AdsStores adsStores = ready();
+    Store::Workspace &adsStores = ready();
     Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Notes"));
     PushToAdsSheet sheet(adsStores, {QStringLiteral("Yoga Mat"), QStringLiteral("pilates")}, app);
     sheet.show();
@@ -125,7 +125,7 @@ TEST_F(SheetsTest, PushingToAnExistingAdGroupBuildsTheKeywordsChange)
 
 TEST_F(SheetsTest, PushingIntoANewCampaignUsesTheChosenCampaignsCurrency)
 {
-    AdsStores adsStores = ready();
+    Store::Workspace &adsStores = ready();
     Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Notes"));
     PushToAdsSheet sheet(adsStores, {QStringLiteral("yoga")}, app);
     sheet.show();
@@ -153,7 +153,7 @@ TEST_F(SheetsTest, ReportTracksTheTickedTermsOneKeywordEach)
 {
     EXPECT_EQ(ASAReportView::trackTitle(1), QStringLiteral("Track 1 Term"));
     EXPECT_EQ(ASAReportView::trackTitle(0), QStringLiteral("Track 0 Terms"));
-    AdsStores adsStores = ready({campaign(1, QStringLiteral("Brand"), QStringLiteral("ENABLED"))});
+    Store::Workspace &adsStores = ready({campaign(1, QStringLiteral("Brand"), QStringLiteral("ENABLED"))});
     Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Notes"));
     appStore().setSelectedApp(app);
     fake.server.route("POST", reportPath,
@@ -192,7 +192,7 @@ TEST_F(SheetsTest, ReportTracksTheTickedTermsOneKeywordEach)
 
 TEST_F(SheetsTest, ReportStatesAndASheetClosedMidReport)
 {
-    AdsStores adsStores = ready();
+    Store::Workspace &adsStores = ready();
     Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Notes"));
     auto *sheet = new ASAReportView(adsStores, app);
     sheet->show();

@@ -84,7 +84,7 @@ TEST_F(ContentViewTest, actionsOfSidebarAndWorkspaceOpenTheirSheetsAndClosingCle
 {
     addApp(5, QStringLiteral("Selected"));
     makeStore();
-    ContentView view(*store, partsWithSheets());
+    ContentView view(stores(), partsWithSheets());
     const QList<std::pair<std::function<void()>, WorkspaceSheet>> table{
         {sidebarActions.onAddApp, WorkspaceSheet::addApp},
         {sidebarActions.onCreateTestApp, WorkspaceSheet::createTestApp},
@@ -111,7 +111,7 @@ TEST_F(ContentViewTest, appSheetsWithoutSelectedAppArePresentedEmpty)
 {
     makeStore();
     ASSERT_EQ(store->selectedApp(), nullptr);
-    ContentView view(*store, partsWithSheets());
+    ContentView view(stores(), partsWithSheets());
     for (WorkspaceSheet sheet : {WorkspaceSheet::addKeywords, WorkspaceSheet::suggestions, WorkspaceSheet::asaReport}) {
         view.setActiveSheet(sheet);
         EXPECT_EQ(view.activeSheet(), sheet);
@@ -128,7 +128,7 @@ TEST_F(ContentViewTest, aSheetWithoutAViewEndsAtOnceAndANewSheetReplacesTheOpenO
     ContentView::Parts parts = partsWithSheets();
     parts.sheets.erase(WorkspaceSheet::ideaLab);
     parts.sheets.erase(WorkspaceSheet::explore);
-    ContentView view(*store, std::move(parts));
+    ContentView view(stores(), std::move(parts));
     // Their controls get no action, and so show as unavailable.
     EXPECT_FALSE(sidebarActions.onIdeaLab);
     EXPECT_FALSE(workspaceActions.onExplore);
@@ -160,7 +160,7 @@ TEST_F(ContentViewTest, detailOverlayClosesOnBackdropEscapeAndItsOwnActionButNot
         body->setMinimumSize(400, 300);
         return body;
     };
-    ContentView view(*store, std::move(parts));
+    ContentView view(stores(), std::move(parts));
     view.resize(1180, 760);
 
     const QList<std::pair<const char *, std::function<void(KeywordDetailOverlay *)>>> closers{
@@ -190,7 +190,7 @@ TEST_F(ContentViewTest, deletingTheShownKeywordClosesItsDetail)
     Model::TrackedApp *app = addApp(5, QStringLiteral("Selected"));
     Model::Keyword *keyword = addKeyword(app, QStringLiteral("habit tracker"));
     makeStore();
-    ContentView view(*store, partsWithSheets());
+    ContentView view(stores(), partsWithSheets());
     view.setDetailKeyword(keyword);
     ASSERT_NE(view.detailOverlay(), nullptr);
 
@@ -204,7 +204,7 @@ TEST_F(ContentViewTest, deletingTheShownKeywordClosesItsDetail)
 TEST_F(ContentViewTest, detailColumnFollowsTheGlobalPageAndTheToolbarOnlyTheKeywordWorkspace)
 {
     makeStore();
-    ContentView view(*store, partsWithSheets());
+    ContentView view(stores(), partsWithSheets());
     EXPECT_EQ(view.detailWidget()->objectName(), QStringLiteral("keywordWorkspace"));
     EXPECT_NE(view.toolbarWidget(), nullptr);
 
@@ -234,7 +234,7 @@ TEST_F(ContentViewTest, aToolbarControlMayChangeThePageThatRemovesTheToolbar)
         });
         return button;
     };
-    ContentView view(*store, std::move(parts));
+    ContentView view(stores(), std::move(parts));
     auto *button = view.toolbarWidget()->findChild<QPushButton *>();
     ASSERT_NE(button, nullptr);
     button->click();
@@ -246,7 +246,7 @@ TEST_F(ContentViewTest, aToolbarControlMayChangeThePageThatRemovesTheToolbar)
 TEST_F(ContentViewTest, sidebarStaysBetweenItsWidthBoundsAndCanBeHidden)
 {
     makeStore();
-    ContentView view(*store, partsWithSheets());
+    ContentView view(stores(), partsWithSheets());
     view.resize(1180, 760);
     view.show();
     QCoreApplication::processEvents();

@@ -46,7 +46,7 @@ protected:
             return new QDialog(parent);
         };
         parts.sheets[WorkspaceSheet::addApp] = [](Model::TrackedApp *, QWidget *parent) { return new QDialog(parent); };
-        return std::make_unique<ContentView>(*store, std::move(parts));
+        return std::make_unique<ContentView>(stores(), std::move(parts));
     }
 };
 

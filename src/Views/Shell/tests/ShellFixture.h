@@ -7,8 +7,10 @@
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Views/Shell/ContentView.h"
 #include "Views/Shell/NotificationCenter.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,11 +62,14 @@ protected:
     }
     ~ShellFixture() override
     {
+        testWorkspace.reset();
         store.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     Model::ModelContext &context() { return *container->mainContext(); }
+    // Every store of the workspace around the store makeStore() made.
+    Store::Workspace &stores() { return testWorkspace->workspace(); }
 
     Store::AppStore &makeStore()
     {
@@ -72,6 +77,8 @@ protected:
         environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
         environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
         store = std::make_unique<Store::AppStore>(context(), *settings, nullptr, environment);
+        testWorkspace = std::make_unique<TestWorkspace>(*store, TestWorkspace::Parts{nullptr, nullptr, nullptr, nullptr,
+                                                                                     defaults});
         return *store;
     }
 
@@ -101,6 +108,7 @@ protected:
     std::shared_ptr<Model::UserDefaults> defaults;
     std::unique_ptr<Model::AppSettings> settings;
     std::unique_ptr<Store::AppStore> store;
+    std::unique_ptr<TestWorkspace> testWorkspace;
 };
 
 } // namespace Velmora::Views::Testing

@@ -11,6 +11,7 @@
 #include "Services/CacheClient.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Support/HttpClient.h"
 #include "Support/ManualClock.h"
 #include "Views/Chrome/AddAppPopover.h"
@@ -21,6 +22,7 @@
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Chrome/PillButton.h"
 #include "Views/Chrome/ToolbarSources.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Theme.h"
@@ -116,6 +118,8 @@ struct Workspace
         environment.cacheClient = cache.get();
         environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
         store = std::make_unique<Store::AppStore>(*container->mainContext(), *settings, nullptr, environment);
+        stores = std::make_unique<Views::Testing::TestWorkspace>(
+            *store, Views::Testing::TestWorkspace::Parts{client.get(), cache.get(), nullptr, nullptr, defaults});
     }
     Model::TrackedApp *add(qint64 id, const QString &name, const QString &icon, bool isTest, int index)
     {
@@ -137,6 +141,7 @@ struct Workspace
     std::unique_ptr<Services::AppStoreClient> client;
     std::unique_ptr<Services::CacheClient> cache;
     std::unique_ptr<Store::AppStore> store;
+    std::unique_ptr<Views::Testing::TestWorkspace> stores;
 };
 
 Model::AppStoreApp record(qint64 id, const QString &name, const QString &seller, double rating, qint64 count,
@@ -190,10 +195,11 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         Workspace ws(dir.path());
         Store::AppStore &store = *ws.store;
+        Store::Workspace &workspace = ws.stores->workspace();
 
         // Sidebar, empty.
         {
-            AppSidebar sidebar(store, {});
+            AppSidebar sidebar(workspace, {});
             sidebar.resize(270, 560);
             ok = save(&sidebar, out + QStringLiteral("/sidebar-empty") + suffix) && ok;
         }
@@ -204,7 +210,7 @@ int main(int argc, char **argv)
         store.addKeywords(QStringLiteral("pomodoro, focus timer, study timer"), focus, false);
         store.addTag(QStringLiteral("core"), store.visibleKeywords());
         {
-            AppSidebar sidebar(store, {});
+            AppSidebar sidebar(workspace, {});
             sidebar.resize(270, 560);
             ok = save(&sidebar, out + QStringLiteral("/sidebar-apps") + suffix) && ok;
             store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
@@ -219,7 +225,7 @@ int main(int argc, char **argv)
         // Toolbar: an app with progress, and no app.
         {
             GallerySources sources;
-            MainToolbar toolbar(store, sources, {});
+            MainToolbar toolbar(workspace, sources, {});
             toolbar.resize(1180, 44);
             store.beginRefresh({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
             store.endRefresh({1, 2, 3, 4, 5, 6});
@@ -257,10 +263,10 @@ int main(int argc, char **argv)
             h->addWidget(new PillButton(QStringLiteral("Attention"), QStringLiteral("sparkles"),
                                         PaletteRole::attention, false, {}));
             store.selectCountry(Model::Country::lookup(QStringLiteral("gb")));
-            h->addWidget(new CountryPicker(store));
+            h->addWidget(new CountryPicker(workspace));
             std::unique_ptr<QWidget> frame(framed(row, QStringLiteral("PillButton: plain, spinner, disabled, attention; CountryPicker (GB)")));
             ok = save(frame.get(), out + QStringLiteral("/pills-picker") + suffix) && ok;
-            CountryPicker picker(store);
+            CountryPicker picker(workspace);
             QMenu *menu = picker.menu();
             ok = save(menu, out + QStringLiteral("/picker-menu") + suffix) && ok;
             menu->hide();
@@ -269,7 +275,7 @@ int main(int argc, char **argv)
 
         // Test-app sheet, fresh and filled.
         {
-            CreateTestAppSheet sheet(store);
+            CreateTestAppSheet sheet(workspace);
             ok = save(&sheet, out + QStringLiteral("/test-app-sheet") + suffix) && ok;
             sheet.nameField()->setText(QStringLiteral("  Watchlist Pro"));
             sheet.descriptionEditor()->setPlainText(QStringLiteral("Find what to watch tonight."));
@@ -292,17 +298,17 @@ int main(int argc, char **argv)
                 co_return QList<Model::AppStoreApp>{
                     record(ids.value(0), QStringLiteral("Tea Timer"), QStringLiteral("Leaf & Co"), 4.9, 2300, a)};
             };
-            AddAppSheet empty(store, *ws.client, env);
+            AddAppSheet empty(workspace, env);
             ok = save(&empty, out + QStringLiteral("/add-app-empty") + suffix) && ok;
-            AddAppSheet results(store, *ws.client, env);
+            AddAppSheet results(workspace, env);
             results.queryField()->setText(QStringLiteral("focus"));
             ws.clock->advance(300ms);
             ok = save(&results, out + QStringLiteral("/add-app-results") + suffix) && ok;
-            AddAppSheet link(store, *ws.client, env);
+            AddAppSheet link(workspace, env);
             link.queryField()->setText(QStringLiteral("https://apps.apple.com/gb/app/tea-timer/id1234567890"));
             ws.clock->advance(300ms);
             ok = save(&link, out + QStringLiteral("/add-app-link") + suffix) && ok;
-            AddAppSheet none(store, *ws.client, env);
+            AddAppSheet none(workspace, env);
             none.queryField()->setText(QStringLiteral("x"));
             ok = save(&none, out + QStringLiteral("/add-app-no-results") + suffix) && ok;
         }

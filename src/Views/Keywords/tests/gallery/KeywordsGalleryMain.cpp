@@ -147,7 +147,7 @@ bool renderTable(const QString &out, const QString &appearance, int width, bool 
     Demo demo(icons.path());
     DemoMarket market;
     Testing::RecordingClipboard clipboard;
-    KeywordTableView table(*demo.data.store, market, clipboard);
+    KeywordTableView table(demo.data.stores(), market, clipboard);
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(width, 48 + 10 * 52 + 60);
     table.show();
@@ -172,7 +172,7 @@ bool renderWorkspaceStates(const QString &out, const QString &appearance)
     KeywordMarketSource market;
     ToolbarSources sources;
     Testing::RecordingClipboard clipboard;
-    KeywordWorkspace workspace(*demo.data.store, sources, market, clipboard, {});
+    KeywordWorkspace workspace(demo.data.stores(), sources, market, clipboard, {});
     workspace.setAttribute(Qt::WA_DontShowOnScreen);
     workspace.resize(950, 480);
     workspace.show();
@@ -193,7 +193,7 @@ bool renderNoteEditor(const QString &out, const QString &appearance)
     Demo demo(icons.path());
     KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
-    KeywordTableView table(*demo.data.store, market, clipboard);
+    KeywordTableView table(demo.data.stores(), market, clipboard);
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(1180, 400);
     table.show();

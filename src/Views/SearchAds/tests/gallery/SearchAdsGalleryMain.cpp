@@ -84,7 +84,7 @@ public:
             view.show();
             save(&view, QStringLiteral("page-connect"));
         }
-        AdsStores adsStores = ready(everywhere);
+        Store::Workspace &adsStores = ready(everywhere);
         fake.server.route("POST", reportPath, delayed(FakeReply::json(resultRows({})), 800));
         {
             SearchAdsView view(adsStores, {});
@@ -126,7 +126,7 @@ public:
             save(&view, QStringLiteral("campaigns-not-connected"));
         }
         {
-            AdsStores adsStores = ready();
+            Store::Workspace &adsStores = ready();
             fake.server.route("POST", campaignsPath, delayed(FakeReply::json(R"({"data":[]})"), 600));
             CampaignsView view(adsStores);
             view.resize(1000, 620);
@@ -139,7 +139,7 @@ public:
             waitFor([&] { return view.shown() == CampaignsView::Shown::empty && campaignStore->loadError(); });
             save(&view, QStringLiteral("campaigns-empty-error"));
         }
-        AdsStores adsStores = ready({campaign(1, QStringLiteral("Brand — US"), QStringLiteral("ENABLED")),
+        Store::Workspace &adsStores = ready({campaign(1, QStringLiteral("Brand — US"), QStringLiteral("ENABLED")),
                                      campaign(2, QStringLiteral("Competitors"), QStringLiteral("PAUSED"),
                                               {QStringLiteral("US"), QStringLiteral("GB"), QStringLiteral("CA")}),
                                      campaign(3, QStringLiteral("Discovery"), QStringLiteral("ENABLED"))});
@@ -223,7 +223,7 @@ public:
 
     void newCampaign()
     {
-        AdsStores adsStores = ready();
+        Store::Workspace &adsStores = ready();
         {
             NewCampaignSheet sheet(adsStores);
             sheet.show();
@@ -246,12 +246,12 @@ public:
         const QStringList terms{QStringLiteral("habit tracker"), QStringLiteral("daily planner"),
                                 QStringLiteral("morning routine"), QStringLiteral("streaks")};
         {
-            AdsStores adsStores = ready(defaultCampaigns(), false);
+            Store::Workspace &adsStores = ready(defaultCampaigns(), false);
             PushToAdsSheet sheet(adsStores, terms, addApp(2, QStringLiteral("Acme Habits")));
             sheet.show();
             save(&sheet, QStringLiteral("push-not-connected"));
         }
-        AdsStores adsStores = ready();
+        Store::Workspace &adsStores = ready();
         Model::TrackedApp *app = container->mainContext()->fetchApp(2);
         fake.server.route("POST", adGroupsPath, delayed(FakeReply::json(R"({"data":[]})"), 10));
         {
@@ -282,7 +282,7 @@ public:
 
     void report()
     {
-        AdsStores adsStores = ready();
+        Store::Workspace &adsStores = ready();
         Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Habits"));
         fake.server.route("POST", campaignsPath, delayed(FakeReply::json(R"({"data":[]})"), 600));
         {
