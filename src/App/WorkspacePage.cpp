@@ -1,11 +1,9 @@
 #include "App/WorkspacePage.h"
 
-#include "App/AppleAdsToolbarSources.h"
 
 #include "Store/AppStore.h"
 #include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Chrome/MainToolbar.h"
-#include "Views/Chrome/ToolbarSources.h"
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
@@ -109,8 +107,6 @@ private:
 
 WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidget *parent, bool adsScreens)
     : QWidget(parent),
-      m_sources(adsScreens ? std::make_unique<AppleAdsToolbarSources>(workspace.asa)
-                           : std::make_unique<Views::ToolbarSources>()),
       m_market(std::make_unique<Views::KeywordMarketSource>()),
       m_clipboard(std::make_shared<Views::GuiKeywordClipboard>())
 {
@@ -126,13 +122,13 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     row->setContentsMargins(0, 0, 10, 0);
     row->setSpacing(0);
     m_toolbar = new Views::MainToolbar(
-        workspace, *m_sources, {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore},
+        workspace, {actions.onAddKeywords, actions.onShowSuggestions, actions.onShowASAReport, actions.onExplore},
         m_toolbarRow);
     m_toolbar->setClipboard(m_clipboard);
     row->addWidget(m_toolbar, 1);
 
     m_workspace = new Views::KeywordWorkspace(
-        workspace, *m_sources, *m_market, *m_clipboard,
+        workspace, *m_market, *m_clipboard,
         {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
     if (adsScreens) {
         Store::Workspace *stores = &workspace;

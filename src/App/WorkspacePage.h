@@ -21,14 +21,13 @@ namespace Velmora::Views {
 class KeywordMarketSource;
 class KeywordWorkspace;
 class MainToolbar;
-class ToolbarSources;
 }
 
 namespace Velmora::App {
 
 // The keyword workspace as the window shows it: the toolbar row it contributes (the main toolbar,
-// with the workspace's search field at its trailing end) above the page itself. The toolbar and
-// the page read the same suggestion, listing and Apple Ads sources.
+// with the workspace's search field at its trailing end) above the page itself. Both read the
+// workspace's stores.
 class WorkspacePage final : public QWidget
 {
     Q_OBJECT
@@ -46,8 +45,7 @@ public:
         std::function<void()> onExplore;
     };
 
-    // With `adsScreens`, the toolbar follows the Apple Ads connection and the keyword table pushes
-    // its picked keywords into ads.
+    // With `adsScreens`, the keyword table pushes its picked keywords into ads.
     WorkspacePage(Store::Workspace &workspace, Actions actions, QWidget *parent = nullptr, bool adsScreens = false);
     ~WorkspacePage() override;
 
@@ -61,7 +59,6 @@ public:
 
 private:
     // Held apart from the widget tree so the views that read them go first.
-    std::unique_ptr<Views::ToolbarSources> m_sources;
     std::unique_ptr<Views::KeywordMarketSource> m_market;
     std::shared_ptr<Store::KeywordClipboard> m_clipboard;
     QWidget *m_toolbarRow = nullptr;

@@ -1,6 +1,8 @@
 #include "Views/Chrome/MainToolbar.h"
 
 #include "Model/TrackedApp.h"
+#include "Research/SuggestionStore.h"
+#include "SearchAds/ASAStore.h"
 #include "Store/KeywordListText.h"
 #include "Views/Chrome/CountryPicker.h"
 #include "Views/Chrome/FileDialogExportChooser.h"
@@ -10,7 +12,7 @@
 #include "Views/Chrome/RefreshProgressStrip.h"
 #include "Views/Chrome/SuggestionsButton.h"
 #include "Views/Chrome/ToolbarButton.h"
-#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Chrome/ToolbarReads.h"
 #include "Views/Kit/AppRatingButton.h"
 #include "Views/Kit/Typography.h"
 
@@ -31,11 +33,12 @@ QCoro::Task<> refreshSelectedApp(QPointer<Store::AppStore> store)
     co_await store->refreshApp();
 }
 
-QCoro::Task<> regenerateSuggestions(QPointer<ToolbarSources> sources, QPointer<Model::TrackedApp> app)
+QCoro::Task<> regenerateSuggestions(QPointer<Research::SuggestionStore> suggestions, QPointer<Model::TrackedApp> app)
 {
-    if (!sources || !app)
+    if (!suggestions || !app)
         co_return;
-    co_await sources->loadSuggestions(app, true);
+    Model::TrackedApp *target = app.data();
+    co_await suggestions->loadSuggestions(target, true);
 }
 
 QAction *addMarked(QMenu &menu, const QString &title, bool marked)
@@ -50,10 +53,10 @@ QAction *addMarked(QMenu &menu, const QString &title, bool marked)
 
 } // namespace
 
-MainToolbar::MainToolbar(Store::Workspace &workspace, ToolbarSources &sources, Actions actions, QWidget *parent)
+MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *parent)
     : QWidget(parent)
+    , m_workspace(workspace)
     , m_store(workspace.store)
-    , m_sources(sources)
     , m_actions(std::move(actions))
     , m_clipboard(std::make_shared<GuiKeywordClipboard>())
     , m_chooser(std::make_shared<FileDialogExportChooser>(this))
@@ -135,7 +138,10 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, ToolbarSources &sources, A
     connect(&m_store, &Store::AppStore::refreshingChanged, this, &MainToolbar::refresh);
     connect(&m_store, &Store::AppStore::viewModeChanged, this, &MainToolbar::refresh);
     connect(&m_store, &Store::AppStore::activeTagFilterChanged, this, &MainToolbar::refresh);
-    connect(&m_sources, &ToolbarSources::changed, this, &MainToolbar::refresh);
+    connect(&m_workspace.suggestions, &Research::SuggestionStore::suggestionsChanged, this, &MainToolbar::refresh);
+    for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
+                        &SearchAds::ASAStore::credentialsChanged})
+        connect(&m_workspace.asa, signal, this, &MainToolbar::refresh);
     followSelectedApp();
 }
 
@@ -188,16 +194,16 @@ void MainToolbar::refresh()
 
     const bool ratingPresent = hasApp && !app->isTest();
     if (ratingPresent) {
-        const QString key = ToolbarSources::appRatingCacheKey(m_store, *app);
-        m_rating->setState(m_sources.cachedAppRating(key), m_sources.isBuildingAppRating(key));
+        const ListingScore listing = listingScore(m_workspace, *app);
+        m_rating->setState(listing.score, listing.building);
     }
     setPresent(m_rating, ratingPresent);
 
     m_addKeywords->setEnabled(hasApp);
 
     if (hasApp) {
-        const QString key = m_store.appKey(*app);
-        m_suggestions->setState(m_sources.suggestionCount(key).value_or(0), m_sources.isLoadingSuggestions(key));
+        const std::optional<Research::SuggestionStore::Suggestions> held = m_workspace.suggestions.suggestions(*app);
+        m_suggestions->setState(held ? held->size() : 0, m_workspace.suggestions.isLoadingSuggestions(*app));
     }
     setPresent(m_suggestions, hasApp);
     m_suggestions->setEnabled(hasApp && bool(m_actions.onShowSuggestions));
@@ -265,10 +271,10 @@ void MainToolbar::fillMoreMenu(QMenu &menu)
 
     QAction *regenerate = menu.addAction(tr("Regenerate Suggestions"));
     regenerate->setEnabled(bool(m_actions.onShowSuggestions));
-    QPointer<ToolbarSources> sources = &m_sources;
-    connect(regenerate, &QAction::triggered, &menu, [store, sources] {
+    QPointer<Research::SuggestionStore> suggestions = &m_workspace.suggestions;
+    connect(regenerate, &QAction::triggered, &menu, [store, suggestions] {
         if (store && store->selectedApp())
-            regenerateSuggestions(sources, store->selectedApp());
+            regenerateSuggestions(suggestions, store->selectedApp());
     });
     menu.addSeparator();
 
@@ -290,7 +296,7 @@ void MainToolbar::fillMoreMenu(QMenu &menu)
     });
     menu.addSeparator();
 
-    const bool available = appleAdsReportAvailable(m_sources.appleAdsStatus());
+    const bool available = appleAdsReportAvailable(m_workspace.asa);
     QAction *report = menu.addAction(tr("Apple Search Ads Report…"));
     report->setEnabled(available && bool(m_actions.onShowASAReport));
     connect(report, &QAction::triggered, &menu, [this] {

@@ -25,7 +25,6 @@ class PillButton;
 class RefreshProgressStrip;
 class SuggestionsButton;
 class ToolbarButton;
-class ToolbarSources;
 
 // The workspace toolbar: refresh, view mode and storefront on the leading side, then explore, sort
 // and the refresh progress, the App Rating button, and on the trailing side Add Keywords,
@@ -45,7 +44,7 @@ public:
         std::function<void()> onExplore;
     };
 
-    MainToolbar(Store::Workspace &workspace, ToolbarSources &sources, Actions actions, QWidget *parent = nullptr);
+    MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *parent = nullptr);
     ~MainToolbar() override;
 
     // Replace the clipboard and the export's save dialog (tests); by default the application's.
@@ -80,8 +79,8 @@ private:
     void followSelectedApp();
     void setPresent(QWidget *widget, bool present);
 
+    Store::Workspace &m_workspace;
     Store::AppStore &m_store;
-    ToolbarSources &m_sources;
     Actions m_actions;
     std::shared_ptr<Store::KeywordClipboard> m_clipboard;
     std::shared_ptr<Store::ExportFileChooser> m_chooser;

@@ -2,8 +2,10 @@
 
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
+#include "Research/SuggestionStore.h"
+#include "SearchAds/ASAStore.h"
 #include "Store/AppStore.h"
-#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Chrome/ToolbarReads.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordEmptyState.h"
 #include "Views/Keywords/KeywordMarketSource.h"
@@ -19,10 +21,9 @@
 
 namespace Velmora::Views {
 
-KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &sources, KeywordMarketSource &market,
+KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSource &market,
                                    Store::KeywordClipboard &clipboard, Actions actions, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_sources(sources), m_market(market),
-      m_actions(std::move(actions))
+    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_market(market), m_actions(std::move(actions))
 {
     setMinimumSize(950, 480);
 
@@ -46,9 +47,9 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &
     tableColumn->setSpacing(0);
     m_failures = new MeasurementFailureBanner(workspace, m_tablePage);
     tableColumn->addWidget(m_failures);
-    QPointer<ToolbarSources> guardSources(&sources);
-    m_table = new KeywordTableView(workspace, market, clipboard, [guardSources] {
-        return guardSources && appleAdsReportAvailable(guardSources->appleAdsStatus());
+    QPointer<SearchAds::ASAStore> asa(&workspace.asa);
+    m_table = new KeywordTableView(workspace, market, clipboard, [asa] {
+        return asa && appleAdsReportAvailable(*asa);
     }, m_tablePage);
     m_table->setOnOpenKeyword([this](Model::Keyword *keyword) {
         if (m_actions.onOpenKeyword)
@@ -78,7 +79,9 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &
     });
     connect(&m_market, &KeywordMarketSource::figuresChanged, this, &KeywordWorkspace::refreshLoadingBar);
     // "Run Ads" follows the Apple Ads connection.
-    connect(&m_sources, &ToolbarSources::changed, m_table->selectionBar(), &SelectionActionBar::refresh);
+    for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
+                        &SearchAds::ASAStore::credentialsChanged})
+        connect(&workspace.asa, signal, m_table->selectionBar(), &SelectionActionBar::refresh);
     refresh();
 }
 
@@ -226,19 +229,21 @@ void KeywordWorkspace::restartRefreshTaskIfNeeded()
         return;
     m_refreshIdentity = identity;
     ++m_refreshRuns;
-    [[maybe_unused]] auto task = runRefreshTask(this, &m_store, &m_sources, m_store.selectedApp(), ++m_generation);
+    [[maybe_unused]] auto task =
+        runRefreshTask(this, &m_store, &m_workspace.suggestions, m_store.selectedApp(), ++m_generation);
 }
 
 QCoro::Task<> KeywordWorkspace::runRefreshTask(QPointer<KeywordWorkspace> self, QPointer<Store::AppStore> store,
-                                               QPointer<ToolbarSources> sources, QPointer<Model::TrackedApp> app,
-                                               quint64 generation)
+                                               QPointer<Research::SuggestionStore> suggestions,
+                                               QPointer<Model::TrackedApp> app, quint64 generation)
 {
     if (!app || !store)
         co_return;
     co_await store->refreshStaleKeywords(app.data());
-    if (!self || self->m_generation != generation || !app || !sources)
+    if (!self || self->m_generation != generation || !app || !suggestions)
         co_return;
-    co_await sources->loadSuggestions(app, false);
+    Model::TrackedApp *target = app.data();
+    co_await suggestions->loadSuggestions(target, false);
 }
 
 } // namespace Velmora::Views

@@ -16,6 +16,9 @@ namespace Velmora::Model {
 class Keyword;
 class TrackedApp;
 }
+namespace Velmora::Research {
+class SuggestionStore;
+}
 namespace Velmora::Store {
 class AppStore;
 class KeywordClipboard;
@@ -28,7 +31,6 @@ class KeywordMarketSource;
 class KeywordTableView;
 class MeasurementFailureBanner;
 class TableLoadingBar;
-class ToolbarSources;
 
 // The per-app page of the workspace window: by the store's view mode, the keyword table (or its
 // empty states) or one of the other pages of the selected app. While shown it runs the app's
@@ -51,8 +53,8 @@ public:
     // trending, rating) for the app; null leaves the page empty.
     using PageFactory = std::function<QWidget *(Page page, Model::TrackedApp *app, QWidget *parent)>;
 
-    KeywordWorkspace(Store::Workspace &workspace, ToolbarSources &sources, KeywordMarketSource &market,
-                     Store::KeywordClipboard &clipboard, Actions actions, QWidget *parent = nullptr);
+    KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+                     Actions actions, QWidget *parent = nullptr);
     ~KeywordWorkspace() override;
 
     void setPageFactory(PageFactory factory);
@@ -84,14 +86,13 @@ protected:
 private:
     void restartRefreshTaskIfNeeded();
     static QCoro::Task<> runRefreshTask(QPointer<KeywordWorkspace> self, QPointer<Store::AppStore> store,
-                                        QPointer<ToolbarSources> sources, QPointer<Model::TrackedApp> app,
-                                        quint64 generation);
+                                        QPointer<Research::SuggestionStore> suggestions,
+                                        QPointer<Model::TrackedApp> app, quint64 generation);
     void refreshLoadingBar();
     QWidget *pageWidget(Page page);
 
     Store::Workspace &m_workspace;
     Store::AppStore &m_store;
-    ToolbarSources &m_sources;
     KeywordMarketSource &m_market;
     Actions m_actions;
     PageFactory m_pageFactory;

@@ -4,16 +4,21 @@
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
+#include "Research/SuggestionStore.h"
+#include "SearchAds/ASAStore.h"
 #include "Store/ExportFileChooser.h"
 #include "Store/KeywordClipboard.h"
+#include "Support/testing/SyncWait.h"
 #include "Views/Chrome/CountryPicker.h"
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Chrome/PillButton.h"
 #include "Views/Chrome/RefreshProgressStrip.h"
 #include "Views/Chrome/SuggestionsButton.h"
 #include "Views/Chrome/ToolbarButton.h"
-#include "Views/Chrome/ToolbarSources.h"
+#include "Views/Chrome/ToolbarReads.h"
 #include "Views/Kit/AppRatingButton.h"
+#include "Views/Kit/testing/TestAppleAds.h"
+#include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QFile>
 #include <QMenu>
@@ -26,39 +31,9 @@
 using namespace Velmora;
 using namespace std::chrono_literals;
 using Store::AppStore;
-using Views::AppleAdsConnection;
-using Views::AppleAdsStatus;
 using Views::MainToolbar;
 
 namespace {
-
-class FakeSources final : public Views::ToolbarSources
-{
-public:
-    std::optional<qsizetype> suggestionCount(const QString &key) const override
-    {
-        return counts.contains(key) ? std::optional<qsizetype>(counts.value(key)) : std::nullopt;
-    }
-    bool isLoadingSuggestions(const QString &key) const override { return loading.contains(key); }
-    QCoro::Task<> loadSuggestions(QPointer<Model::TrackedApp> app, bool force) override
-    {
-        loads.append((app ? app->name() : QStringLiteral("none")) + (force ? QStringLiteral(" forced") : QString()));
-        co_return;
-    }
-    std::optional<Views::AppRatingScore> cachedAppRating(const QString &key) const override
-    {
-        ratingKeys.append(key);
-        return rating;
-    }
-    Views::AppleAdsStatus appleAdsStatus() const override { return ads; }
-
-    QHash<QString, qsizetype> counts;
-    QSet<QString> loading;
-    QStringList loads;
-    mutable QStringList ratingKeys;
-    std::optional<Views::AppRatingScore> rating;
-    Views::AppleAdsStatus ads;
-};
 
 class FakeClipboard final : public Store::KeywordClipboard
 {
@@ -108,7 +83,7 @@ class MainToolbarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        toolbar = std::make_unique<MainToolbar>(workspace.workspace(), sources,
+        toolbar = std::make_unique<MainToolbar>(workspace.workspace(),
                                                 MainToolbar::Actions{[this] { calls.append(QStringLiteral("add")); },
                                                                      [this] { calls.append(QStringLiteral("suggest")); },
                                                                      [this] { calls.append(QStringLiteral("report")); },
@@ -127,7 +102,6 @@ protected:
     static bool present(QWidget *widget) { return !widget->isHidden(); }
 
     ChromeTestWorkspace workspace;
-    FakeSources sources;
     std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
     std::shared_ptr<FakeChooser> chooser = std::make_shared<FakeChooser>();
     std::unique_ptr<MainToolbar> toolbar;
@@ -281,14 +255,14 @@ TEST_F(MainToolbarTest, SuggestionsBadgeAndHelp)
         {12500, false, QStringLiteral("12,500"), QStringLiteral("12,500 keyword suggestions for this app")},
         {5, true, std::nullopt, QStringLiteral("5 keyword suggestions for this app")},
     };
+    // The last row leaves a forced mining running: the list held stays until a new one replaces it.
+    Research::SuggestionStore &suggestions = workspace.workspace().suggestions;
     for (const Row &row : rows) {
-        sources.counts.clear();
-        sources.loading.clear();
         if (row.count)
-            sources.counts.insert(key, *row.count);
-        if (row.loading)
-            sources.loading.insert(key);
-        emit sources.changed();
+            suggestions.storeSuggestions(key, Research::SuggestionStore::Suggestions(*row.count));
+        if (row.loading) {
+            [[maybe_unused]] QCoro::Task<> mining = suggestions.loadSuggestions(app, true);
+        }
         EXPECT_EQ(Views::SuggestionsButton::badgeText(button->count(), button->isLoading()), row.badge) << row.help.toStdString();
         EXPECT_EQ(button->isLoading(), row.loading);
         EXPECT_EQ(button->toolTip(), row.help);
@@ -354,48 +328,64 @@ TEST_F(MainToolbarTest, MoreMenuExportsAndCopiesTheVisibleKeywords)
     EXPECT_FALSE(entry(menu, QStringLiteral("Export Keywords to CSV…"))->isEnabled());
     EXPECT_FALSE(entry(menu, QStringLiteral("Copy Keywords"))->isEnabled());
 
+    ASSERT_FALSE(workspace.workspace().suggestions.isLoadingSuggestions(*app));
     entry(menu, QStringLiteral("Regenerate Suggestions"))->trigger();
-    EXPECT_EQ(sources.loads, QStringList{QStringLiteral("Alpha forced")});
+    EXPECT_TRUE(workspace.workspace().suggestions.isLoadingSuggestions(*app)) << "the app's suggestions are mined anew";
 }
 
 TEST(AppleAdsReport, AvailableOnlyWhenOnConnectedAndComplete)
 {
     const struct
     {
-        AppleAdsStatus status;
+        const char *name;
+        bool enabled, complete, connect;
         bool available;
     } cases[] = {
-        {{true, AppleAdsConnection::connected, true}, true},
-        {{true, AppleAdsConnection::connecting, true}, false},
-        {{true, AppleAdsConnection::failed, true}, false},
-        {{true, AppleAdsConnection::disconnected, true}, false},
-        {{true, AppleAdsConnection::connected, false}, false},
-        {{false, AppleAdsConnection::connected, true}, false},
+        {"on, complete: connected at launch", true, true, false, true},
+        {"on, complete, connecting", true, true, true, false},
+        {"off", false, true, false, false},
+        {"key id missing", true, false, false, false},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(Views::appleAdsReportAvailable(c.status), c.available);
+    for (const auto &c : cases) {
+        Views::Testing::TestAppleAds ads(c.enabled, c.complete);
+        SearchAds::ASAStore &asa = ads.store();
+        // The connection's first step is taken at once; it then fails, as nothing answers.
+        std::optional<QCoro::Task<>> connecting;
+        if (c.connect)
+            connecting.emplace(asa.connect());
+        EXPECT_EQ(Views::appleAdsReportAvailable(asa), c.available) << c.name;
+        if (connecting) {
+            Support::syncWait(std::move(*connecting));
+            ASSERT_EQ(asa.state().kind, SearchAds::ASAStore::ConnectionState::Kind::failed) << c.name;
+            EXPECT_FALSE(Views::appleAdsReportAvailable(asa)) << c.name << ", failed";
+        }
+    }
 }
 
 TEST_F(MainToolbarTest, ReportItemFollowsTheAppleAdsConnection)
 {
     selectApp(100, QStringLiteral("Alpha"));
-    sources.ads = {true, AppleAdsConnection::connecting, true};
-    QMenu *menu = toolbar->moreMenu();
-    EXPECT_FALSE(entry(menu, QStringLiteral("Apple Search Ads Report…"))->isEnabled());
-    EXPECT_EQ(entries(menu).last(), QStringLiteral("Connect Apple Search Ads in Settings to enable reports"));
-
-    sources.ads = {true, AppleAdsConnection::connected, true};
-    menu = toolbar->moreMenu();
+    Views::Testing::TestAppleAds ads(true, true);
+    Views::Testing::TestWorkspace stores(workspace.store(),
+                                         {&workspace.appStoreClient(), nullptr, &ads.store(), nullptr, nullptr});
+    MainToolbar withAds(stores.workspace(), {{}, {}, [this] { calls.append(QStringLiteral("report")); }, {}});
+    QMenu *menu = withAds.moreMenu();
     EXPECT_EQ(entries(menu).last(), QStringLiteral("Apple Search Ads Report…"));
     entry(menu, QStringLiteral("Apple Search Ads Report…"))->trigger();
     EXPECT_EQ(calls, QStringList{QStringLiteral("report")});
+
+    ads.store().setEnabled(false);
+    menu = withAds.moreMenu();
+    EXPECT_FALSE(entry(menu, QStringLiteral("Apple Search Ads Report…"))->isEnabled());
+    EXPECT_EQ(entries(menu).last(), QStringLiteral("Connect Apple Search Ads in Settings to enable reports"));
 }
 
 TEST_F(MainToolbarTest, AppRatingButtonReadsTheReportKeyAndOpensTheRatingView)
 {
     Model::TrackedApp *app = selectApp(100, QStringLiteral("Alpha"));
     workspace.store().selectCountry(Model::Country::lookup(QStringLiteral("de")));
-    EXPECT_TRUE(sources.ratingKeys.contains(QStringLiteral("arating|100|de")));
+    EXPECT_EQ(Views::appRatingCacheKey(workspace.store(), *app), QStringLiteral("arating|100|de"));
+    EXPECT_EQ(Views::listingScore(workspace.workspace(), *app), Views::ListingScore{}) << "no listing store yet";
     EXPECT_EQ(app->countryOverride(), QStringLiteral("de"));
 
     workspace.store().setGlobalPage(AppStore::GlobalPage::trending);

@@ -1,7 +1,6 @@
 #include "KeywordTableFixture.h"
 
 #include "Views/Chrome/PillButton.h"
-#include "Views/Chrome/ToolbarSources.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordEmptyState.h"
 #include "Views/Keywords/KeywordMarketSource.h"
@@ -11,6 +10,10 @@
 #include "Views/Keywords/SelectionActionBar.h"
 #include "Views/Keywords/SelectionBarButton.h"
 #include "Views/Kit/TableLoadingBar.h"
+#include "Views/Kit/testing/TestAppleAds.h"
+#include "Views/Kit/testing/TestWorkspace.h"
+#include "SearchAds/ASAStore.h"
+#include "Support/testing/SyncWait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -22,19 +25,6 @@ using namespace Velmora::Views;
 using Page = KeywordWorkspace::Page;
 
 namespace {
-
-// Apple Ads state as the workspace's sources report it.
-class AdsSources final : public ToolbarSources
-{
-public:
-    AppleAdsStatus appleAdsStatus() const override { return status; }
-    void set(AppleAdsStatus value)
-    {
-        status = value;
-        emit changed();
-    }
-    AppleAdsStatus status;
-};
 
 // Estimates that are "loading" for the listed terms.
 class LoadingMarket final : public KeywordMarketSource
@@ -64,7 +54,7 @@ protected:
         context().save();
         makeStore();
         store->setSelectedApp(app);
-        workspace = std::make_unique<KeywordWorkspace>(stores(), sources, market, clipboard, KeywordWorkspace::Actions{});
+        workspace = std::make_unique<KeywordWorkspace>(stores(), market, clipboard, KeywordWorkspace::Actions{});
         workspace->resize(1100, 600);
     }
 
@@ -72,7 +62,6 @@ protected:
 
     Model::TrackedApp *app = nullptr;
     Model::TrackedApp *other = nullptr;
-    AdsSources sources;
     LoadingMarket market;
     Testing::RecordingClipboard clipboard;
     std::unique_ptr<KeywordWorkspace> workspace;
@@ -132,13 +121,19 @@ TEST_F(KeywordWorkspaceTest, RunAdsIsOfferedOnlyWhileAppleAdsIsUsable)
     workspace->show();
     store->selectAllKeywords();
     SelectionBarButton *runAds = workspace->table()->selectionBar()->button(SelectionActionBar::Item::runAds);
-    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
-    sources.set({true, AppleAdsConnection::connected, true});
-    EXPECT_TRUE(runAds->isVisibleTo(workspace.get()));
-    sources.set({true, AppleAdsConnection::connecting, true});
-    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
-    sources.set({true, AppleAdsConnection::connected, false});
-    EXPECT_FALSE(runAds->isVisibleTo(workspace.get()));
+    EXPECT_FALSE(runAds->isVisibleTo(workspace.get())) << "Apple Ads off";
+
+    Testing::TestAppleAds ads(true, true);
+    Testing::TestWorkspace withAds(*store, {&appStoreClient, &cacheClient, &ads.store(), nullptr, defaults});
+    KeywordWorkspace page(withAds.workspace(), market, clipboard, KeywordWorkspace::Actions{});
+    page.resize(1100, 600);
+    page.show();
+    SelectionBarButton *pageRunAds = page.table()->selectionBar()->button(SelectionActionBar::Item::runAds);
+    EXPECT_TRUE(pageRunAds->isVisibleTo(&page)) << "connected";
+    QCoro::Task<> connecting = ads.store().connect();
+    EXPECT_FALSE(pageRunAds->isVisibleTo(&page)) << "connecting";
+    Support::syncWait(std::move(connecting));
+    EXPECT_FALSE(pageRunAds->isVisibleTo(&page)) << "failed";
 }
 
 TEST_F(KeywordWorkspaceTest, LoadingBarCountsTheRunningEstimates)

@@ -9,6 +9,7 @@
 #include "Model/UserDefaults.h"
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
+#include "Research/SuggestionStore.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
@@ -21,7 +22,6 @@
 #include "Views/Chrome/CreateTestAppSheet.h"
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Chrome/PillButton.h"
-#include "Views/Chrome/ToolbarSources.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
@@ -82,17 +82,6 @@ QString makeIcon(const QString &dir, const QString &name, QColor a, QColor b)
     img.save(path);
     return QUrl::fromLocalFile(path).toString();
 }
-
-// Suggestions and a listing score for the toolbar's pictures.
-class GallerySources final : public ToolbarSources
-{
-public:
-    std::optional<qsizetype> suggestionCount(const QString &) const override { return 1250; }
-    std::optional<AppRatingScore> cachedAppRating(const QString &) const override
-    {
-        return AppRatingScore{72, RatingBand::strong};
-    }
-};
 
 // A workspace on a scratch database with three apps.
 struct Workspace
@@ -224,8 +213,11 @@ int main(int argc, char **argv)
 
         // Toolbar: an app with progress, and no app.
         {
-            GallerySources sources;
-            MainToolbar toolbar(workspace, sources, {});
+            Research::SuggestionStore::Suggestions mined;
+            for (int i = 0; i < 1250; ++i)
+                mined.append({QStringLiteral("phrase %1").arg(i), 1, false});
+            workspace.suggestions.storeSuggestions(store.appKey(*focus), mined);
+            MainToolbar toolbar(workspace, {});
             toolbar.resize(1180, 44);
             store.beginRefresh({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
             store.endRefresh({1, 2, 3, 4, 5, 6});

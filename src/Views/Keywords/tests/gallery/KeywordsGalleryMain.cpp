@@ -4,7 +4,6 @@
 #include "KeywordTableFixture.h"
 
 #include "Model/RankSnapshot.h"
-#include "Views/Chrome/ToolbarSources.h"
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Keywords/KeywordRow.h"
@@ -170,9 +169,8 @@ bool renderWorkspaceStates(const QString &out, const QString &appearance)
     QTemporaryDir icons;
     Demo demo(icons.path());
     KeywordMarketSource market;
-    ToolbarSources sources;
     Testing::RecordingClipboard clipboard;
-    KeywordWorkspace workspace(demo.data.stores(), sources, market, clipboard, {});
+    KeywordWorkspace workspace(demo.data.stores(), market, clipboard, {});
     workspace.setAttribute(Qt::WA_DontShowOnScreen);
     workspace.resize(950, 480);
     workspace.show();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Views/Kit/AppRatingScore.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Velmora::Model {
+class TrackedApp;
+}
+namespace Velmora::SearchAds {
+class ASAStore;
+}
+namespace Velmora::Store {
+class AppStore;
+struct Workspace;
+}
+
+namespace Velmora::Views {
+
+// The search-term report can be opened only with Apple Ads on, connected and fully set up.
+bool appleAdsReportAvailable(const SearchAds::ASAStore &asa);
+
+// The listing score the toolbar shows for an app: the score of the report cached under
+// appRatingCacheKey while it is recent enough, and whether a report is being built.
+struct ListingScore
+{
+    std::optional<AppRatingScore> score;
+    bool building = false;
+    bool operator==(const ListingScore &) const = default;
+};
+
+// The one place the toolbar reads the listing score. The listing store owns the reports; until it
+// joins the Workspace no score is held and none is being built.
+ListingScore listingScore(const Store::Workspace &workspace, const Model::TrackedApp &app);
+
+// "arating|" + the app's id + "|" + the code of the app's storefront.
+QString appRatingCacheKey(const Store::AppStore &store, const Model::TrackedApp &app);
+
+} // namespace Velmora::Views
