@@ -2,9 +2,9 @@
 
 #include "Research/QuestionAnswer.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
-#include "Views/Keywords/QuietLoad.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/QuietLoad.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 

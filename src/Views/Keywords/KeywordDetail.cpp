@@ -5,10 +5,10 @@
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailHistory.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
-#include "Views/Keywords/QuietLoad.h"
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/GaugeCard.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/QuietLoad.h"
 #include "Views/Kit/Symbols.h"
 
 #include <QAbstractButton>

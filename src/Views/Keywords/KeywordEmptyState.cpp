@@ -1,8 +1,8 @@
 #include "Views/Keywords/KeywordEmptyState.h"
 
 #include "Views/Chrome/PillButton.h"
-#include "Views/Keywords/StateLabels.h"
 #include "Views/Kit/GrowthMark.h"
+#include "Views/Kit/StateLabels.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "Views/Keywords/NoAppSelectedState.h"
 
-#include "Views/Keywords/StateLabels.h"
+#include "Views/Kit/StateLabels.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

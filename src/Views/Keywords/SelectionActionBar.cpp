@@ -3,8 +3,8 @@
 #include "Store/AppStore.h"
 #include "Store/KeywordListText.h"
 #include "Views/Keywords/KeywordRowActions.h"
-#include "Views/Keywords/SelectionBarButton.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SelectionBarButton.h"
 #include "Views/Kit/Typography.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Kit/LazyRowList.h"
 #include "Views/Keywords/SelectionActionBar.h"
-#include "Views/Keywords/SelectionBarButton.h"
+#include "Views/Kit/SelectionBarButton.h"
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/InfoLabel.h"
 #include "Views/Kit/RingGauge.h"

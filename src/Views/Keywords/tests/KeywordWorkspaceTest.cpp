@@ -1,5 +1,7 @@
 #include "KeywordTableFixture.h"
 
+#include "SearchAds/ASAStore.h"
+#include "Support/testing/SyncWait.h"
 #include "Views/Chrome/PillButton.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordEmptyState.h"
@@ -8,12 +10,10 @@
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Keywords/SelectionActionBar.h"
-#include "Views/Keywords/SelectionBarButton.h"
+#include "Views/Kit/SelectionBarButton.h"
 #include "Views/Kit/TableLoadingBar.h"
 #include "Views/Kit/testing/TestAppleAds.h"
 #include "Views/Kit/testing/TestWorkspace.h"
-#include "SearchAds/ASAStore.h"
-#include "Support/testing/SyncWait.h"
 
 #include <QLabel>
 #include <QLineEdit>

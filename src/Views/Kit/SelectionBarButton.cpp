@@ -1,4 +1,4 @@
-#include "Views/Keywords/SelectionBarButton.h"
+#include "Views/Kit/SelectionBarButton.h"
 
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"

@@ -1,4 +1,4 @@
-#include "Views/Keywords/StateLabels.h"
+#include "Views/Kit/StateLabels.h"
 
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
