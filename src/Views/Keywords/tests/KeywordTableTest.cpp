@@ -346,7 +346,9 @@ TEST_F(KeywordTableTest, ARemeasuredRowIsUpdatedInPlace)
 
 TEST_F(KeywordTableTest, TenThousandKeywordsBuildOnlyTheRowsInView)
 {
-    // Inserted before the store exists, so it does not re-read the list on every insertion.
+    // Inserted before the store exists, so it does not re-read the list on every insertion. The
+    // stores built around it go first.
+    testWorkspace.reset();
     store.reset();
     for (int i = 0; i < 10000; ++i)
         insertKeyword(app, QStringLiteral("term %1").arg(i, 5, 10, QLatin1Char('0')));
