@@ -8,6 +8,7 @@
 #include "Assistant/AgentCampaignAccount.h"
 #include "Assistant/AgentSession.h"
 #include "Assistant/AgentTool.h"
+#include "Listing/ListingStore.h"
 #include "MCP/MCPBridge.h"
 #include "Model/Analytics.h"
 #include "Model/AppSettings.h"
@@ -148,10 +149,13 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         *app->m_store, *client,
         Research::CategorySummarySources{app->m_charts.get(), client, cache, &Research::ReviewRates::shared()});
     app->m_space = std::make_unique<Research::SpaceStore>(*app->m_store, *client);
+    app->m_listing = std::make_unique<Listing::ListingStore>(
+        *app->m_store, Listing::ListingSources{client, app->m_charts.get(), app->m_rankingScans.get(), app->m_market.get(),
+                                               app->m_monetization.get(), cache, &Research::ReviewRates::shared()});
     app->m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_monetization,
                          *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_market, *app->m_space,
-                         *client});
+                         *app->m_listing, *client});
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));

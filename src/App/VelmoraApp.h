@@ -32,6 +32,9 @@ class RankingScanStore;
 class SpaceStore;
 class SuggestionStore;
 }
+namespace Velmora::Listing {
+class ListingStore;
+}
 namespace Velmora::MCP {
 class MCPBridge;
 }
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<Research::CompetitorStore> m_competitors;
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
+    std::unique_ptr<Listing::ListingStore> m_listing;
     std::unique_ptr<Store::Workspace> m_workspace;
     std::unique_ptr<MCP::MCPBridge> m_mcp;
     std::unique_ptr<Assistant::AgentToolProvider> m_agentTools;

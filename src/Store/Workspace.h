@@ -3,6 +3,9 @@
 namespace Velmora::Services {
 class AppStoreClient;
 }
+namespace Velmora::Listing {
+class ListingStore;
+}
 namespace Velmora::Research {
 class ChartStore;
 class CompetitorStore;
@@ -36,6 +39,7 @@ struct Workspace
     Research::CompetitorStore &competitors;
     Research::MarketStore &market;
     Research::SpaceStore &space;
+    Listing::ListingStore &listing;
     Services::AppStoreClient &appStoreClient;
 };
 

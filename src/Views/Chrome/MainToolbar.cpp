@@ -1,5 +1,6 @@
 #include "Views/Chrome/MainToolbar.h"
 
+#include "Listing/ListingStore.h"
 #include "Model/TrackedApp.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
@@ -139,6 +140,7 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     connect(&m_store, &Store::AppStore::viewModeChanged, this, &MainToolbar::refresh);
     connect(&m_store, &Store::AppStore::activeTagFilterChanged, this, &MainToolbar::refresh);
     connect(&m_workspace.suggestions, &Research::SuggestionStore::suggestionsChanged, this, &MainToolbar::refresh);
+    connect(&m_workspace.listing, &Listing::ListingStore::appRatingChanged, this, &MainToolbar::refresh);
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
         connect(&m_workspace.asa, signal, this, &MainToolbar::refresh);

@@ -31,8 +31,7 @@ struct ListingScore
     bool operator==(const ListingScore &) const = default;
 };
 
-// The one place the toolbar reads the listing score. The listing store owns the reports; until it
-// joins the Workspace no score is held and none is being built.
+// The one place the toolbar reads the listing score, from the listing store's cached reports.
 ListingScore listingScore(const Store::Workspace &workspace, const Model::TrackedApp &app);
 
 // "arating|" + the app's id + "|" + the code of the app's storefront.

@@ -1,11 +1,14 @@
 #include "ChromeTestEvents.h"
 #include "ChromeTestWorkspace.h"
 
+#include "Listing/AppRatingReport.h"
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
+#include "Services/DerivedCache.h"
+#include "Store/AppStore.h"
 #include "Store/ExportFileChooser.h"
 #include "Store/KeywordClipboard.h"
 #include "Support/testing/SyncWait.h"
@@ -385,7 +388,20 @@ TEST_F(MainToolbarTest, AppRatingButtonReadsTheReportKeyAndOpensTheRatingView)
     Model::TrackedApp *app = selectApp(100, QStringLiteral("Alpha"));
     workspace.store().selectCountry(Model::Country::lookup(QStringLiteral("de")));
     EXPECT_EQ(Views::appRatingCacheKey(workspace.store(), *app), QStringLiteral("arating|100|de"));
-    EXPECT_EQ(Views::listingScore(workspace.workspace(), *app), Views::ListingScore{}) << "no listing store yet";
+    EXPECT_EQ(Views::listingScore(workspace.workspace(), *app), Views::ListingScore{}) << "no report cached yet";
+
+    // A report the listing store cached under the key gives the toolbar its score and band.
+    Listing::AppRatingReport report;
+    report.appId = 100;
+    report.country = QStringLiteral("de");
+    report.modelVersion = Listing::AppRatingReport::currentModelVersion;
+    report.result.score = 62;
+    report.result.band = Listing::ARBand::strong;
+    report.builtAt = QDateTime::currentDateTimeUtc();
+    workspace.store().derivedCache().setEntry(Services::DerivedCache::Section::appRatings,
+                                              QStringLiteral("arating|100|de"), report.toJson());
+    EXPECT_EQ(Views::listingScore(workspace.workspace(), *app),
+              (Views::ListingScore{Views::AppRatingScore{62, Views::RatingBand::strong}, false}));
     EXPECT_EQ(app->countryOverride(), QStringLiteral("de"));
 
     workspace.store().setGlobalPage(AppStore::GlobalPage::trending);

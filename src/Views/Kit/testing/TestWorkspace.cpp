@@ -1,5 +1,6 @@
 #include "Views/Kit/testing/TestWorkspace.h"
 
+#include "Listing/ListingStore.h"
 #include "Research/ChartStore.h"
 #include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
@@ -65,9 +66,12 @@ TestWorkspace::TestWorkspace(Store::AppStore &store, Parts parts)
     m_competitors = std::make_unique<Research::CompetitorStore>(store, *m_suggestions, *m_rankingScans, *client);
     m_market = std::make_unique<Research::MarketStore>(store, *client);
     m_space = std::make_unique<Research::SpaceStore>(store, *client);
+    m_listing = std::make_unique<Listing::ListingStore>(
+        store,
+        Listing::ListingSources{client, m_charts.get(), m_rankingScans.get(), m_market.get(), m_monetization.get(), cache});
     m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{store, *asa, *campaigns, *m_suggestions, *m_monetization, *m_charts, *m_rankingScans,
-                         *m_competitors, *m_market, *m_space, *client});
+                         *m_competitors, *m_market, *m_space, *m_listing, *client});
 }
 
 TestWorkspace::~TestWorkspace() = default;

@@ -50,6 +50,7 @@ private:
     std::unique_ptr<Research::CompetitorStore> m_competitors;
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
+    std::unique_ptr<Listing::ListingStore> m_listing;
     std::unique_ptr<Store::Workspace> m_workspace;
 };
 
