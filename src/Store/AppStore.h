@@ -359,10 +359,12 @@ private:
     bool m_bulkEditChanged = false;
     void structureChanged();
     quint64 m_monetizationRevision = 0;
+    // Plain pointers are safe here: a keyword leaves the context (objectDeleted) before it can be
+    // destroyed, which raises the structure revision and so changes the signature.
     struct VisibleCache
     {
         QString signature;
-        QList<QPointer<Model::Keyword>> keywords;
+        QList<Model::Keyword *> keywords;
     };
     std::optional<VisibleCache> m_visibleCache;
 };

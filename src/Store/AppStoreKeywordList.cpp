@@ -37,22 +37,10 @@ QString AppStore::visibleSignature() const
 
 QList<Keyword *> AppStore::visibleKeywords()
 {
-    const QString signature = visibleSignature();
-    if (!m_visibleCache || m_visibleCache->signature != signature) {
-        VisibleCache cache{signature, {}};
-        const QList<Keyword *> computed = computeVisibleKeywords();
-        cache.keywords.reserve(computed.size());
-        for (Keyword *keyword : computed)
-            cache.keywords.append(keyword);
-        m_visibleCache = std::move(cache);
-    }
-    QList<Keyword *> result;
-    result.reserve(m_visibleCache->keywords.size());
-    for (const QPointer<Keyword> &keyword : std::as_const(m_visibleCache->keywords)) {
-        if (keyword && !keyword->isDeleted())
-            result.append(keyword.data());
-    }
-    return result;
+    QString signature = visibleSignature();
+    if (!m_visibleCache || m_visibleCache->signature != signature)
+        m_visibleCache = VisibleCache{std::move(signature), computeVisibleKeywords()};
+    return m_visibleCache->keywords;
 }
 
 QList<Keyword *> AppStore::computeVisibleKeywords() const

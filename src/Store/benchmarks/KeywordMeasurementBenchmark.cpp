@@ -1,6 +1,9 @@
 // The processor time a tracked keyword's measurement costs the application: a refresh of 20 keywords
 // against a small App Store on loopback that answers every search with 200 apps, with the request
 // pacers' waits skipped (a clock that jumps over them) and the shared cache service off.
+// The App Store runs on a thread of its own: the CPU column is the whole process, and the counters
+// split it per keyword into the application's share (appMs, every other thread) and the loopback
+// server's (serverMs).
 #include "Model/AppSettings.h"
 #include "Model/Keyword.h"
 #include "Model/ModelContainer.h"
@@ -22,8 +25,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <memory>
+#include <pthread.h>
 
 using namespace Velmora;
 
@@ -127,6 +133,47 @@ private:
     QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
+double cpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The loopback App Store on a thread of its own, and the processor time that thread has used.
+class ServerThread
+{
+public:
+    ServerThread()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                m_appStore = std::make_unique<LoopbackAppStore>();
+                pthread_getcpuclockid(pthread_self(), &m_clock);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_appStore.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(ServerThread)
+
+    LoopbackAppStore &appStore() { return *m_appStore; }
+    double cpuSeconds() const { return ::cpuSeconds(m_clock); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LoopbackAppStore> m_appStore;
+    clockid_t m_clock{};
+};
+
 // A workspace of one app with its keywords, and a store measuring against the loopback App Store.
 struct Refresh
 {
@@ -169,24 +216,30 @@ struct Refresh
 
 void measureKeywords(benchmark::State &state)
 {
-    LoopbackAppStore appStore;
+    ServerThread server;
     int round = 0;
+    double process = 0;
+    double served = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto refresh = std::make_unique<Refresh>(appStore, ++round);
+        auto refresh = std::make_unique<Refresh>(server.appStore(), ++round);
         state.ResumeTiming();
+        const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double servedBefore = server.cpuSeconds();
         QCoro::waitFor(refresh->store->refreshApp());
+        process += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+        served += server.cpuSeconds() - servedBefore;
         state.PauseTiming();
         refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    const double keywords = double(keywordsPerRefresh) * double(state.iterations());
     state.counters["keywords"] = keywordsPerRefresh;
-    state.counters["perKeyword"] =
-        benchmark::Counter(double(keywordsPerRefresh) * double(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["appMs"] = 1000 * (process - served) / keywords;
+    state.counters["serverMs"] = 1000 * served / keywords;
 }
-BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond);
+BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

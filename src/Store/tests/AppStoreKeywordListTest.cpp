@@ -150,6 +150,13 @@ TEST_F(AppStoreKeywordListTest, TheCachedListFollowsAdditionsAndDeletions)
     EXPECT_FALSE(store.visibleKeywords().contains(first));
     context().deleteObject(clash);
     EXPECT_TRUE(store.save());
+
+    // Deleted behind the store's back and destroyed after the save: the cached list lets it go.
+    Keyword *gone = store.visibleKeywords().last();
+    context().deleteObject(gone);
+    ASSERT_TRUE(context().save());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"beta", "delta", "epsilon", "gamma"}));
 }
 
 TEST_F(AppStoreKeywordListTest, BulkAdditionsAndDeletionsPublishTheListOnceNotPerKeyword)
