@@ -36,6 +36,23 @@ double median(std::vector<double> values)
     return (values[middle - 1] + values[middle]) / 2.0;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether the lower-cased text holds `wanted` (lower-cased already). Listing texts are long and
+// mostly plain ASCII, where lower-casing maps A-Z only: those are searched in place, ignoring case,
+// rather than copied lower-cased.
+bool holdsLowered(const QString &text, const QString &wanted)
+{
+    if (wanted.isEmpty())
+        return false;
+    if (isAscii(wanted) && isAscii(text))
+        return text.contains(wanted, Qt::CaseInsensitive);
+    return text.toLower().contains(wanted);
+}
+
 } // namespace
 
 double competitionScore(const QString &term, const QList<Model::AppStoreApp> &results,
@@ -68,7 +85,7 @@ int keywordDifficulty(const QString &term, const QList<Model::AppStoreApp> &resu
 
     // An empty term is held by no listing, not by every one.
     const QString wanted = term.trimmed().toLower();
-    const auto holds = [&wanted](const QString &text) { return !wanted.isEmpty() && text.toLower().contains(wanted); };
+    const auto holds = [&wanted](const QString &text) { return holdsLowered(text, wanted); };
     const qsizetype sampled = std::min<qsizetype>(20, results.size());
     int inName = 0;
     int inSeller = 0;

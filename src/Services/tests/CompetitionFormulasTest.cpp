@@ -79,6 +79,9 @@ TEST(CompetitionFormulas, KeywordDifficultyReadsMedianRatingsAndListingText)
         {"name, seller and description shares", "sleep", shares, std::nullopt, 18},     // 18.125
         {"everything at its cap", "sleep", repeated(10, app(1'000'000, "Sleep", "Sleep Co", "sleep")), 200, 100},
         {"empty term matches no text", "  ", repeated(3, app(0, "Sleep")), std::nullopt, 0},
+        // Texts are compared lower-cased, not case-folded: a long s is no "s".
+        {"non-ASCII text lower-cased", "über", {app(0, "ÜBER Tracker", "Calm Inc", "Track ÜBER")}, std::nullopt, 30},
+        {"long s only matches itself", "ſleep", {app(0, "Sleep Tracker", "Calm Inc", "Track your SLEEP")}, std::nullopt, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(keywordDifficulty(c.term, c.results, c.total), c.expected) << c.name.toStdString();
