@@ -3,7 +3,6 @@
 #include "Listing/ListingStore.h"
 #include "Model/TrackedApp.h"
 #include "SearchAds/ASAStore.h"
-#include "Store/AppStore.h"
 #include "Store/Workspace.h"
 
 namespace Velmora::Views {
@@ -39,11 +38,6 @@ ListingScore listingScore(const Store::Workspace &workspace, const Model::Tracke
         listing.score = AppRatingScore{report->result.score, ratingBandOf(report->result.band)};
     }
     return listing;
-}
-
-QString appRatingCacheKey(const Store::AppStore &store, const Model::TrackedApp &app)
-{
-    return QStringLiteral("arating|") + QString::number(app.trackId()) + QLatin1Char('|') + store.country(app).code;
 }
 
 } // namespace Velmora::Views

@@ -13,7 +13,6 @@ namespace Velmora::SearchAds {
 class ASAStore;
 }
 namespace Velmora::Store {
-class AppStore;
 struct Workspace;
 }
 
@@ -23,7 +22,7 @@ namespace Velmora::Views {
 bool appleAdsReportAvailable(const SearchAds::ASAStore &asa);
 
 // The listing score the toolbar shows for an app: the score of the report cached under
-// appRatingCacheKey while it is recent enough, and whether a report is being built.
+// the listing store's key for the app while it is recent enough, and whether a report is being built.
 struct ListingScore
 {
     std::optional<AppRatingScore> score;
@@ -33,8 +32,5 @@ struct ListingScore
 
 // The one place the toolbar reads the listing score, from the listing store's cached reports.
 ListingScore listingScore(const Store::Workspace &workspace, const Model::TrackedApp &app);
-
-// "arating|" + the app's id + "|" + the code of the app's storefront.
-QString appRatingCacheKey(const Store::AppStore &store, const Model::TrackedApp &app);
 
 } // namespace Velmora::Views

@@ -2,6 +2,7 @@
 #include "ChromeTestWorkspace.h"
 
 #include "Listing/AppRatingReport.h"
+#include "Listing/ListingStore.h"
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
@@ -387,7 +388,7 @@ TEST_F(MainToolbarTest, AppRatingButtonReadsTheReportKeyAndOpensTheRatingView)
 {
     Model::TrackedApp *app = selectApp(100, QStringLiteral("Alpha"));
     workspace.store().selectCountry(Model::Country::lookup(QStringLiteral("de")));
-    EXPECT_EQ(Views::appRatingCacheKey(workspace.store(), *app), QStringLiteral("arating|100|de"));
+    EXPECT_EQ(workspace.workspace().listing.appRatingCacheKey(*app), QStringLiteral("arating|100|de"));
     EXPECT_EQ(Views::listingScore(workspace.workspace(), *app), Views::ListingScore{}) << "no report cached yet";
 
     // A report the listing store cached under the key gives the toolbar its score and band.
