@@ -35,7 +35,9 @@ MCPToolbox::MCPToolbox(Model::WorkspaceSource &store, const MCPWorkspaceCaches &
 }
 
 MCPToolbox::MCPToolbox(Store::Workspace &workspace)
-    : m_ownCaches(std::make_unique<MCPStoreCaches>(workspace.suggestions, workspace.space)), m_queries(workspace.store, *m_ownCaches)
+    : m_ownCaches(std::make_unique<MCPStoreCaches>(workspace.suggestions, workspace.space, workspace.monetization,
+                                                   workspace.store.derivedCache())),
+      m_queries(workspace.store, *m_ownCaches)
 {
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Velmora::Model {
@@ -25,8 +26,9 @@ public:
     {
         std::optional<qint64> estDailyDownloads;
         std::optional<double> estMonthlyRevenue;
-        // The four answered questions: volume, paid split, paying reliability, opportunity.
-        QList<MCPQuestion> bottomLine;
+        // The four answered questions for the keyword's demand and difficulty: volume, paid split,
+        // paying reliability, opportunity.
+        std::function<QList<MCPQuestion>(int demand, int difficulty)> bottomLine;
         QList<MCPCompetingApp> apps;
         std::optional<double> typicalPrice;
         QList<MCPRequest> requests;

@@ -122,7 +122,8 @@ MCPKeywordDetail MCPWorkspaceQueries::keywordDetail(const Keyword &keyword, cons
     detail.keyword = keywordRow(keyword);
     detail.app = app.name();
     if (const auto read = m_caches.monetization(keyword.text(), keyword.countryCode())) {
-        detail.bottomLine = read->bottomLine;
+        if (read->bottomLine)
+            detail.bottomLine = read->bottomLine(keyword.currentDemand(), keyword.currentDifficulty());
         detail.topCompetitors = read->apps.first(std::min<qsizetype>(10, read->apps.size()));
         detail.typicalPrice = read->typicalPrice;
         detail.userRequests = read->requests.first(std::min<qsizetype>(8, read->requests.size()));

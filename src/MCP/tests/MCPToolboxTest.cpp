@@ -190,7 +190,11 @@ TEST_F(MCPToolboxTest, CachedReadsFillTheirRows)
     read.estDailyDownloads = 1200;
     read.estMonthlyRevenue = 45000.25;
     read.typicalPrice = 4.99;
-    read.bottomLine = {MCPQuestion{"Do people search this in volume?", "Yes", "high", "demand 60"}};
+    // The answers follow the keyword's own figures (the fixture measured demand 60, difficulty 40).
+    read.bottomLine = [](int demand, int difficulty) {
+        return QList<MCPQuestion>{
+            {"Do people search this in volume?", "Yes", "high", QStringLiteral("demand %1, difficulty %2").arg(demand).arg(difficulty)}};
+    };
     for (int i = 0; i < 12; ++i)
         read.apps.append(MCPCompetingApp{1000 + i, QStringLiteral("Rival %1").arg(i), "Subscription", "Free", 4.1, 30, std::nullopt});
     for (int i = 0; i < 9; ++i)
@@ -200,7 +204,9 @@ TEST_F(MCPToolboxTest, CachedReadsFillTheirRows)
     EXPECT_EQ(detail.value("topCompetitors").toArray().size(), 10);
     EXPECT_EQ(detail.value("userRequests").toArray().size(), 8);
     EXPECT_EQ(detail.value("typicalPrice").toDouble(), 4.99);
-    EXPECT_EQ(detail.value("bottomLine").toArray().size(), 1);
+    const QJsonArray bottomLine = detail.value("bottomLine").toArray();
+    ASSERT_EQ(bottomLine.size(), 1);
+    EXPECT_EQ(bottomLine.at(0).toObject().value("evidence").toString(), "demand 60, difficulty 40");
     EXPECT_EQ(detail.value("keyword").toObject().value("estDailyDownloads").toInt(), 1200);
     EXPECT_EQ(detail.value("keyword").toObject().value("estMonthlyRevenue").toDouble(), 45000.25);
 

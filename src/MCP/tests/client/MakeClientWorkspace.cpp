@@ -1,8 +1,10 @@
 // Writes the MCP tests' workspace where the program reads it (under the current XDG_DATA_HOME),
-// with a space analysis of Focus Timer in the derived cache, for a real MCP client to read through
-// velmora-mcp.
+// with Focus Timer's research in the derived cache (its space analysis, its suggestions and the market
+// of "focus 1"), for a real MCP client to read through velmora-mcp.
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
+#include "Research/KeywordSuggestion.h"
+#include "Research/MonetizationCache.h"
 #include "Research/SpaceIntelligence.h"
 #include "Services/DerivedCache.h"
 #include "Support/Clock.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <cstdio>
 
@@ -53,6 +56,42 @@ Research::SpaceIntelligence focusTimerSpace()
     return space;
 }
 
+// The market of "focus 1": one paying rival with a review pace and a request, one free rival.
+Research::MonetizationSummary focusMarket()
+{
+    Research::AppMonetization deepWork;
+    deepWork.appId = 901;
+    deepWork.name = QStringLiteral("Deep Work");
+    deepWork.model = Research::MonetizationModel::subscription;
+    deepWork.priceLabel = QStringLiteral("IAP ~$4.99");
+    deepWork.estMonthlyRevenue = 5400;
+    deepWork.rating = 4.5;
+    deepWork.ratingCount = 1200;
+    deepWork.reviewsPerDay = 2;
+    Research::AppMonetization pomodoro;
+    pomodoro.appId = 902;
+    pomodoro.name = QStringLiteral("Pomodoro Lite");
+    pomodoro.rating = 4;
+    pomodoro.ratingCount = 80;
+    Research::MonetizationSummary market;
+    market.apps = {deepWork, pomodoro};
+    market.probed = 2;
+    market.typicalIAPPrice = 4.99;
+    market.totalCompetitors = 2;
+    market.requests = {Services::FeatureRequest{QStringLiteral("Please add a widget for the lock screen"),
+                                                QStringLiteral("Deep Work"), 4,
+                                                QDateTime::fromString(QStringLiteral("2026-03-01T10:00:00Z"), Qt::ISODate),
+                                                false}};
+    return market;
+}
+
+// Two mined phrases, the second proposed from the listing; "focus 2" is tracked already.
+QJsonArray focusSuggestions()
+{
+    return QJsonArray{Research::KeywordSuggestion{QStringLiteral("deep focus"), 6, false}.toJson(),
+                      Research::KeywordSuggestion{QStringLiteral("focus 2"), 3, true}.toJson()};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,6 +108,9 @@ int main(int argc, char **argv)
     }
     Services::DerivedCache cache(Services::DerivedCache::defaultFilePath(), Support::Clock::system());
     cache.setEntry(Services::DerivedCache::Section::space, QStringLiteral("space|333|us"), focusTimerSpace().toJson());
+    cache.setEntry(Services::DerivedCache::Section::suggestions, QStringLiteral("333-us"), focusSuggestions());
+    Research::MonetizationCache::storeSummary(
+        cache, Research::MonetizationCache::monetizationKey(QStringLiteral("focus 1"), QStringLiteral("us")), focusMarket());
     cache.scheduleSave();
     cache.flush();
     cache.waitForWrites();

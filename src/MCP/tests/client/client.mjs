@@ -151,8 +151,27 @@ try {
     }
     const byId = await client.callTool({ name: 'list_keywords', arguments: { app: '333', limit: 2 } });
     assert.equal(byId.structuredContent.keywords.length, 2);
+    // Focus Timer's suggestions and the market of "focus 1" are in the derived cache too.
     const byName = await client.callTool({ name: 'get_suggestions', arguments: { app: 'focus timer' } });
-    assert.deepEqual(byName.structuredContent, { suggestions: [] });
+    assert.deepEqual(byName.structuredContent, { suggestions: [
+        { term: 'deep focus', strength: 6, fromListing: false, alreadyTracked: false },
+        { term: 'focus 2', strength: 3, fromListing: true, alreadyTracked: true }] });
+    const market = (await client.callTool({ name: 'get_keyword', arguments: { app: 'Focus Timer', term: 'Focus 1' } }))
+        .structuredContent;
+    assert.equal(market.keyword.estDailyDownloads, 3000);
+    assert.equal(market.keyword.estMonthlyRevenue, 5400);
+    assert.equal(market.typicalPrice, 4.99);
+    assert.deepEqual(market.bottomLine.map((answer) => answer.question), [
+        'Do people use this in volume?', "What's the paid vs free split?", 'Do people pay for this reliably?',
+        "Where's the opportunity?"]);
+    for (const answer of market.bottomLine)
+        assert.ok(['low', 'medium', 'high'].includes(answer.grade), answer.question);
+    assert.deepEqual(market.topCompetitors, [
+        { appId: 901, name: 'Deep Work', businessModel: 'Subscription', price: 'IAP ~$4.99', rating: 4.5,
+          ratingCount: 1200, estMonthlyRevenue: 5400 },
+        { appId: 902, name: 'Pomodoro Lite', businessModel: 'Free', price: '', rating: 4, ratingCount: 80 }]);
+    assert.deepEqual(market.userRequests, [{ text: 'Please add a widget for the lock screen', app: 'Deep Work',
+                                             rating: 4, date: '2026-03-01T10:00:00Z', isComplaint: false }]);
     const space = await client.callTool({ name: 'get_space', arguments: {} });
     assert.deepEqual(space.structuredContent, { space: null });
     // Focus Timer's space analysis is in the derived cache the workspace maker wrote.
