@@ -23,6 +23,7 @@
 #include "Research/ReviewRates.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
+#include "Research/TrendingStore.h"
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/DerivedCache.h"
@@ -145,6 +146,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         *app->m_store, *app->m_suggestions, *client, *cache, rankingScanEnvironment(*app->m_monetization));
     app->m_competitors = std::make_unique<Research::CompetitorStore>(*app->m_store, *app->m_suggestions,
                                                                      *app->m_rankingScans, *client);
+    app->m_trending = std::make_unique<Research::TrendingStore>(*app->m_store, *app->m_rankingScans, *client);
     app->m_market = std::make_unique<Research::MarketStore>(
         *app->m_store, *client,
         Research::CategorySummarySources{app->m_charts.get(), client, cache, &Research::ReviewRates::shared()});
@@ -154,8 +156,8 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
                                                app->m_monetization.get(), cache, &Research::ReviewRates::shared()});
     app->m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_monetization,
-                         *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_market, *app->m_space,
-                         *app->m_listing, *client});
+                         *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_trending,
+                         *app->m_market, *app->m_space, *app->m_listing, *client});
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));

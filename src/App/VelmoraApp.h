@@ -31,6 +31,7 @@ class MonetizationStore;
 class RankingScanStore;
 class SpaceStore;
 class SuggestionStore;
+class TrendingStore;
 }
 namespace Velmora::Listing {
 class ListingStore;
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<Research::ChartStore> m_charts;
     std::unique_ptr<Research::RankingScanStore> m_rankingScans;
     std::unique_ptr<Research::CompetitorStore> m_competitors;
+    std::unique_ptr<Research::TrendingStore> m_trending;
     std::unique_ptr<Research::MarketStore> m_market;
     std::unique_ptr<Research::SpaceStore> m_space;
     std::unique_ptr<Listing::ListingStore> m_listing;

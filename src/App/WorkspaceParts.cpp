@@ -1,6 +1,7 @@
 #include "App/WorkspaceParts.h"
 
 #include "App/WorkspacePage.h"
+#include "Research/SuggestionStore.h"
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
 #include "Views/Chrome/AddAppPopover.h"
@@ -39,7 +40,10 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
     };
     parts.sheets[Views::WorkspaceSheet::addKeywords] = [stores](Model::TrackedApp *app,
                                                                      QWidget *parent) -> QDialog * {
-        return new Views::AddKeywordsSheet(*stores, app, parent);
+        auto *sheet = new Views::AddKeywordsSheet(*stores, app, parent);
+        // Keywords just added change what is worth suggesting: the next suggestions load mines again.
+        sheet->setSuggestionsReset([stores](Model::TrackedApp &added) { stores->suggestions.resetSuggestions(added); });
+        return sheet;
     };
     parts.sheets[Views::WorkspaceSheet::createTestApp] = [stores](Model::TrackedApp *,
                                                                        QWidget *parent) -> QDialog * {

@@ -125,14 +125,15 @@ QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QS
     QPointer<CompetitorStore> self(this);
     CompetitorAnalyzer::Tally tally;
     int termsDone = 0;
-    auto progress = [self, key](const Competitors &partial, int done) {
-        if (self)
+    // The app is looked up again as results come in: one deleted meanwhile gets nothing written.
+    auto progress = [self, key, trackedId](const Competitors &partial, int done) {
+        if (self && self->m_store.trackedApp(trackedId))
             self->publishCompetitors(key, partial, done);
     };
     auto searching = CompetitorAnalyzer::accumulate(terms, storefront, termsDone, trackedId, tally, progress,
                                                     minimum, m_sources.search);
     co_await searching;
-    if (!self)
+    if (!self || !m_store.trackedApp(trackedId))
         co_return std::nullopt;
     const CompetitorBundle bundle{CompetitorAnalyzer::buildCompetitors(tally, minimum), termsDone};
     // The final list is shown even when empty, but an empty one is not worth keeping for 12 hours.

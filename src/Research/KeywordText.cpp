@@ -208,4 +208,18 @@ void sortInPhraseOrder(QStringList &phrases)
     phrases = std::move(sorted);
 }
 
+QStringList distinctPhrases(const QStringList &phrases)
+{
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString &phrase : phrases) {
+        const QString cleaned = phrase.trimmed().toLower();
+        if (cleaned.isEmpty() || seen.contains(cleaned))
+            continue;
+        seen.insert(cleaned);
+        distinct.append(cleaned);
+    }
+    return distinct;
+}
+
 } // namespace Velmora::Research

@@ -33,4 +33,7 @@ QStringList topTextPhrases(const QString &text, int limit);
 // Sorts phrases with fewer words first, equal word counts in text order (stable).
 void sortInPhraseOrder(QStringList &phrases);
 
+// Each phrase trimmed and lower-cased, empty ones dropped, each once where it first occurs.
+QStringList distinctPhrases(const QStringList &phrases);
+
 } // namespace Velmora::Research

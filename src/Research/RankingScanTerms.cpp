@@ -1,6 +1,7 @@
 #include "Research/RankingScanStore.h"
 
 #include "Research/KeywordSuggestion.h"
+#include "Research/KeywordText.h"
 #include "Research/SuggestionStore.h"
 
 #include "Model/Keyword.h"
@@ -22,9 +23,9 @@ constexpr int listingNameLimit = 4;
 QStringList RankingScanStore::appTerms(const Model::TrackedApp &app) const
 {
     QStringList phrases;
-    const QString selected = m_store.selectedCountry().code;
+    const QString storefront = m_store.country(app).code;
     QList<Model::Keyword *> keywords = app.keywords();
-    keywords.removeIf([&](const Model::Keyword *keyword) { return keyword->countryCode() != selected; });
+    keywords.removeIf([&](const Model::Keyword *keyword) { return keyword->countryCode() != storefront; });
     Store::sortKeywordsNewestFirst(keywords);
     for (const Model::Keyword *keyword : std::as_const(keywords))
         phrases.append(keyword->text());
@@ -39,17 +40,7 @@ QStringList RankingScanStore::appTerms(const Model::TrackedApp &app) const
             phrases.append(suggestion.text);
     }
     phrases.append(KeywordSuggestion::mine(app.appRecord(), listingTermLimit, listingNameLimit, false));
-
-    QStringList terms;
-    QSet<QString> seen;
-    for (const QString &phrase : std::as_const(phrases)) {
-        const QString term = phrase.trimmed().toLower();
-        if (term.isEmpty() || seen.contains(term))
-            continue;
-        seen.insert(term);
-        terms.append(term);
-    }
-    return terms;
+    return distinctPhrases(phrases);
 }
 
 } // namespace Velmora::Research

@@ -17,6 +17,9 @@ namespace Velmora::Research {
 
 namespace {
 
+// Phrases a new app starts with.
+constexpr int addedAppKeywords = 20;
+
 SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStoreClient &appStore,
                                       Services::CacheClient &cache, Support::CancelToken cancel)
 {
@@ -111,6 +114,61 @@ bool SuggestionStore::isLoadingSuggestions(const Model::TrackedApp &app) const
 void SuggestionStore::storeSuggestions(const QString &key, const Suggestions &suggestions)
 {
     m_table.set(key, suggestions);
+}
+
+void SuggestionStore::resetSuggestions(const Model::TrackedApp &app)
+{
+    m_table.reset(m_store.appKey(app));
+}
+
+QCoro::Task<> SuggestionStore::addApp(Model::AppStoreApp record)
+{
+    Model::TrackedApp *app = m_store.insertApp(record);
+    if (!app || !app->keywords().isEmpty())
+        co_return;
+    const qint64 trackId = app->trackId();
+    QPointer<SuggestionStore> self(this);
+    auto mining = suggestKeywordsFromApp(record, *app);
+    const Suggestions mined = co_await mining;
+    if (!self)
+        co_return;
+    // The app may have been deleted while its listing was mined.
+    app = m_store.trackedApp(trackId);
+    if (!app || mined.isEmpty())
+        co_return;
+    QStringList phrases;
+    for (const KeywordSuggestion &suggestion : mined.mid(0, addedAppKeywords))
+        phrases.append(suggestion.text);
+    m_store.addKeywords(phrases.join(QLatin1Char('\n')), app, false);
+}
+
+QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::suggestKeywordsFromApp(Model::AppStoreApp listing,
+                                                                                 const Model::TrackedApp &target)
+{
+    // Mined as a competitor's listing is: the target's storefront and keywords are read at once.
+    return competitorSuggestions(std::move(listing), target);
+}
+
+QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::suggestKeywordsFromListing(Model::AppStoreApp listing,
+                                                                                     const Model::TrackedApp &target)
+{
+    return suggestKeywordsFromApp(std::move(listing), target);
+}
+
+QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::suggestKeywordsFromSearch(QString term,
+                                                                                    const Model::TrackedApp &app)
+{
+    const QString storefront = m_store.country(app).code;
+    const QSet<QString> tracked = trackedTerms(app, storefront);
+    const QSet<QString> brandWords = brandWordsOf(app.appRecord());
+    QList<Model::AppStoreApp> found;
+    try {
+        auto searching = m_sources.search(term, storefront, seedSearchLimit);
+        found = co_await searching;
+    } catch (const std::exception &) {
+        // A failed search suggests nothing.
+    }
+    co_return suggestKeywords(found, tracked, brandWords, {});
 }
 
 QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions(Model::AppStoreApp competitor,

@@ -66,6 +66,9 @@ public:
 
     // Publishes a list under an app key.
     void storeSuggestions(const QString &key, const Suggestions &suggestions);
+    // Forgets the app's suggestions, held and cached, and that they were loaded, so the next load
+    // mines them afresh. A load running now goes on; its list lands when it ends.
+    void resetSuggestions(const Model::TrackedApp &app);
 
     // Loads the app's suggestions unless held or cached fresh (force: mines anew, the old list staying
     // until the new one replaces it). Runs once per app and force flag at a time. A load whose seed
@@ -78,6 +81,19 @@ public:
     // at the priority of `context` (work done ahead passes background).
     QCoro::Task<Suggestions> competitorSuggestions(Model::AppStoreApp competitor, const Model::TrackedApp &app,
                                                    Support::FetchContext context = {});
+
+    // Tracks the app (or selects it when tracked already) and, when it has no keywords yet, adds the
+    // first 20 phrases mined from its listing, unmeasured. Nothing is added to an app deleted while
+    // its listing is mined.
+    QCoro::Task<> addApp(Model::AppStoreApp record);
+    // The phrases shared by the apps found for the listing's own seed phrases, in the target's
+    // storefront, without those the target tracks there. Empty when nothing could be searched.
+    QCoro::Task<Suggestions> suggestKeywordsFromApp(Model::AppStoreApp listing, const Model::TrackedApp &target);
+    QCoro::Task<Suggestions> suggestKeywordsFromListing(Model::AppStoreApp listing, const Model::TrackedApp &target);
+    // The phrases that at least two of the (up to 50) apps found for the term in the app's storefront
+    // use, without those the app tracks there and those naming its maker: most used first, at most
+    // 50. Empty when the search fails.
+    QCoro::Task<Suggestions> suggestKeywordsFromSearch(QString term, const Model::TrackedApp &app);
 
 signals:
     // The suggestions of `key`, or whether they are loading, changed.

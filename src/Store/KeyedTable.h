@@ -104,6 +104,16 @@ public:
         if (m_loadingKeys.remove(key))
             emit changed(key);
     }
+    // For a load with an entry of its own (rather than load()): marks the load tried and the key
+    // loading, announcing the latter.
+    void markAttempted(const QString &key) { m_attemptedLoadKeys.insert(attemptKey(key)); }
+    void markLoading(const QString &key)
+    {
+        if (!m_loadingKeys.contains(key)) {
+            m_loadingKeys.insert(key);
+            emit changed(key);
+        }
+    }
     const QSet<QString> &attemptedLoadKeys() const { return m_attemptedLoadKeys; }
     QString attemptKey(const QString &key) const { return m_kind + QLatin1Char('|') + key; }
     bool wasAttempted(const QString &key) const { return m_attemptedLoadKeys.contains(attemptKey(key)); }

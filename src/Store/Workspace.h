@@ -14,6 +14,7 @@ class MonetizationStore;
 class RankingScanStore;
 class SpaceStore;
 class SuggestionStore;
+class TrendingStore;
 }
 namespace Velmora::SearchAds {
 class ASAStore;
@@ -37,6 +38,7 @@ struct Workspace
     Research::ChartStore &charts;
     Research::RankingScanStore &rankingScans;
     Research::CompetitorStore &competitors;
+    Research::TrendingStore &trending;
     Research::MarketStore &market;
     Research::SpaceStore &space;
     Listing::ListingStore &listing;

@@ -6,9 +6,11 @@
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Research/SuggestionStore.h"
 #include "Services/AppStoreClient.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
+#include "Store/Workspace.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
@@ -354,8 +356,12 @@ TEST_F(WorkspacePartsTest, addKeywordsFromTheToolbarTracksThePhrasesForTheSelect
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->subtitleLabel()->text().contains(QStringLiteral("Calm Habit")));
     sheet->setText(QStringLiteral("habit tracker\ndaily planner"));
+    // Suggestions held for the app are forgotten once the phrases are in.
+    Research::SuggestionStore &suggestions = app->workspace().suggestions;
+    suggestions.storeSuggestions(store().appKey(*tracked), {Research::KeywordSuggestion{QStringLiteral("calm app"), 2, false}});
     sheet->add();
     settle();
+    EXPECT_FALSE(suggestions.suggestions(*tracked).has_value());
 
     EXPECT_EQ(content()->activeSheet(), std::nullopt);
     EXPECT_EQ(content()->presentedSheet(), nullptr);

@@ -494,3 +494,38 @@ TEST_F(CompetitorStoreTest, ThePrefetchWaitsAtTheAppStoreAsBackgroundWork)
     EXPECT_EQ(userWaits, 0);
     competitors.reset(); // before the suggestion store it mines through
 }
+
+TEST_F(CompetitorStoreTest, OneRunPerAppAndForceFlagAndNothingWrittenForAnAppDeletedMeanwhile)
+{
+    const QString key = store->appKey(*app);
+    search.results["a"] = appsWithIds({300});
+    search.results["b"] = appsWithIds({400});
+    search.gate({"a", "b"});
+    EXPECT_TRUE(competitors->competitorsDue(*app)) << "never tried";
+
+    auto first = competitors->loadCompetitors(app, {"a"}, false);
+    auto second = competitors->loadCompetitors(app, {"a"}, false);
+    EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("competitors|") + key + QStringLiteral("|false")));
+    EXPECT_TRUE(competitors->loadingCompetitorKeys().contains(key));
+    EXPECT_TRUE(competitors->competitorsDue(*app)) << "loading without a list";
+    search.release("a");
+    Support::syncWait(std::move(first));
+    Support::syncWait(std::move(second));
+    EXPECT_EQ(search.asked.size(), 1);
+    EXPECT_FALSE(competitors->competitorsDue(*app));
+    EXPECT_TRUE(competitors->loadingCompetitorKeys().isEmpty());
+    const qsizetype mined = gaps.minedFor.size();
+
+    // A forced run under its own key; the app goes while it searches.
+    auto forced = competitors->loadCompetitors(app, {"b"}, true);
+    EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("competitors|") + key + QStringLiteral("|true")));
+    ASSERT_TRUE(store->deleteApp(app));
+    search.release("b");
+    Support::syncWait(std::move(forced));
+    EXPECT_EQ(idsOf(competitors->competitorBundles().value(key).competitors), (QList<qint64>{300}));
+    const auto cached = store->derivedCache().entry(Services::DerivedCache::Section::competitors, key);
+    ASSERT_TRUE(cached.has_value());
+    EXPECT_EQ(idsOf(CompetitorBundle::fromJson(cached->value.toObject()).competitors), (QList<qint64>{300}));
+    EXPECT_TRUE(competitors->loadingCompetitorKeys().isEmpty());
+    EXPECT_EQ(gaps.minedFor.size(), mined) << "no gaps computed ahead for a deleted app";
+}

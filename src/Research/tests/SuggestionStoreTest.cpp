@@ -233,3 +233,94 @@ TEST_F(SuggestionStoreTest, ARefreshDropsTheRelatedSearchDemandOfItsPhrasesInThe
     for (const QString &key : keys.mid(2))
         EXPECT_TRUE(cache.entry(Section::conceptDemand, key).has_value()) << key.toStdString();
 }
+
+TEST_F(SuggestionStoreTest, AResetForgetsTheListEverywhereAndLeavesARunningLoadToFinish)
+{
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    const QString key = store->appKey(*app);
+    ASSERT_TRUE(cachedEntry().has_value());
+
+    // A forced load is on its way to the App Store when the reset comes.
+    auto running = suggestions->loadSuggestions(app, true);
+    ASSERT_TRUE(suggestions->isLoadingSuggestions(*app));
+    suggestions->resetSuggestions(*app);
+    EXPECT_FALSE(suggestions->suggestions(*app).has_value());
+    EXPECT_FALSE(suggestions->attemptedLoadKeys().contains(QStringLiteral("suggestions|") + key));
+    EXPECT_FALSE(cachedEntry().has_value());
+    EXPECT_TRUE(suggestions->isLoadingSuggestions(*app)) << "the running load goes on";
+    Support::syncWait(std::move(running));
+    EXPECT_TRUE(suggestions->suggestions(*app).has_value()) << "its list lands afterwards";
+
+    // After a reset the next plain load mines again instead of taking a held or cached list.
+    suggestions->resetSuggestions(*app);
+    const int before = searches();
+    Support::syncWait(suggestions->loadSuggestions(app, false));
+    EXPECT_GT(searches(), before);
+    EXPECT_TRUE(suggestions->suggestions(*app).has_value());
+}
+
+TEST_F(SuggestionStoreTest, AnAddedAppStartsWithTwentyUnmeasuredPhrasesOfItsListing)
+{
+    Model::AppStoreApp record;
+    record.trackId = 77;
+    record.trackName = QStringLiteral("Meal Prep");
+    record.primaryGenreName = QStringLiteral("Food & Drink");
+    Support::syncWait(suggestions->addApp(record));
+    Model::TrackedApp *added = store->trackedApp(77);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(store->selectedApp(), added);
+    ASSERT_FALSE(added->keywords().isEmpty());
+    EXPECT_LE(added->keywords().size(), 20);
+    EXPECT_TRUE(std::any_of(added->keywords().cbegin(), added->keywords().cend(), [](const Model::Keyword *keyword) {
+        return keyword->text() == QStringLiteral("daily planner");
+    }));
+    EXPECT_TRUE(measurement.liveCalls.isEmpty() && measurement.pooledCalls.isEmpty()) << "added without measuring";
+
+    // An app that has keywords already gets none added.
+    const qsizetype count = added->keywords().size();
+    Support::syncWait(suggestions->addApp(record));
+    EXPECT_EQ(added->keywords().size(), count);
+
+    // An app deleted while its listing is mined gets nothing.
+    record.trackId = 78;
+    events.clear();
+    auto adding = suggestions->addApp(record);
+    ASSERT_TRUE(store->deleteApp(store->trackedApp(78)));
+    Support::syncWait(std::move(adding));
+    EXPECT_EQ(store->trackedApp(78), nullptr);
+    for (const auto &[event, properties] : events)
+        EXPECT_NE(event, QStringLiteral("keywords_added"));
+}
+
+TEST_F(SuggestionStoreTest, PhrasesOfASearchComeFromTheAppsOwnStorefront)
+{
+    // The app's storefront is gb while us stays selected.
+    app->setCountryOverride(QStringLiteral("gb"));
+    QStringList asked;
+    server.respond("GET", QStringLiteral("/search"), [&](const RecordedRequest &request) {
+        asked.append(request.query().queryItemValue(QStringLiteral("country")) + QLatin1Char('/')
+                     + request.query().queryItemValue(QStringLiteral("limit")));
+        if (offline)
+            return FakeReply::json("{}", 503);
+        return FakeReply::json(plannerResults(request.query().queryItemValue(QStringLiteral("term"))));
+    });
+    auto phrases = [&](const QString &term) {
+        QStringList texts;
+        for (const KeywordSuggestion &suggestion : Support::syncWait(suggestions->suggestKeywordsFromSearch(term, *app)))
+            texts.append(suggestion.text);
+        return texts;
+    };
+    EXPECT_TRUE(phrases(QStringLiteral("weekly")).contains(QStringLiteral("weekly planner")));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("gb/50")});
+
+    // Tracked in the app's storefront: left out; tracked only in another one: kept.
+    addKeyword(app, QStringLiteral("weekly planner"), QStringLiteral("gb"));
+    addKeyword(app, QStringLiteral("monthly planner"), QStringLiteral("us"));
+    EXPECT_FALSE(phrases(QStringLiteral("weekly")).contains(QStringLiteral("weekly planner")));
+    EXPECT_TRUE(phrases(QStringLiteral("monthly")).contains(QStringLiteral("monthly planner")));
+    // Phrases naming the app's own brand ("Organize It") are left out.
+    EXPECT_FALSE(phrases(QStringLiteral("organize")).contains(QStringLiteral("organize planner")));
+
+    offline = true;
+    EXPECT_TRUE(phrases(QStringLiteral("weekly")).isEmpty());
+}

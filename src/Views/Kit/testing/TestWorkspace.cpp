@@ -8,6 +8,7 @@
 #include "Research/RankingScanStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
+#include "Research/TrendingStore.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
@@ -64,6 +65,7 @@ TestWorkspace::TestWorkspace(Store::AppStore &store, Parts parts)
     m_charts = std::make_unique<Research::ChartStore>(store, *client);
     m_rankingScans = std::make_unique<Research::RankingScanStore>(store, *m_suggestions, *client, *cache);
     m_competitors = std::make_unique<Research::CompetitorStore>(store, *m_suggestions, *m_rankingScans, *client);
+    m_trending = std::make_unique<Research::TrendingStore>(store, *m_rankingScans, *client);
     m_market = std::make_unique<Research::MarketStore>(store, *client);
     m_space = std::make_unique<Research::SpaceStore>(store, *client);
     m_listing = std::make_unique<Listing::ListingStore>(
@@ -71,7 +73,7 @@ TestWorkspace::TestWorkspace(Store::AppStore &store, Parts parts)
         Listing::ListingSources{client, m_charts.get(), m_rankingScans.get(), m_market.get(), m_monetization.get(), cache});
     m_workspace = std::make_unique<Store::Workspace>(
         Store::Workspace{store, *asa, *campaigns, *m_suggestions, *m_monetization, *m_charts, *m_rankingScans,
-                         *m_competitors, *m_market, *m_space, *m_listing, *client});
+                         *m_competitors, *m_trending, *m_market, *m_space, *m_listing, *client});
 }
 
 TestWorkspace::~TestWorkspace() = default;
