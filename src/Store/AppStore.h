@@ -16,6 +16,7 @@
 #include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -38,6 +40,7 @@ class DerivedCache;
 namespace Velmora::Store {
 
 class AppleAdsSignals;
+struct WarmupPlan;
 
 // The workspace store: what the workspace window shows (selected app, storefront, view, filters,
 // selection), the keyword list, adding and removing apps and keywords, and the measurement of
@@ -271,6 +274,42 @@ public:
     QCoro::Task<> sharedLoad(QString key, std::function<QCoro::Task<>()> work);
     bool isLoadInFlight(const QString &key) const { return m_inFlightLoads.contains(key); }
 
+    // --- Automatic refresh and warm-ups --------------------------------------------------------
+    // Time between the end of one daily warm-up pass and the start of the next.
+    static constexpr std::chrono::hours globalWarmupPeriod{24};
+    // Pause before the selected app's data is warmed (a quick run through the sidebar warms nothing).
+    static constexpr std::chrono::seconds selectedAppWarmDelay{2};
+    static inline const QString weeklyRefreshLoadKey = QStringLiteral("weekly-refresh");
+
+    // The research steps of the warm-ups (the feature stores' loads). Without a plan a pass only
+    // re-measures stale keywords.
+    void setWarmupPlan(WarmupPlan plan);
+    // Starts the daily warm-up once per store: a pass right after the current main-thread work, then
+    // one a day after each pass ends, on time that counts while the computer is suspended. Later
+    // calls do nothing.
+    void startGlobalWarmup();
+    bool globalWarmupStarted() const { return m_globalWarmupStarted; }
+    // One warm-up pass: the daily step, the weekly rebuild when due, then every app, unforced.
+    QCoro::Task<> globalWarmupPass();
+    // Re-measures the app's stale keywords in its storefront; a second call for the same app and
+    // storefront while one runs waits for that run.
+    QCoro::Task<> autoRefresh(Model::TrackedApp *app);
+    // The storefront's market data, then every tracked app, the selected one first: stale keywords,
+    // then each research load of the plan (`force`: computed anew). Stops at the next check once
+    // `cancel` fires. Apps are held by id: one deleted meanwhile is skipped.
+    QCoro::Task<> warmAllApps(bool force, Support::CancelToken cancel = {});
+    // Runs a forced warm-all once after each boundary (the latest local 00:00 of the configured
+    // weekday) and records when it ended. A second trigger during a rebuild waits for it.
+    QCoro::Task<> runWeeklyRefreshIfDue();
+    // The latest local 00:00 of `weekday` (1 = Sunday … 7 = Saturday) strictly before `now`, in the
+    // local time zone. A midnight the zone skips gives the first time that exists after it; one it
+    // passes twice gives the first. None for a weekday outside 1…7.
+    static std::optional<QDateTime> weeklyBoundary(const QDateTime &now, int weekday);
+    // After a pause, warms the selected app's listing report, ranking sweep, suggestions,
+    // competitors and trending keywords (a test app: the last three), replacing an earlier
+    // warm-up of a selection. Nothing without a selected app.
+    void warmSelectedApp();
+
 signals:
     void selectedAppChanged();
     void selectedCountryChanged();
@@ -367,6 +406,18 @@ private:
         QList<Model::Keyword *> keywords;
     };
     std::optional<VisibleCache> m_visibleCache;
+
+    static QCoro::Task<> globalWarmupLoop(QPointer<AppStore> self, std::shared_ptr<Support::Clock> clock,
+                                          Support::CancelToken cancel);
+    static QCoro::Task<> runSelectedAppWarmup(QPointer<AppStore> self, qint64 trackId, Support::CancelToken cancel);
+    QCoro::Task<> warmApp(qint64 trackId, bool force, Support::CancelToken cancel);
+    // The tracked app of `trackId` while it is still in the workspace.
+    Model::TrackedApp *liveApp(qint64 trackId) const;
+    std::unique_ptr<WarmupPlan> m_warmupPlan;
+    bool m_globalWarmupStarted = false;
+    // Cancelled when the store goes: ends its background loops.
+    Support::CancelSource m_lifetime;
+    std::optional<Support::CancelSource> m_selectedAppWarm;
 };
 
 } // namespace Velmora::Store

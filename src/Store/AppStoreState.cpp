@@ -10,6 +10,7 @@
 #include "Services/DerivedCache.h"
 #include "Services/KeywordMeasurement.h"
 #include "Store/AppleAdsSignals.h"
+#include "Store/WarmupPlan.h"
 #include "Support/Clock.h"
 
 #include <QLoggingCategory>
@@ -103,7 +104,13 @@ AppStore::AppStore(Model::ModelContext &modelContext, Model::AppSettings &settin
     selectDefaultApp();
 }
 
-AppStore::~AppStore() = default;
+AppStore::~AppStore()
+{
+    // Background loops waiting on the clock end now rather than a day later.
+    m_lifetime.cancel();
+    if (m_selectedAppWarm)
+        m_selectedAppWarm->cancel();
+}
 
 void AppStore::structureChanged()
 {
@@ -123,7 +130,7 @@ void AppStore::setSelectedApp(Model::TrackedApp *app)
     if (app) {
         m_settings.defaults().setValue(selectedAppKey, app->trackId());
         setSelectedCountry(country(*app));
-        // The selected app's warm-up starts here once the research loads exist.
+        warmSelectedApp();
     }
     if (changed) {
         emit selectedAppChanged();

@@ -42,6 +42,11 @@ public:
             m_now = m_now.addMSecs(duration.count());
         co_return;
     }
+    // A day-long background wait never ends on its own here: jumping over it would spin its loop.
+    QCoro::Task<> sleepContinuous(std::chrono::milliseconds, Support::CancelToken cancel = {}) override
+    {
+        return waitForCancel(cancel);
+    }
     void advance(qint64 seconds) { m_now = m_now.addSecs(seconds); }
 
 private:

@@ -23,6 +23,11 @@ public:
         m_now = m_now.addMSecs(std::max<qint64>(duration.count(), 0));
         co_return;
     }
+    // A day-long background wait never ends on its own here: jumping over it would spin its loop.
+    QCoro::Task<> sleepContinuous(std::chrono::milliseconds, CancelToken cancel = {}) override
+    {
+        return waitForCancel(cancel);
+    }
 
 private:
     QDateTime m_now = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);

@@ -4,6 +4,7 @@
 #include "Support/SystemClock.h"
 #include "Support/testing/SyncWait.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -156,6 +157,47 @@ TEST(SystemClock, SleepsOnTimersAndCancelEndsAWaitAtOnce)
     QTimer::singleShot(0, [&source] { source.cancel(); });
     EXPECT_THROW(syncWait(clock.sleep(std::chrono::hours(1), source.token())), CancelledError);
     EXPECT_EQ(Clock::system().get(), Clock::system().get());
+}
+
+TEST(SystemClock, ContinuousSleepsEndOnTheBootClockAndCancelEndsThemAtOnce)
+{
+    SystemClock clock;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_NO_THROW(syncWait(clock.sleepContinuous(30ms)));
+    EXPECT_GE(elapsed.elapsed(), 25);
+
+    CancelSource source;
+    QTimer::singleShot(0, [&source] { source.cancel(); });
+    EXPECT_THROW(syncWait(clock.sleepContinuous(std::chrono::hours(24), source.token())), CancelledError);
+    EXPECT_THROW(syncWait(clock.sleepContinuous(1ms, source.token())), CancelledError);
+}
+
+TEST(Clock, LongWaitsOfAManualClockFollowItsTimeAndParkedWaitsEndOnlyWhenCancelled)
+{
+    ManualClock clock(start);
+    bool woke = false;
+    auto waiting = [](ManualClock *c, bool *flag) -> QCoro::Task<> {
+        co_await c->sleepContinuous(24h);
+        *flag = true;
+    }(&clock, &woke);
+    clock.advance(24h - 1ms);
+    EXPECT_FALSE(woke);
+    clock.advance(1ms);
+    EXPECT_TRUE(woke);
+
+    CancelSource source;
+    bool cancelled = false;
+    auto parked = [](CancelToken cancel, bool *flag) -> QCoro::Task<> {
+        try {
+            co_await Clock::waitForCancel(cancel);
+        } catch (const CancelledError &) {
+            *flag = true;
+        }
+    }(source.token(), &cancelled);
+    EXPECT_FALSE(cancelled);
+    source.cancel();
+    EXPECT_TRUE(cancelled);
 }
 
 TEST(CancelToken, CallbacksRunOnceAndDroppedRegistrationsNever)

@@ -239,7 +239,7 @@ QCoro::Task<> KeywordWorkspace::runRefreshTask(QPointer<KeywordWorkspace> self, 
 {
     if (!app || !store)
         co_return;
-    co_await store->refreshStaleKeywords(app.data());
+    co_await store->autoRefresh(app.data());
     if (!self || self->m_generation != generation || !app || !suggestions)
         co_return;
     Model::TrackedApp *target = app.data();

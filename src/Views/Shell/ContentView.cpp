@@ -224,6 +224,8 @@ void ContentView::appear()
     if (m_appeared)
         return;
     m_appeared = true;
+    m_store.startGlobalWarmup();
+    m_store.warmSelectedApp();
     const bool hasApp = m_store.selectedApp() != nullptr;
     m_hadSelectedApp = hasApp;
     if (FirstRunDecision::onAppear(onboardingCompleted(), hasApp) == FirstRunDecision::OnAppear::showGuidedSetup) {

@@ -1,0 +1,300 @@
+#include "Store/AppStore.h"
+
+#include "Model/AppSettings.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Store/WarmupPlan.h"
+#include "Support/Clock.h"
+
+#include <QLoggingCategory>
+#include <QTimeZone>
+#include <QTimer>
+#include <algorithm>
+
+namespace Velmora::Store {
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace {
+
+// Runs one step of a warm-up; a failing step is logged and the warm-up goes on.
+QCoro::Task<> runStep(QCoro::Task<> step)
+{
+    try {
+        co_await step;
+    } catch (const Support::CancelledError &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcStore) << "A warm-up step failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcStore) << "A warm-up step failed";
+    }
+}
+
+QCoro::Task<> runAppStep(WarmupPlan::AppStep step, Model::TrackedApp *app, bool force)
+{
+    if (!step || !app)
+        co_return;
+    auto running = runStep(step(*app, force));
+    co_await running;
+}
+
+// A keyword of the monetization step, by id, re-read before its turn.
+struct KeywordRef
+{
+    Model::PersistentId id = 0;
+    QDateTime dateAdded;
+};
+
+} // namespace
+
+void AppStore::setWarmupPlan(WarmupPlan plan)
+{
+    m_warmupPlan = std::make_unique<WarmupPlan>(std::move(plan));
+}
+
+Model::TrackedApp *AppStore::liveApp(qint64 trackId) const
+{
+    Model::TrackedApp *app = trackedApp(trackId);
+    return app && !app->isDeleted() ? app : nullptr;
+}
+
+void AppStore::startGlobalWarmup()
+{
+    if (m_globalWarmupStarted)
+        return;
+    m_globalWarmupStarted = true;
+    // Like any task the store starts, the loop begins once the caller's own work is done.
+    QPointer<AppStore> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        [[maybe_unused]] auto loop = globalWarmupLoop(self, self->clock(), self->m_lifetime.token());
+    });
+}
+
+QCoro::Task<> AppStore::globalWarmupLoop(QPointer<AppStore> self, std::shared_ptr<Support::Clock> clock,
+                                         Support::CancelToken cancel)
+{
+    for (;;) {
+        if (cancel.isCancelled() || !self)
+            co_return;
+        auto pass = self->globalWarmupPass();
+        co_await pass;
+        if (cancel.isCancelled() || !self)
+            co_return;
+        // The next pass comes a day after this one ended, asleep or awake.
+        try {
+            auto waiting = clock->sleepContinuous(globalWarmupPeriod, cancel);
+            co_await waiting;
+        } catch (const Support::CancelledError &) {
+            co_return;
+        } catch (...) {
+            // A wait that ends early counts as the day.
+        }
+    }
+}
+
+QCoro::Task<> AppStore::globalWarmupPass()
+{
+    QPointer<AppStore> self(this);
+    // Background work here runs while the computer may still sleep when idle; there is no activity
+    // to declare, the pass is only marked in the log.
+    qCInfo(lcStore) << "Filling keyword, market and competitor data";
+    if (m_warmupPlan && m_warmupPlan->daily) {
+        const WarmupPlan::Step daily = m_warmupPlan->daily;
+        auto rates = runStep(daily());
+        co_await rates;
+        if (!self)
+            co_return;
+    }
+    auto weekly = runWeeklyRefreshIfDue();
+    co_await weekly;
+    if (!self)
+        co_return;
+    const Support::CancelToken lifetime = m_lifetime.token();
+    auto warming = warmAllApps(false, lifetime);
+    co_await warming;
+    if (self)
+        qCInfo(lcStore) << "Keyword, market and competitor data filled";
+}
+
+QCoro::Task<> AppStore::autoRefresh(Model::TrackedApp *app)
+{
+    if (!app || app->isDeleted())
+        co_return;
+    const qint64 trackId = app->trackId();
+    const QString key = QStringLiteral("autorefresh|") + QString::number(trackId) + QLatin1Char('|') + country(*app).code;
+    QPointer<AppStore> self(this);
+    auto work = [self, trackId]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        Model::TrackedApp *current = self->liveApp(trackId);
+        if (!current)
+            co_return;
+        auto refreshing = self->refreshStaleKeywords(current);
+        co_await refreshing;
+    };
+    auto loading = sharedLoad(key, work);
+    co_await loading;
+}
+
+QCoro::Task<> AppStore::warmAllApps(bool force, Support::CancelToken cancel)
+{
+    QPointer<AppStore> self(this);
+    if (m_warmupPlan && m_warmupPlan->market) {
+        const WarmupPlan::MarketStep market = m_warmupPlan->market;
+        auto warming = runStep(market(force, cancel));
+        co_await warming;
+        if (!self)
+            co_return;
+    }
+    // By id: apps are looked up again at each turn, so one deleted meanwhile is skipped.
+    QList<qint64> order;
+    const QList<Model::TrackedApp *> apps = m_modelContext.fetchAppsBySortIndex();
+    for (Model::TrackedApp *app : apps)
+        order.append(app->trackId());
+    if (m_selectedApp && apps.contains(m_selectedApp.data())) {
+        const qint64 selected = m_selectedApp->trackId();
+        order.removeAll(selected);
+        order.prepend(selected);
+    }
+    for (const qint64 trackId : std::as_const(order)) {
+        if (cancel.isCancelled())
+            co_return;
+        auto warming = warmApp(trackId, force, cancel);
+        co_await warming;
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> AppStore::warmApp(qint64 trackId, bool force, Support::CancelToken cancel)
+{
+    QPointer<AppStore> self(this);
+    const WarmupPlan plan = m_warmupPlan ? *m_warmupPlan : WarmupPlan{};
+    // Each step finds the app again: when it is gone, the rest of its warm-up is skipped.
+    const auto app = [&self, trackId]() -> Model::TrackedApp * { return self ? self->liveApp(trackId) : nullptr; };
+
+    auto refreshing = autoRefresh(app());
+    co_await refreshing;
+    // Cancellation is checked before every load but the report, which follows the refresh at once.
+    const QList<WarmupPlan::AppStep> loads{plan.listingReport, plan.suggestions, plan.competitors, plan.trending};
+    for (qsizetype i = 0; i < loads.size(); ++i) {
+        if (i > 0 && cancel.isCancelled())
+            co_return;
+        auto loading = runAppStep(loads[i], app(), force);
+        co_await loading;
+    }
+
+    if (plan.monetization && app()) {
+        // Every storefront's keywords, newest first.
+        QList<KeywordRef> keywords;
+        const QList<Model::Keyword *> all = app()->keywords();
+        for (const Model::Keyword *keyword : all)
+            keywords.append(KeywordRef{keyword->persistentId(), keyword->dateAdded()});
+        std::stable_sort(keywords.begin(), keywords.end(),
+                         [](const KeywordRef &a, const KeywordRef &b) { return a.dateAdded > b.dateAdded; });
+        for (const KeywordRef &ref : std::as_const(keywords)) {
+            if (cancel.isCancelled())
+                co_return;
+            if (!app())
+                break;
+            const auto *keyword = m_modelContext.object<Model::Keyword>(ref.id);
+            if (!keyword || keyword->isDeleted() || keyword->app() != app())
+                continue;
+            auto money = runStep(plan.monetization(keyword->text(), keyword->countryCode(), force));
+            co_await money;
+        }
+    }
+    auto space = runAppStep(plan.space, app(), force);
+    co_await space;
+}
+
+std::optional<QDateTime> AppStore::weeklyBoundary(const QDateTime &now, int weekday)
+{
+    if (weekday < 1 || weekday > 7)
+        return std::nullopt;
+    // Qt numbers Monday 1 … Sunday 7; the setting numbers Sunday 1 … Saturday 7.
+    const int qtWeekday = weekday == 1 ? 7 : weekday - 1;
+    const QDate today = now.toLocalTime().date();
+    for (int back = 0; back <= 7; ++back) {
+        const QDate day = today.addDays(-back);
+        if (day.dayOfWeek() != qtWeekday)
+            continue;
+        // The day's first moment: 00:00, or the first time after a skipped midnight, and the
+        // earlier of two midnights when the clocks go back over it.
+        const QDateTime start = day.startOfDay(Qt::LocalTime);
+        if (start.isValid() && start < now)
+            return start;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> AppStore::runWeeklyRefreshIfDue()
+{
+    if (!m_settings.weeklyRefreshEnabled())
+        co_return;
+    QPointer<AppStore> self(this);
+    auto work = [self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        // Decided inside the shared run, so a trigger that comes after a rebuild ended finds it
+        // recorded and the boundary gets one rebuild.
+        const std::optional<QDateTime> boundary =
+            weeklyBoundary(self->m_environment.clock->now(), self->m_settings.weeklyRefreshWeekday());
+        if (!boundary || !(self->m_settings.lastWeeklyRefresh() < *boundary))
+            co_return;
+        const Support::CancelToken lifetime = self->m_lifetime.token();
+        auto rebuilding = self->warmAllApps(true, lifetime);
+        co_await rebuilding;
+        if (!self)
+            co_return;
+        self->m_settings.setLastWeeklyRefresh(self->m_environment.clock->now());
+    };
+    auto loading = sharedLoad(weeklyRefreshLoadKey, work);
+    co_await loading;
+}
+
+void AppStore::warmSelectedApp()
+{
+    if (!m_selectedApp)
+        return;
+    if (m_selectedAppWarm)
+        m_selectedAppWarm->cancel();
+    m_selectedAppWarm.emplace();
+    [[maybe_unused]] auto task = runSelectedAppWarmup(QPointer<AppStore>(this), m_selectedApp->trackId(),
+                                                      m_selectedAppWarm->token());
+}
+
+QCoro::Task<> AppStore::runSelectedAppWarmup(QPointer<AppStore> self, qint64 trackId, Support::CancelToken cancel)
+{
+    if (!self)
+        co_return;
+    std::shared_ptr<Support::Clock> clock = self->clock();
+    try {
+        auto pause = clock->sleep(selectedAppWarmDelay, cancel);
+        co_await pause;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !self->m_warmupPlan || cancel.isCancelled())
+        co_return;
+    const WarmupPlan plan = *self->m_warmupPlan;
+    const auto app = [&self, trackId]() -> Model::TrackedApp * { return self ? self->liveApp(trackId) : nullptr; };
+    if (!app())
+        co_return;
+    // A test app has no App Store listing to report on or rank for.
+    QList<WarmupPlan::AppStep> loads;
+    if (!app()->isTest())
+        loads << plan.listingReport << plan.rankingScan;
+    loads << plan.suggestions << plan.competitors << plan.trending;
+    for (const WarmupPlan::AppStep &load : std::as_const(loads)) {
+        if (cancel.isCancelled())
+            co_return;
+        auto loading = runAppStep(load, app(), false);
+        co_await loading;
+    }
+}
+
+} // namespace Velmora::Store
