@@ -258,7 +258,9 @@ QCoro::Task<> AppStore::runWeeklyRefreshIfDue()
 
 void AppStore::warmSelectedApp()
 {
-    if (!m_selectedApp)
+    // Without a plan there is nothing to warm (the application installs it once its stores exist and
+    // warms the selection again when its window appears).
+    if (!m_selectedApp || !m_warmupPlan)
         return;
     if (m_selectedAppWarm)
         m_selectedAppWarm->cancel();
