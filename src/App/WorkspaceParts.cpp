@@ -12,6 +12,8 @@
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/SearchAdsView.h"
+#include "Views/Tour/GuidedSetupView.h"
+#include "Views/Tour/TutorialView.h"
 
 namespace Velmora::App {
 
@@ -54,6 +56,18 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
     parts.keywordDetail = [stores](Model::Keyword *keyword, std::function<void()> onClose,
                                          QWidget *parent) -> QWidget * {
         return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), {}, parent);
+    };
+    parts.guidedSetup = [stores](const Model::Country &storefront, std::function<void()> onFinish,
+                                 QWidget *parent) -> QDialog * {
+        return new Views::GuidedSetupView(stores->store, storefront, std::move(onFinish), parent);
+    };
+    parts.tutorial = [stores](QWidget *parent) -> QDialog * {
+        Store::AppStore *store = &stores->store;
+        return new Views::TutorialView(
+            [store](const QString &event, const Model::AnalyticsProperties &properties) {
+                store->capture(event, properties);
+            },
+            parent);
     };
 }
 

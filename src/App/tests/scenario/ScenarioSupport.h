@@ -11,6 +11,7 @@
 #include "App/WorkspaceWindow.h"
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
+#include "Model/UserDefaults.h"
 #include "Store/AppStore.h"
 #include "Views/Chrome/AddAppPopover.h"
 #include "Views/Chrome/AddAppSheet.h"
@@ -148,17 +149,11 @@ inline QList<Model::Keyword *> liveKeywords(Model::TrackedApp *app)
     return keywords;
 }
 
-// The sidebar's Add App button, "Search the App Store…", the query typed, Return, and Add beside
-// the first result; returns the added (and selected) app. `afterSearch` runs while the results show.
-inline Model::TrackedApp *addAppThroughTheSheet(Views::ContentView *content, Store::AppStore &store,
-                                                const QString &query, const std::function<void()> &afterSearch = {})
+// Searches the add-app sheet the window shows for the query and adds the first result; returns the
+// added (and selected) app. `afterSearch` runs while the results show.
+inline Model::TrackedApp *addAppInTheSheet(Views::ContentView *content, Store::AppStore &store, const QString &query,
+                                           const std::function<void()> &afterSearch = {})
 {
-    auto *sidebar = content->findChild<Views::AppSidebar *>();
-    if (!sidebar)
-        fail(QStringLiteral("finding the sidebar"));
-    click(sidebar->addAppButton());
-    waitFor(QStringLiteral("the add options are open"), [&] { return sidebar->isShowingAddOptions(); }, 5000);
-    click(sidebar->addPopover()->buttons().value(0));
     Views::AddAppSheet *addApp = nullptr;
     waitFor(QStringLiteral("the add-app sheet is open"), [&] {
         addApp = qobject_cast<Views::AddAppSheet *>(content->presentedSheet());
@@ -178,6 +173,19 @@ inline Model::TrackedApp *addAppThroughTheSheet(Views::ContentView *content, Sto
             [&] { return store.selectedApp() && !content->presentedSheet(); }, 10000);
     note(QStringLiteral("tracking ") + appName);
     return store.selectedApp();
+}
+
+// The sidebar's Add App button, "Search the App Store…", then the sheet as above.
+inline Model::TrackedApp *addAppThroughTheSheet(Views::ContentView *content, Store::AppStore &store,
+                                                const QString &query, const std::function<void()> &afterSearch = {})
+{
+    auto *sidebar = content->findChild<Views::AppSidebar *>();
+    if (!sidebar)
+        fail(QStringLiteral("finding the sidebar"));
+    click(sidebar->addAppButton());
+    waitFor(QStringLiteral("the add options are open"), [&] { return sidebar->isShowingAddOptions(); }, 5000);
+    click(sidebar->addPopover()->buttons().value(0));
+    return addAppInTheSheet(content, store, query, afterSearch);
 }
 
 // Opens the add-keywords sheet from the toolbar and pastes the phrases into it, one per line;
@@ -224,10 +232,16 @@ inline void prepareOfflineRoad()
 // What every road does first, after making the QApplication: names the program, installs the
 // theme, takes the output folder from the arguments (else `defaultOutput`), refuses to run
 // without a local App Store, and opens the real workspace window at the screen's corner.
+// A road that does not play the first-run setup and the tour starts past them.
 inline std::unique_ptr<App::VelmoraApp> startRoad(const QString &name, const QString &defaultOutput, int argc,
-                                                  char **argv)
+                                                  char **argv, bool playsFirstRun = false)
 {
     nameAndTheme();
+    if (!playsFirstRun) {
+        std::shared_ptr<Model::UserDefaults> defaults = Model::UserDefaults::standard();
+        defaults->setValue(Views::ContentView::onboardingCompletedKey, true);
+        defaults->setValue(Views::ContentView::tutorialSeenKey, true);
+    }
     roadName = name;
     outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : defaultOutput;
     QDir().mkpath(outputDir);

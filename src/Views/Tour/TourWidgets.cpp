@@ -1,0 +1,149 @@
+#include "Views/Tour/TourWidgets.h"
+
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Symbols.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace Velmora::Views {
+namespace {
+
+// Symbols of the first-run screens that the shared icon table does not know, by their nearest icon.
+QString iconName(const QString &symbol)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("scope"), QStringLiteral("bullseye")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("graph-up")},
+        {QStringLiteral("checklist"), QStringLiteral("list-check")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("rectangle.stack"), QStringLiteral("layers")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
+        {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("file-earmark-bar-graph")},
+        {QStringLiteral("flame"), QStringLiteral("fire")},
+        {QStringLiteral("square.grid.3x3"), QStringLiteral("grid-3x3-gap")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("card-list")},
+        {QStringLiteral("list.star"), QStringLiteral("list-stars")},
+        {QStringLiteral("chart.pie"), QStringLiteral("pie-chart")},
+        {QStringLiteral("star.circle"), QStringLiteral("star")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("arrow-return-right")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrow-down-up")},
+    };
+    return names.value(symbol, symbol);
+}
+
+} // namespace
+
+TintedLabel::TintedLabel(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, qreal opacity)
+    : QLabel(text, parent)
+    , m_colour(colour)
+    , m_opacity(opacity)
+{
+    setFont(font);
+    applyColour();
+}
+
+void TintedLabel::setColour(ThemeColor colour, qreal opacity)
+{
+    m_colour = colour;
+    m_opacity = opacity;
+    applyColour();
+}
+
+QColor TintedLabel::resolvedColour() const
+{
+    return Palette::withOpacity(m_colour.resolve(palette()), m_opacity);
+}
+
+void TintedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) != resolvedColour())
+        applyColour();
+}
+
+void TintedLabel::applyColour()
+{
+    QPalette pal = palette();
+    const QColor colour = resolvedColour();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
+    setPalette(pal);
+}
+
+void wrapAt(QLabel *label, int width)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
+}
+
+FilledShape::FilledShape(Style style, QWidget *parent)
+    : QWidget(parent)
+    , m_style(style)
+{
+}
+
+void FilledShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    const auto shape = [&](qreal inset) {
+        const QRectF r = box.adjusted(inset, inset, -inset, -inset);
+        const qreal radius = m_style.radius < 0 ? r.height() / 2 : std::max<qreal>(0, m_style.radius - inset);
+        QPainterPath path;
+        path.addRoundedRect(r, radius, radius);
+        return path;
+    };
+    if (isFilled())
+        p.fillPath(shape(0), Palette::withOpacity(m_style.fill.resolve(palette()), m_style.fillOpacity));
+    if (isOutlined()) {
+        p.setPen(QPen(Palette::withOpacity(m_style.stroke.resolve(palette()), m_style.strokeOpacity),
+                      m_style.strokeWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape(m_style.strokeWidth / 2));
+    }
+}
+
+SymbolMark::SymbolMark(const QString &symbol, qreal side, ThemeColor colour, QWidget *parent, qreal boxWidth)
+    : QWidget(parent)
+    , m_symbol(symbol)
+    , m_side(side)
+    , m_colour(colour)
+{
+    setFixedSize(qCeil(std::max(side, boxWidth)), qCeil(side));
+}
+
+void SymbolMark::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    Symbols::draw(p, QRectF(rect()), iconName(m_symbol), m_side, m_colour.resolve(palette()));
+}
+
+HairLine::HairLine(Qt::Orientation orientation, qreal opacity, QWidget *parent)
+    : QWidget(parent)
+    , m_opacity(opacity)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void HairLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::withOpacity(Palette::primary(palette()), m_opacity));
+}
+
+} // namespace Velmora::Views
