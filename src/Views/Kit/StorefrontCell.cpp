@@ -6,8 +6,10 @@
 #include "Views/Kit/Typography.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace Velmora::Views {
 namespace {
@@ -29,6 +31,7 @@ StorefrontCell::StorefrontCell(Model::Country country, bool isSelected, QWidget 
     setFixedHeight(cellHeight);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_country.name + QCoreApplication::translate("Velmora::Views::StorefrontGrid", " storefront"));
 }
 
@@ -46,6 +49,34 @@ void StorefrontCell::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked(m_country);
     QWidget::mouseReleaseEvent(event);
+}
+
+void StorefrontCell::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        emit clicked(m_country);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void StorefrontCell::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // A card reached with Tab scrolls into view in the grid.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(this, 0, 6);
+            break;
+        }
+    }
+    update();
+}
+
+void StorefrontCell::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void StorefrontCell::enterEvent(QEnterEvent *event)
@@ -82,6 +113,11 @@ void StorefrontCell::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2), 9 - lineWidth / 2,
                       9 - lineWidth / 2);
+
+    if (hasFocus()) {
+        p.setPen(QPen(Palette::withOpacity(accent, 0.6), 2));
+        p.drawRoundedRect(card.adjusted(1, 1, -1, -1), 8, 8);
+    }
 
     qreal x = 10;
     const QFont flagFont = Typography::emojiFont(19);

@@ -8,7 +8,8 @@ namespace Velmora::Views {
 
 class AnimatedValue;
 
-// One storefront card of the storefront grid: flag, name and code; ticked when chosen.
+// One storefront card of the storefront grid: flag, name and code; ticked when chosen. Reached
+// with Tab and chosen with Space as well as with a click.
 class StorefrontCell final : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Tab reaches every card; Space chooses it, as it presses a button.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

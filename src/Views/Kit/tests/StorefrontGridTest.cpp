@@ -3,6 +3,7 @@
 #include "Views/Kit/StorefrontCell.h"
 #include "Views/Kit/StorefrontGrid.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -110,4 +111,26 @@ TEST(StorefrontGridTest, CallersChangeMarksTheCardWithoutReportingBack)
     grid.setSelection(Country::lookup("zz"));
     for (StorefrontCell *cell : grid.cells())
         EXPECT_FALSE(cell->isSelected());
+}
+
+TEST(StorefrontGridTest, TabReachesTheCardsAndSpaceChoosesOne)
+{
+    StorefrontGrid grid(Country::lookup("us"), 300);
+    grid.resize(560, 360);
+    QList<Country> picked;
+    QObject::connect(&grid, &StorefrontGrid::selectionChanged, [&picked](const Country &c) { picked << c; });
+    StorefrontCell *canada = nullptr;
+    for (StorefrontCell *cell : grid.cells()) {
+        EXPECT_TRUE(cell->focusPolicy() & Qt::TabFocus) << cell->country().code.toStdString();
+        if (cell->country().code == "ca")
+            canada = cell;
+    }
+    ASSERT_NE(canada, nullptr);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(canada, &space);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0], Country::lookup("ca"));
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(canada, &other);
+    EXPECT_EQ(picked.size(), 1);
 }

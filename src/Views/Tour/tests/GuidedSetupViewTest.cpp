@@ -4,6 +4,7 @@
 #include "Store/AppStore.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/StorefrontCell.h"
 #include "Views/Kit/StorefrontGrid.h"
 #include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Views/Tour/GuidedSetupView.h"
@@ -175,6 +176,8 @@ TEST_F(GuidedSetupViewTest, tabReachesEveryControl)
     view->advance();
     const QList<QWidget *> reached = tabChain(*view);
     EXPECT_TRUE(reached.contains(static_cast<QWidget *>(view->storefrontGrid()->searchField())));
+    EXPECT_TRUE(reached.contains(view->storefrontGrid()->cells().first()));
+    EXPECT_TRUE(reached.contains(view->storefrontGrid()->cells().last()));
     EXPECT_TRUE(reached.contains(view->backButton()));
     EXPECT_TRUE(reached.contains(view->primaryButton()));
 }
