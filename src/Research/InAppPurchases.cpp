@@ -138,6 +138,20 @@ std::optional<AppIAPInfo> readInAppPurchases(const QString &html)
     return std::nullopt;
 }
 
+bool isProductPageOf(const QString &html, const Model::AppStoreApp &app)
+{
+    if (app.trackId >= 1) {
+        const QString link = QStringLiteral("/id") + QString::number(app.trackId);
+        for (qsizetype at = html.indexOf(link); at >= 0; at = html.indexOf(link, at + 1)) {
+            const qsizetype after = at + link.size();
+            if (after >= html.size() || !html.at(after).isDigit())
+                return true;
+        }
+    }
+    const QString name = app.trackName.trimmed();
+    return !name.isEmpty() && (html.contains(name) || html.contains(name.toHtmlEscaped()));
+}
+
 std::optional<double> parseIAPPrice(const QString &text)
 {
     const QString run = amountRun(decodedJsonText(text));

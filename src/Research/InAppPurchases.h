@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/AppStoreApp.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,6 +39,10 @@ struct AppIAPInfo
 // the first 6000 characters of the section, or no; none when the page has no such section or its
 // answer is neither. Only the first section of the page is read.
 std::optional<AppIAPInfo> readInAppPurchases(const QString &html);
+
+// Whether a page fetched as the app's product page is one: it names the app (its link "/id<trackId>"
+// or its name). A consent or error page served with success says nothing about the app.
+bool isProductPageOf(const QString &html, const Model::AppStoreApp &app);
 
 // The amount of a price text in any storefront's writing ("$4.99", "4,99 €", "1.299,00 €",
 // "¥1,200", "₹1,00,000", "CHF 1'000.00"); JSON escapes in it are decoded first. A separator that

@@ -83,6 +83,61 @@ void storeRequests(Services::DerivedCache &cache, const QString &key, const QLis
     store(cache, Section::appRequests, key, encodeList(requests));
 }
 
+PurchasesPass purchasesPass(Services::DerivedCache *cache, const QString &countryCode,
+                            const QList<Model::AppStoreApp> &apps)
+{
+    PurchasesPass pass;
+    for (const Model::AppStoreApp &app : apps) {
+        const QString key = iapKey(countryCode, app.trackId);
+        if (cache) {
+            if (auto known = iap(*cache, key)) {
+                pass.known.insert(app.trackId, *known);
+                continue;
+            }
+            if (isRecentMiss(*cache, key))
+                continue;
+        }
+        pass.toProbe.append(app);
+    }
+    return pass;
+}
+
+void recordProbe(Services::DerivedCache &cache, const QString &countryCode, qint64 trackId,
+                 const std::optional<AppIAPInfo> &info)
+{
+    const QString key = iapKey(countryCode, trackId);
+    if (info)
+        storeIAP(cache, key, *info);
+    else
+        storeMiss(cache, key);
+}
+
+ReviewsPass reviewsPass(Services::DerivedCache *cache, const QString &countryCode, const QList<Model::AppStoreApp> &apps)
+{
+    ReviewsPass pass;
+    for (const Model::AppStoreApp &app : apps) {
+        if (cache) {
+            const QString key = reviewKey(countryCode, app.trackId);
+            const auto pace = velocity(*cache, key);
+            const auto asked = requests(*cache, key);
+            if (pace && asked) {
+                pass.reviewsPerDay.insert(app.trackId, *pace);
+                pass.requests += *asked;
+                continue;
+            }
+        }
+        pass.toMine.append(app);
+    }
+    return pass;
+}
+
+void recordMined(Services::DerivedCache &cache, const QString &countryCode, const MinedReviews &mined)
+{
+    const QString key = reviewKey(countryCode, mined.appId);
+    storeVelocity(cache, key, mined.velocity);
+    storeRequests(cache, key, mined.requests);
+}
+
 std::optional<MonetizationSummary> summary(Services::DerivedCache &cache, const QString &key)
 {
     return cache.freshDecoded<MonetizationSummary>(Section::monetize, key, monetizationMaxAge,

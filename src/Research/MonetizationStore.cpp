@@ -57,7 +57,8 @@ QCoro::Task<> postFacts(Services::CacheClient &cache, QJsonObject body)
 
 QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeWith(Services::AppStoreClient &appStore,
                                                                    Services::CacheClient &cache,
-                                                                   Model::AppStoreApp app, QString countryCode)
+                                                                   Model::AppStoreApp app, QString countryCode,
+                                                                   Support::FetchContext context)
 {
     const qint64 id = app.trackId;
     auto asking = cache.fetchAppFacts(id, countryCode);
@@ -66,9 +67,11 @@ QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeWith(Services::Ap
         co_return std::pair{id, std::optional<AppIAPInfo>(fromPooled(*facts->iap))};
     if (facts && facts->iapProbed.value_or(false))
         co_return std::pair{id, std::optional<AppIAPInfo>()};
-    auto fetching = appStore.fetchProductPage(id, countryCode);
+    auto fetching = appStore.fetchProductPage(id, countryCode, context);
     const std::optional<QString> html = co_await fetching;
-    if (!html)
+    context.cancel.checkCancelled();
+    // Only the app's own page tells whether it sells anything; anything else is no answer.
+    if (!html || !isProductPageOf(*html, app))
         co_return std::pair{id, std::optional<AppIAPInfo>()};
     const std::optional<AppIAPInfo> info = readInAppPurchases(*html);
     const std::optional<QString> subtitle = Services::AppStoreClient::fetchSubtitle(*html);
@@ -94,11 +97,6 @@ QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocityWith(Service
     co_return std::pair{app.trackId, facts ? facts->velocity : std::nullopt};
 }
 
-QCoro::Task<std::optional<MinedReviews>> mineWith(Services::AppStoreClient &appStore, Model::AppStoreApp app,
-                                                  QString countryCode)
-{
-    return mineRecentReviews(appStore, std::move(app), std::move(countryCode));
-}
 
 QCoro::Task<> postVelocityWith(Services::CacheClient &cache, qint64 appId, QString countryCode, double velocity)
 {
@@ -135,6 +133,8 @@ MonetizationStore::MonetizationStore(Store::AppStore &store, Services::AppStoreC
 MonetizationStore::~MonetizationStore()
 {
     m_store.setMonetizationEstimates({}, {});
+    // Reads still on their way (or waiting for a slot) end now rather than outlive the store.
+    m_cancel.cancel();
 }
 
 std::optional<MonetizationSummary> MonetizationStore::monetization(const QString &term, const QString &countryCode) const
@@ -185,7 +185,8 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
         auto waiting = task.result();
         summary = co_await waiting;
     } catch (...) {
-        if (self) {
+        // Nothing is announced while the store goes away.
+        if (self && !m_cancel.isCancelled()) {
             finish();
             emit monetizationChanged(key);
         }
@@ -207,17 +208,21 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
 QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString term, QString countryCode)
 {
     // Everything below may outlive this object: it keeps the clients, and the workspace store only
-    // while it exists.
+    // while it exists. When this object goes, its requests end and nothing more is recorded.
     QPointer<Store::AppStore> store(&m_store);
     Services::AppStoreClient &appStore = m_appStore;
     Services::CacheClient &cacheClient = m_cache;
+    const Support::FetchContext context{Support::FetchPriority::user, m_cancel.token()};
+    const Support::CancelToken &cancel = context.cancel;
     auto acquiring = m_gate.acquire();
     Support::GateSlot slot = co_await acquiring;
+    cancel.checkCancelled();
 
     Services::RankedPage page;
     if (store) {
-        auto reading = store->rankedApps(term, countryCode);
+        auto reading = store->rankedApps(term, countryCode, context);
         page = co_await reading;
+        cancel.checkCancelled();
     }
     MonetizationInputs inputs;
     inputs.apps = page.apps.mid(0, maxApps);
@@ -228,65 +233,39 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
     };
 
     // In-app purchases: fresh facts, else a recent miss, else a probe.
-    QList<Model::AppStoreApp> toProbe;
-    for (const Model::AppStoreApp &app : std::as_const(inputs.apps)) {
-        const QString key = MonetizationCache::iapKey(countryCode, app.trackId);
-        if (cache()) {
-            if (auto known = MonetizationCache::iap(*cache(), key)) {
-                inputs.iapById.insert(app.trackId, *known);
-                continue;
-            }
-            if (MonetizationCache::isRecentMiss(*cache(), key))
-                continue;
-        }
-        toProbe.append(app);
-    }
+    MonetizationCache::PurchasesPass purchases = MonetizationCache::purchasesPass(cache(), countryCode, inputs.apps);
+    inputs.iapById = std::move(purchases.known);
     {
         Support::TaskGroup<std::pair<qint64, std::optional<AppIAPInfo>>> probes;
-        for (const Model::AppStoreApp &app : std::as_const(toProbe))
-            probes.add(probeWith(appStore, cacheClient, app, countryCode));
+        for (const Model::AppStoreApp &app : std::as_const(purchases.toProbe))
+            probes.add(probeWith(appStore, cacheClient, app, countryCode, context));
         while (true) {
             auto next = probes.next();
             auto probed = co_await next;
+            cancel.checkCancelled();
             if (!probed)
                 break;
             const auto &[id, info] = *probed;
-            const QString key = MonetizationCache::iapKey(countryCode, id);
-            if (!info) {
-                if (cache())
-                    MonetizationCache::storeMiss(*cache(), key);
-                continue;
-            }
             if (cache())
-                MonetizationCache::storeIAP(*cache(), key, *info);
-            inputs.iapById.insert(id, *info);
+                MonetizationCache::recordProbe(*cache(), countryCode, id, info);
+            if (info)
+                inputs.iapById.insert(id, *info);
         }
     }
 
     // Reviews: a fresh velocity with fresh requests, else pooled and mined anew.
-    QList<FeatureRequest> requests;
-    QList<Model::AppStoreApp> toMine;
-    for (const Model::AppStoreApp &app : std::as_const(inputs.apps)) {
-        const QString key = MonetizationCache::reviewKey(countryCode, app.trackId);
-        if (cache()) {
-            const auto velocity = MonetizationCache::velocity(*cache(), key);
-            const auto cachedRequests = MonetizationCache::requests(*cache(), key);
-            if (velocity && cachedRequests) {
-                inputs.reviewsPerDayById.insert(app.trackId, *velocity);
-                requests += *cachedRequests;
-                continue;
-            }
-        }
-        toMine.append(app);
-    }
+    MonetizationCache::ReviewsPass reviews = MonetizationCache::reviewsPass(cache(), countryCode, inputs.apps);
+    inputs.reviewsPerDayById = std::move(reviews.reviewsPerDay);
+    QList<FeatureRequest> requests = std::move(reviews.requests);
     {
         Support::TaskGroup<std::pair<qint64, std::optional<double>>> pools;
-        for (const Model::AppStoreApp &app : std::as_const(toMine))
+        for (const Model::AppStoreApp &app : std::as_const(reviews.toMine))
             pools.add(pooledVelocityWith(cacheClient, app, countryCode));
         QHash<qint64, double> pooled;
         while (true) {
             auto next = pools.next();
             auto result = co_await next;
+            cancel.checkCancelled();
             if (!result)
                 break;
             if (result->second)
@@ -300,11 +279,12 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
     }
     {
         Support::TaskGroup<std::optional<MinedReviews>> mining;
-        for (const Model::AppStoreApp &app : std::as_const(toMine))
-            mining.add(mineWith(appStore, app, countryCode));
+        for (const Model::AppStoreApp &app : std::as_const(reviews.toMine))
+            mining.add(mineRecentReviews(appStore, app, countryCode, context));
         while (true) {
             auto next = mining.next();
             auto result = co_await next;
+            cancel.checkCancelled();
             if (!result)
                 break;
             if (!*result)
@@ -312,11 +292,8 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
             const MinedReviews &mined = **result;
             // Runs on its own; nobody waits for the service's answer.
             auto posting = postVelocityWith(cacheClient, mined.appId, countryCode, mined.velocity);
-            const QString key = MonetizationCache::reviewKey(countryCode, mined.appId);
-            if (cache()) {
-                MonetizationCache::storeVelocity(*cache(), key, mined.velocity);
-                MonetizationCache::storeRequests(*cache(), key, mined.requests);
-            }
+            if (cache())
+                MonetizationCache::recordMined(*cache(), countryCode, mined);
             inputs.reviewsPerDayById.insert(mined.appId, mined.velocity);
             requests += mined.requests;
         }
@@ -331,7 +308,8 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
 QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> MonetizationStore::probeIAP(Model::AppStoreApp app,
                                                                                      QString countryCode)
 {
-    return probeWith(m_appStore, m_cache, std::move(app), std::move(countryCode));
+    return probeWith(m_appStore, m_cache, std::move(app), std::move(countryCode),
+                     {Support::FetchPriority::user, m_cancel.token()});
 }
 
 QCoro::Task<std::pair<qint64, std::optional<double>>> MonetizationStore::pooledVelocity(Model::AppStoreApp app,
@@ -342,7 +320,8 @@ QCoro::Task<std::pair<qint64, std::optional<double>>> MonetizationStore::pooledV
 
 QCoro::Task<std::optional<MinedReviews>> MonetizationStore::mineReviews(Model::AppStoreApp app, QString countryCode)
 {
-    return mineWith(m_appStore, std::move(app), std::move(countryCode));
+    return mineRecentReviews(m_appStore, std::move(app), std::move(countryCode),
+                             {Support::FetchPriority::user, m_cancel.token()});
 }
 
 QCoro::Task<> MonetizationStore::postVelocity(qint64 appId, QString countryCode, double velocity)

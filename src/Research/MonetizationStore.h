@@ -4,6 +4,7 @@
 #include "Research/Monetization.h"
 #include "Research/ReviewMining.h"
 
+#include "Support/CancelToken.h"
 #include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
@@ -58,10 +59,11 @@ public:
 
     // The term's summary: unless forced, one held or cached, or the computation already running for
     // the term; otherwise computed anew. A summary with apps is kept (store and cache); one without
-    // is returned only. Never throws.
+    // is returned only. Throws only CancelledError, when the store goes away during the read.
     QCoro::Task<MonetizationSummary> loadMonetization(QString term, QString countryCode, bool force);
 
-    // One computation, through a slot of the enrichment gate.
+    // One computation, through a slot of the enrichment gate. Throws CancelledError, recording
+    // nothing more, once this store is gone.
     QCoro::Task<MonetizationSummary> computeMonetization(QString term, QString countryCode);
 
     // The app's in-app purchases: the pooled facts, else its product page (then shared with the
@@ -85,6 +87,7 @@ private:
     Services::ConcurrencyGate &m_gate;
     QHash<QString, MonetizationSummary> m_byKey;
     QHash<QString, Support::SharedTask<MonetizationSummary>> m_tasks;
+    Support::CancelSource m_cancel;
 };
 
 } // namespace Velmora::Research

@@ -45,31 +45,20 @@ QCoro::Task<QHash<qint64, AppIAPInfo>> SpaceStore::probeRivalPurchases(QList<Mod
 {
     QPointer<SpaceStore> self(this);
     Services::DerivedCache &cache = m_store.derivedCache();
-    QHash<qint64, AppIAPInfo> purchases;
+    MonetizationCache::PurchasesPass pass = MonetizationCache::purchasesPass(&cache, countryCode, rivals);
+    QHash<qint64, AppIAPInfo> purchases = std::move(pass.known);
     Support::TaskGroup<Probe> probes;
-    for (const Model::AppStoreApp &rival : std::as_const(rivals)) {
-        const QString key = MonetizationCache::iapKey(countryCode, rival.trackId);
-        if (auto known = MonetizationCache::iap(cache, key)) {
-            purchases.insert(rival.trackId, *known);
-            continue;
-        }
-        if (MonetizationCache::isRecentMiss(cache, key))
-            continue;
+    for (const Model::AppStoreApp &rival : std::as_const(pass.toProbe))
         probes.add(readPurchases(m_appStore, rival.trackId, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
-    }
     while (true) {
         auto next = probes.next();
         const std::optional<Probe> answer = co_await next;
         if (!answer || !self || isSet(stop))
             break;
         const auto &[id, info] = *answer;
-        const QString key = MonetizationCache::iapKey(countryCode, id);
-        if (!info) {
-            MonetizationCache::storeMiss(cache, key);
-            continue;
-        }
-        MonetizationCache::storeIAP(cache, key, *info);
-        purchases.insert(id, *info);
+        MonetizationCache::recordProbe(cache, countryCode, id, info);
+        if (info)
+            purchases.insert(id, *info);
     }
     co_return purchases;
 }
@@ -79,19 +68,13 @@ QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::
 {
     QPointer<SpaceStore> self(this);
     Services::DerivedCache &cache = m_store.derivedCache();
+    MonetizationCache::ReviewsPass pass = MonetizationCache::reviewsPass(&cache, countryCode, rivals);
     RivalReviews result;
+    result.reviewsPerDay = std::move(pass.reviewsPerDay);
+    result.requests = std::move(pass.requests);
     Support::TaskGroup<std::optional<MinedRival>> mining;
-    for (const Model::AppStoreApp &rival : std::as_const(rivals)) {
-        const QString key = MonetizationCache::reviewKey(countryCode, rival.trackId);
-        const auto pace = MonetizationCache::velocity(cache, key);
-        const auto requests = MonetizationCache::requests(cache, key);
-        if (pace && requests) {
-            result.reviewsPerDay.insert(rival.trackId, *pace);
-            result.requests += *requests;
-            continue;
-        }
+    for (const Model::AppStoreApp &rival : std::as_const(pass.toMine))
         mining.add(mineRecentReviews(m_appStore, rival, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
-    }
     while (true) {
         auto next = mining.next();
         const std::optional<std::optional<MinedRival>> answer = co_await next;
@@ -100,9 +83,7 @@ QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::
         if (!*answer)
             continue;
         const MinedRival &mined = **answer;
-        const QString key = MonetizationCache::reviewKey(countryCode, mined.appId);
-        MonetizationCache::storeVelocity(cache, key, mined.velocity);
-        MonetizationCache::storeRequests(cache, key, mined.requests);
+        MonetizationCache::recordMined(cache, countryCode, mined);
         result.reviewsPerDay.insert(mined.appId, mined.velocity);
         result.requests += mined.requests;
     }

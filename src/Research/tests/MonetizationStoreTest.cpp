@@ -9,6 +9,8 @@
 #include "Support/testing/SyncWait.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,7 +82,7 @@ protected:
         });
         server.route("GET", QStringLiteral("/search"), FakeReply::json(searchReply({record(11), record(12), record(13)})));
         server.route("GET", QStringLiteral("/us/app/id13"),
-                     FakeReply::text(R"(<script>{"subtitle":"Plan every cent","title":"In-App Purchases","summary":"Yes",)"
+                     FakeReply::text(R"(<title>Budget 13</title><script>{"subtitle":"Plan every cent","title":"In-App Purchases","summary":"Yes",)"
                                      R"("items":[["Coins","$1.99"],["Gems","$2.99"]]}</script>)"));
         server.route("GET", reviewsPath(11, 1),
                      FakeReply::json(reviewFeed({{"2026-03-01T10:00:00Z", "Would love a shared budget for two people"},
@@ -260,7 +262,7 @@ TEST_F(MonetizationStoreTest, TheKeywordTablesMoneyOrdersReadTheHeldSummaries)
 
 TEST_F(MonetizationStoreTest, APageWithoutAPurchaseSectionIsAMissForADay)
 {
-    server.route("GET", QStringLiteral("/us/app/id13"), FakeReply::text("<html>nothing here</html>"));
+    server.route("GET", QStringLiteral("/us/app/id13"), FakeReply::text("<html><h1>Budget 13</h1>nothing here</html>"));
     syncWait(money->loadMonetization("budget", "us", false));
     settle(3);
     EXPECT_TRUE(MonetizationCache::isRecentMiss(store->derivedCache(), "iap|us|13"));
@@ -270,4 +272,142 @@ TEST_F(MonetizationStoreTest, APageWithoutAPurchaseSectionIsAMissForADay)
     syncWait(money->loadMonetization("budget", "us", true));
     EXPECT_EQ(count(server, "/us/app/id13"), 2);
     EXPECT_EQ(count(server, "/us/app/id12"), 0); // the pooled miss is asked of the service again, not the page
+}
+
+TEST_F(MonetizationStoreTest, KnownPurchasesWinOverAMissAndEachFactCountsForItsAge)
+{
+    Services::DerivedCache &derived = store->derivedCache();
+    const AppIAPInfo known{true, {IAPItem{"Monthly", 4.99}}};
+    const auto at = [&](qint64 ageSeconds) { return clock->now().addSecs(-ageSeconds); };
+    // Ages in seconds; none: no entry.
+    const struct
+    {
+        std::optional<qint64> iapAge;
+        std::optional<qint64> missAge;
+        bool missValue;
+        bool usesKnown;
+        bool probes;
+    } cases[] = {
+        {0, 0, true, true, false},                    // facts win over a miss of the same day
+        {604799, std::nullopt, true, true, false},
+        {604800, std::nullopt, true, false, true},    // facts a week old are probed again
+        {604800, 86399, true, false, false},          // a recent miss holds the probe back
+        {std::nullopt, 86400, true, false, true},     // a miss a day old does not
+        {std::nullopt, 0, false, false, true},        // a miss that is not true does not
+        {std::nullopt, std::nullopt, true, false, true},
+    };
+    const Model::AppStoreApp app = Store::Testing::storeApp(5);
+    for (const auto &row : cases) {
+        SCOPED_TRACE(::testing::Message() << "iap " << row.iapAge.value_or(-1) << " miss " << row.missAge.value_or(-1));
+        derived.removeEntry(Section::iap, "iap|us|5");
+        derived.removeEntry(Section::iapMiss, "iap|us|5");
+        if (row.iapAge)
+            derived.setEntry(Section::iap, "iap|us|5", Services::DerivedCache::Entry{at(*row.iapAge), known.toJson()});
+        if (row.missAge)
+            derived.setEntry(Section::iapMiss, "iap|us|5", Services::DerivedCache::Entry{at(*row.missAge), row.missValue});
+        const auto pass = MonetizationCache::purchasesPass(&derived, "us", {app});
+        EXPECT_EQ(pass.known.contains(5), row.usesKnown);
+        EXPECT_EQ(pass.toProbe.size(), row.probes ? 1 : 0);
+    }
+    // Without a cache (the store went away) every app is probed.
+    EXPECT_EQ(MonetizationCache::purchasesPass(nullptr, "us", {app}).toProbe.size(), 1);
+
+    // Reviews are taken from the cache only while both the velocity and the requests are fresh.
+    const struct
+    {
+        qint64 velocityAge;
+        qint64 requestsAge;
+        bool mines;
+    } reviews[] = {{604799, 604799, false}, {604799, 604800, true}, {604800, 0, true}};
+    for (const auto &row : reviews) {
+        SCOPED_TRACE(::testing::Message() << "velocity " << row.velocityAge << " requests " << row.requestsAge);
+        derived.setEntry(Section::reviewVelocity, "rev|us|5", Services::DerivedCache::Entry{at(row.velocityAge), 3.5});
+        derived.setEntry(Section::appRequests, "rev|us|5", Services::DerivedCache::Entry{at(row.requestsAge), QJsonArray{}});
+        const auto pass = MonetizationCache::reviewsPass(&derived, "us", {app});
+        EXPECT_EQ(pass.toMine.size(), row.mines ? 1 : 0);
+        EXPECT_EQ(pass.reviewsPerDay.value(5, -1), row.mines ? -1 : 3.5);
+    }
+
+    // A summary is reused for a week.
+    const MonetizationSummary summary = syncWait(money->computeMonetization("budget", "us"));
+    money.reset();
+    for (const auto &[age, reused] : {std::pair{qint64(604799), true}, std::pair{qint64(604800), false}}) {
+        derived.setEntry(Section::monetize, "monetize|budget|us", Services::DerivedCache::Entry{at(age), summary.toJson()});
+        MonetizationStore fresh(*store, appStoreClient, cache, &gate);
+        EXPECT_EQ(fresh.monetization("budget", "us").has_value(), reused) << age;
+    }
+}
+
+TEST_F(MonetizationStoreTest, OnlyTheAppsOwnProductPageIsSharedAsProbed)
+{
+    Model::AppStoreApp app = Store::Testing::storeApp(13);
+    app.trackName = QStringLiteral("Budget 13");
+    const struct
+    {
+        const char *name;
+        FakeReply page;
+        bool shared; // posted as probed without purchases
+    } cases[] = {
+        {"its page, no purchase section", FakeReply::text("<html><h1>Budget 13</h1></html>"), true},
+        {"its page by its link", FakeReply::text(R"(<link rel="canonical" href="https://apps.example/us/app/id13">)"), true},
+        {"a consent page", FakeReply::text("<html><h1>Before you continue</h1><form>Accept all</form></html>"), false},
+        {"another app's page", FakeReply::text(R"(<link href="https://apps.example/us/app/id131"><h1>Other</h1>)"), false},
+        {"an error page", FakeReply::text("<html>Service unavailable</html>", 503), false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        cacheServer.clearRequests();
+        server.route("GET", QStringLiteral("/us/app/id13"), row.page);
+        const auto [id, info] = syncWait(money->probeIAP(app, "us"));
+        EXPECT_EQ(id, 13);
+        EXPECT_FALSE(info.has_value());
+        const QList<QJsonObject> sent = posts();
+        ASSERT_EQ(sent.size(), row.shared ? 1 : 0);
+        if (row.shared) {
+            EXPECT_EQ(sent.first().value("facts").toObject(), (QJsonObject{{"iapProbed", true}}));
+        }
+    }
+}
+
+TEST_F(MonetizationStoreTest, AFourthComputationWaitsForOneOfTheFirstThree)
+{
+    QStringList order;
+    server.respond("GET", QStringLiteral("/search"), [&order](const RecordedRequest &request) {
+        order.append(request.query().queryItemValue(QStringLiteral("term")));
+        return FakeReply::json(searchReply({record(11)}));
+    });
+    std::vector<QCoro::Task<MonetizationSummary>> loads;
+    for (const char *term : {"one", "two", "three", "four"})
+        loads.push_back(money->loadMonetization(term, "us", false));
+    EXPECT_EQ(gate.waiting(), 1);
+    for (const char *term : {"one", "two", "three", "four"})
+        EXPECT_TRUE(money->isLoadingMonetization(term, "us")) << term;
+
+    for (auto &load : loads)
+        EXPECT_EQ(syncWait(std::move(load)).apps.size(), 1);
+    EXPECT_EQ(gate.waiting(), 0);
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order.last(), "four");
+}
+
+TEST_F(MonetizationStoreTest, ReadsInFlightEndWithTheStoreAndRecordNothing)
+{
+    FakeReply never = FakeReply::text("<html><h1>Budget 13</h1></html>");
+    never.delay = std::chrono::minutes(10);
+    server.route("GET", QStringLiteral("/us/app/id13"), never);
+    auto loading = money->loadMonetization("budget", "us", false);
+    for (int round = 0; round < 500 && count(server, "/us/app/id13") == 0; ++round) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_EQ(count(server, "/us/app/id13"), 1);
+
+    money.reset();
+    EXPECT_THROW(syncWait(std::move(loading)), Support::CancelledError);
+    // The ended probe is no miss, and the computation wrote nothing after it.
+    EXPECT_FALSE(MonetizationCache::isRecentMiss(store->derivedCache(), "iap|us|13"));
+    EXPECT_FALSE(store->derivedCache().entry(Section::reviewVelocity, "rev|us|13"));
+    EXPECT_FALSE(store->derivedCache().entry(Section::monetize, "monetize|budget|us"));
+    EXPECT_EQ(gate.waiting(), 0);
 }
