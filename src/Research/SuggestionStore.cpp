@@ -24,10 +24,13 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
                                       Services::CacheClient &cache, Support::CancelToken cancel)
 {
     SuggestionMiningSources sources;
-    sources.search = appSearch(appStore, Support::FetchContext{Support::FetchPriority::user, std::move(cancel)});
+    sources.search = appSearch(appStore, Support::FetchContext{Support::FetchPriority::user, cancel});
     sources.subtitles = pooledSubtitles(cache);
     const WorkspaceReads reads = workspaceReads(store, appStore);
-    sources.hints = reads.hints;
+    // Hint requests too end with the store.
+    sources.hints = [&appStore, cancel](QString text, qint64 storefrontId) {
+        return appStore.searchHints(std::move(text), storefrontId, {Support::FetchPriority::user, cancel});
+    };
     sources.keywordSignals = reads.keywordSignals;
     sources.listingPhrases = [](QString name, QString description) {
         return Services::LLMService::listingPhrases(std::move(name), std::move(description));
@@ -84,16 +87,6 @@ void SuggestionStore::appInserted(Model::TrackedApp *app)
 {
     // Runs on its own; the table announces the list as it grows.
     auto loading = loadSuggestions(app, false);
-}
-
-void SuggestionStore::refreshStarted(const QStringList &terms, const QString &countryCode)
-{
-    Services::DerivedCache &cache = m_store.derivedCache();
-    bool removed = false;
-    for (const QString &term : terms)
-        removed = cache.removeEntry(Services::DerivedCache::Section::conceptDemand, conceptKey(term, countryCode)) || removed;
-    if (removed)
-        cache.scheduleSave();
 }
 
 std::optional<SuggestionStore::Suggestions> SuggestionStore::suggestions(const Model::TrackedApp &app) const

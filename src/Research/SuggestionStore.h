@@ -3,9 +3,11 @@
 #include "Research/KeywordSuggestion.h"
 #include "Research/SuggestionMining.h"
 
+#include "Services/ConceptDemand.h"
 #include "Store/KeyedTable.h"
 #include "Support/CancelToken.h"
 #include "Support/FetchContext.h"
+#include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -47,7 +49,7 @@ public:
                     QObject *parent = nullptr);
     // Mines through `sources` (tests script them).
     // Either way the store follows the workspace: a new app's suggestions start loading at once, and
-    // a refresh drops the related-search demand held for the phrases it measures again.
+    // a refresh computes anew the related-search demand of the phrases it measures again.
     SuggestionStore(Store::AppStore &store, SuggestionMiningSources sources, QObject *parent = nullptr);
     ~SuggestionStore() override;
 
@@ -94,6 +96,11 @@ public:
     // use, without those the app tracks there and those naming its maker: most used first, at most
     // 50. Empty when the search fails.
     QCoro::Task<Suggestions> suggestKeywordsFromSearch(QString term, const Model::TrackedApp &app);
+    // The related searches of a phrase in a storefront: one kept within the last day, else the load
+    // running for the key, else computed with the storefront's Apple Ads signals and kept a day.
+    // A computation whose requests failed keeps nothing (an earlier entry stays). Forced: computed
+    // anew past a fresh entry, which stays until the new one replaces it. Never throws.
+    QCoro::Task<Services::ConceptDemand> loadConcept(QString term, QString countryCode, bool force = false);
 
 signals:
     // The suggestions of `key`, or whether they are loading, changed.
@@ -110,6 +117,8 @@ private:
     // through `m_sources.search` whatever the priority.
     AppSearch m_backgroundSearch;
     Store::KeyedTable<Suggestions> m_table;
+    // Concept loads running, by concept key; with whether every request of theirs was answered.
+    QHash<QString, Support::SharedTask<std::pair<Services::ConceptDemand, bool>>> m_conceptTasks;
 };
 
 } // namespace Velmora::Research

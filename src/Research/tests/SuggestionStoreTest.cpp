@@ -206,34 +206,6 @@ TEST_F(SuggestionStoreTest, ANewAppStartsLoadingItsSuggestionsAndAnAppAlreadyTra
     EXPECT_TRUE(suggestions->suggestions(*testApp).has_value());
 }
 
-TEST_F(SuggestionStoreTest, ARefreshDropsTheRelatedSearchDemandOfItsPhrasesInTheirStorefront)
-{
-    using Section = Services::DerivedCache::Section;
-    Services::DerivedCache &cache = store->derivedCache();
-    Model::Keyword *german = addKeyword(app, QStringLiteral("planer"), QStringLiteral("de"));
-    const QStringList keys{SuggestionStore::conceptKey(QStringLiteral("planner pro"), QStringLiteral("us")),
-                           SuggestionStore::conceptKey(QStringLiteral("planer"), QStringLiteral("de")),
-                           SuggestionStore::conceptKey(QStringLiteral("planner pro"), QStringLiteral("gb")),
-                           SuggestionStore::conceptKey(QStringLiteral("Planner Pro"), QStringLiteral("us")),
-                           SuggestionStore::conceptKey(QStringLiteral("habit tracker"), QStringLiteral("us"))};
-    for (const QString &key : keys)
-        cache.setEntry(Section::conceptDemand, key, QJsonArray{1});
-    EXPECT_EQ(keys.first(), QStringLiteral("concept2|planner pro|us"));
-
-    Store::Testing::SignalCount started(store.get(), &Store::AppStore::refreshStarted);
-    QList<Model::Keyword *> refreshed = app->keywords();
-    ASSERT_EQ(refreshed.size(), 2);
-    ASSERT_TRUE(refreshed.contains(german));
-    Support::syncWait(store->refreshKeywords(refreshed));
-
-    EXPECT_EQ(started.count(), 2) << "once per storefront";
-    EXPECT_FALSE(cache.entry(Section::conceptDemand, keys[0]).has_value());
-    EXPECT_FALSE(cache.entry(Section::conceptDemand, keys[1]).has_value());
-    // Other storefronts, other spellings and other phrases keep theirs.
-    for (const QString &key : keys.mid(2))
-        EXPECT_TRUE(cache.entry(Section::conceptDemand, key).has_value()) << key.toStdString();
-}
-
 TEST_F(SuggestionStoreTest, AResetForgetsTheListEverywhereAndLeavesARunningLoadToFinish)
 {
     Support::syncWait(suggestions->loadSuggestions(app, false));
