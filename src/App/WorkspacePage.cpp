@@ -4,7 +4,6 @@
 #include "Store/AppStore.h"
 #include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Chrome/MainToolbar.h"
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Kit/Palette.h"
@@ -107,7 +106,6 @@ private:
 
 WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidget *parent, bool adsScreens)
     : QWidget(parent),
-      m_market(std::make_unique<Views::KeywordMarketSource>()),
       m_clipboard(std::make_shared<Views::GuiKeywordClipboard>())
 {
     setObjectName(QStringLiteral("keywordWorkspacePage"));
@@ -128,7 +126,7 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     row->addWidget(m_toolbar, 1);
 
     m_workspace = new Views::KeywordWorkspace(
-        workspace, *m_market, *m_clipboard,
+        workspace, *m_clipboard,
         {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
     if (adsScreens) {
         Store::Workspace *stores = &workspace;

@@ -18,7 +18,6 @@ class KeywordClipboard;
 }
 
 namespace Velmora::Views {
-class KeywordMarketSource;
 class KeywordWorkspace;
 class MainToolbar;
 }
@@ -58,8 +57,7 @@ public:
     QWidget *toolbarRow() const { return m_toolbarRow; }
 
 private:
-    // Held apart from the widget tree so the views that read them go first.
-    std::unique_ptr<Views::KeywordMarketSource> m_market;
+    // Held apart from the widget tree so the views that read it go first.
     std::shared_ptr<Store::KeywordClipboard> m_clipboard;
     QWidget *m_toolbarRow = nullptr;
     Views::MainToolbar *m_toolbar = nullptr;

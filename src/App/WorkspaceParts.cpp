@@ -27,8 +27,7 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
                                      parent);
     };
     // The keyword workspace brings its own toolbar row (toolbar and search field), so the frame's
-    // separate toolbar slot stays empty. Suggestions, listing scores and Apple Ads plug into the
-    // page's sources once their stores exist.
+    // separate toolbar slot stays empty.
     parts.keywordWorkspace = [stores](const ContentView::WorkspaceActions &actions,
                                             QWidget *parent) -> QWidget * {
         return new WorkspacePage(*stores,
@@ -51,8 +50,8 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
                                                                        QWidget *parent) -> QDialog * {
         return new Views::CreateTestAppSheet(*stores, parent);
     };
-    // Related searches, the market verdict and the ranked apps come with their own stores; until
-    // then the detail shows their waiting states.
+    // The detail reads related searches and the market from the stores; the list of ranking apps
+    // has no view yet and is left out.
     parts.keywordDetail = [stores](Model::Keyword *keyword, std::function<void()> onClose,
                                          QWidget *parent) -> QWidget * {
         return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), {}, parent);

@@ -2,13 +2,15 @@
 
 #include "Model/Keyword.h"
 #include "Model/RankSnapshot.h"
+#include "Research/Monetization.h"
+#include "Research/MonetizationStore.h"
+#include "Research/SuggestionStore.h"
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailHistory.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/GaugeCard.h"
 #include "Views/Kit/Palette.h"
-#include "Views/Kit/QuietLoad.h"
 #include "Views/Kit/Symbols.h"
 
 #include <QAbstractButton>
@@ -43,12 +45,34 @@ protected:
     }
 };
 
+// The bottom line's market read: the term's monetization summary, held or read now.
+QCoro::Task<std::optional<BottomLineMarket>> readMarket(QPointer<Research::MonetizationStore> monetization, QString term,
+                                                        QString country)
+{
+    if (!monetization)
+        co_return std::nullopt;
+    auto reading = monetization->loadMonetization(term, country, false);
+    const Research::MonetizationSummary summary = co_await reading;
+    co_return KeywordBottomLine::marketOf(summary, country);
+}
+
+// The related searches of the term, kept or computed now; none once the store is gone.
+QCoro::Task<std::optional<Services::ConceptDemand>> readConcept(QPointer<Research::SuggestionStore> suggestions,
+                                                                 QString term, QString country)
+{
+    if (!suggestions)
+        co_return std::nullopt;
+    auto reading = suggestions->loadConcept(std::move(term), std::move(country));
+    const Services::ConceptDemand demand = co_await reading;
+    co_return demand;
+}
+
 } // namespace
 
 KeywordDetailView::KeywordDetailView(Store::Workspace &workspace, Model::Keyword *keyword, std::function<void()> onClose,
-                                     Sources sources, QWidget *parent)
+                                     RankedAppsFactory rankedApps, QWidget *parent)
     : QWidget(parent), m_store(workspace.store), m_keyword(keyword), m_onClose(std::move(onClose)),
-      m_sources(std::move(sources))
+      m_suggestions(&workspace.suggestions)
 {
     setFixedSize(panelWidth, panelHeight);
     setAutoFillBackground(true);
@@ -78,12 +102,16 @@ KeywordDetailView::KeywordDetailView(Store::Workspace &workspace, Model::Keyword
     const QString code = keyword ? keyword->countryCode() : QString();
     m_bottomLine = new KeywordBottomLine(term, code, keyword ? keyword->currentDemand() : -1,
                                          keyword ? keyword->currentDifficulty() : -1, std::nullopt,
-                                         m_sources.market, content);
+                                         [monetization = QPointer<Research::MonetizationStore>(&workspace.monetization)](
+                                             QString term, QString country) {
+                                             return readMarket(monetization, std::move(term), std::move(country));
+                                         },
+                                         content);
     column->addWidget(m_bottomLine);
     m_history = new KeywordDetailHistory(content);
     column->addWidget(m_history);
-    if (m_sources.rankedApps) {
-        if (QWidget *ranked = m_sources.rankedApps(term, code, keyword ? keyword->app() : nullptr, content))
+    if (rankedApps) {
+        if (QWidget *ranked = rankedApps(term, code, keyword ? keyword->app() : nullptr, content))
             column->addWidget(ranked);
     }
     column->addStretch(1);
@@ -232,9 +260,7 @@ void KeywordDetailView::startConceptLoad()
     m_loadedIdentity = identity;
     // The previous related searches stay until the new ones arrive; an older load's answer is dropped.
     const quint64 generation = ++m_conceptGeneration;
-    if (!m_sources.conceptDemand)
-        return;
-    QCoro::connect(loadQuietly(m_sources.conceptDemand, m_keyword->text(), m_keyword->countryCode()), this,
+    QCoro::connect(readConcept(m_suggestions, m_keyword->text(), m_keyword->countryCode()), this,
                    [this, generation](const std::optional<Services::ConceptDemand> &loaded) {
                        if (generation != m_conceptGeneration || !loaded)
                            return;

@@ -45,24 +45,14 @@ public:
     static constexpr int panelWidth = 640;
     static constexpr int panelHeight = 640;
 
-    // The related searches of a term in a storefront; none while there are none to read.
-    using ConceptLoader =
-        std::function<QCoro::Task<std::optional<Services::ConceptDemand>>(QString term, QString country)>;
     // The live list of the apps that rank for the term, with the keyword's own app marked.
     using RankedAppsFactory =
         std::function<QWidget *(const QString &term, const QString &country, Model::TrackedApp *ownApp, QWidget *parent)>;
 
-    // Where the panel's outside readings come from; a part left empty shows its waiting state
-    // (the ranked apps list is then left out).
-    struct Sources
-    {
-        ConceptLoader conceptDemand;
-        KeywordBottomLine::MarketLoader market;
-        RankedAppsFactory rankedApps;
-    };
-
+    // The bottom line reads the workspace's suggestion store (related searches) and monetization
+    // store (market). The list of ranking apps is a view of its own; without a factory it is left out.
     KeywordDetailView(Store::Workspace &workspace, Model::Keyword *keyword, std::function<void()> onClose,
-                      Sources sources = {}, QWidget *parent = nullptr);
+                      RankedAppsFactory rankedApps = {}, QWidget *parent = nullptr);
 
     Model::Keyword *keyword() const { return m_keyword.data(); }
     std::optional<Services::ConceptDemand> conceptDemand() const { return m_concept; }
@@ -95,7 +85,7 @@ private:
     Store::AppStore &m_store;
     QPointer<Model::Keyword> m_keyword;
     std::function<void()> m_onClose;
-    Sources m_sources;
+    QPointer<Research::SuggestionStore> m_suggestions;
     std::optional<Services::ConceptDemand> m_concept;
     QString m_loadedIdentity;
     quint64 m_conceptGeneration = 0;

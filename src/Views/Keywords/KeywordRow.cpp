@@ -1,10 +1,12 @@
 #include "Views/Keywords/KeywordRow.h"
 
 #include "Model/Keyword.h"
+#include "Research/MonetizationCache.h"
+#include "Research/MonetizationStore.h"
 #include "Store/AppStore.h"
 #include "Support/Clock.h"
 #include "Views/Keywords/DeltaTag.h"
-#include "Views/Keywords/KeywordMarketSource.h"
+#include "Views/Keywords/KeywordMarket.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/Format.h"
@@ -64,9 +66,9 @@ W *passive(W *widget)
 
 } // namespace
 
-KeywordRow::KeywordRow(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+KeywordRow::KeywordRow(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                        QWidget *parent)
-    : QWidget(parent), m_store(workspace.store), m_market(market), m_clipboard(clipboard)
+    : QWidget(parent), m_store(workspace.store), m_monetization(workspace.monetization), m_clipboard(clipboard)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -101,11 +103,10 @@ KeywordRow::KeywordRow(Store::Workspace &workspace, KeywordMarketSource &market,
         refreshFailureMark();
         update();
     });
-    connect(&m_market, &KeywordMarketSource::figuresChanged, this,
-            [this](const QString &term, const QString &countryCode) {
-                if (m_keyword && m_keyword->text() == term && m_keyword->countryCode() == countryCode)
-                    refreshMarket();
-            });
+    connect(&m_monetization, &Research::MonetizationStore::monetizationChanged, this, [this](const QString &key) {
+        if (m_keyword && key == Research::MonetizationCache::monetizationKey(m_keyword->text(), m_keyword->countryCode()))
+            refreshMarket();
+    });
 }
 
 KeywordRow::~KeywordRow()
@@ -162,7 +163,7 @@ bool KeywordRow::spinnerVisible() const
     if (!m_keyword)
         return false;
     return m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())
-           || m_market.isLoading(m_keyword->text(), m_keyword->countryCode());
+           || m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
 }
 
 void KeywordRow::refreshFailureMark()
@@ -294,8 +295,8 @@ void KeywordRow::refreshMarket()
 {
     if (!m_keyword)
         return;
-    const auto figures = m_market.figures(m_keyword->text(), m_keyword->countryCode());
-    const bool loading = m_market.isLoading(m_keyword->text(), m_keyword->countryCode());
+    const auto figures = marketFigures(m_monetization, m_keyword->text(), m_keyword->countryCode());
+    const bool loading = m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
     m_downloads->setState(figures, loading);
     m_revenue->setState(figures, loading);
     const bool spinning = spinnerVisible();
@@ -312,8 +313,7 @@ void KeywordRow::startMarketTask()
     if (key == m_marketKey)
         return;
     m_marketKey = key;
-    if (!m_market.figures(m_keyword->text(), m_keyword->countryCode()))
-        m_market.load(m_keyword->text(), m_keyword->countryCode());
+    loadMarket(m_monetization, m_keyword->text(), m_keyword->countryCode());
 }
 
 void KeywordRow::resizeEvent(QResizeEvent *event)

@@ -14,6 +14,9 @@
 #include <functional>
 #include <optional>
 
+namespace Velmora::Research {
+class MonetizationStore;
+}
 namespace Velmora::Store {
 class AppStore;
 class KeywordClipboard;
@@ -25,7 +28,6 @@ class AnimatedValue;
 class ConfidenceDot;
 class DeltaTag;
 class DownloadsCell;
-class KeywordMarketSource;
 class KeywordNoteEditor;
 class MiniSpinner;
 class PositionBadge;
@@ -46,7 +48,7 @@ class KeywordRow final : public QWidget
 public:
     static constexpr int rowHeight = 52;
 
-    KeywordRow(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+    KeywordRow(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                QWidget *parent = nullptr);
     ~KeywordRow() override;
 
@@ -118,7 +120,7 @@ private:
 
     Store::AppStore &m_store;
     int m_singleClickDelay = -1;
-    KeywordMarketSource &m_market;
+    Research::MonetizationStore &m_monetization;
     Store::KeywordClipboard &m_clipboard;
     QPointer<Model::Keyword> m_keyword;
     QMetaObject::Connection m_keywordConnection;

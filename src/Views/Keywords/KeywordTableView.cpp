@@ -23,10 +23,9 @@ namespace {
 constexpr int barBottomGap = 16;
 }
 
-KeywordTableView::KeywordTableView(Store::Workspace &workspace, KeywordMarketSource &market,
-                                   Store::KeywordClipboard &clipboard, std::function<bool()> adsUsable,
-                                   QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_market(market), m_clipboard(clipboard)
+KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
+                                   std::function<bool()> adsUsable, QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_clipboard(clipboard)
 {
     // A click anywhere in the table gives it the keyboard (for Delete), unless a child takes it.
     setFocusPolicy(Qt::ClickFocus);
@@ -88,7 +87,7 @@ double KeywordTableView::contentWidth(double offeredWidth)
 
 QWidget *KeywordTableView::makeRow(QWidget *parent)
 {
-    auto *row = new KeywordRow(m_workspace, m_market, m_clipboard, parent);
+    auto *row = new KeywordRow(m_workspace, m_clipboard, parent);
     row->setSingleClickDelay(m_singleClickDelay);
     row->setCallbacks(rowCallbacks());
     row->setColumnLayout(m_layout);

@@ -25,7 +25,6 @@ class KeywordClipboard;
 namespace Velmora::Views {
 
 class AnimatedValue;
-class KeywordMarketSource;
 class KeywordRow;
 class KeywordTableHeader;
 class LazyRowList;
@@ -45,7 +44,7 @@ public:
     using TermSheetFactory = std::function<QDialog *(Model::Keyword *keyword, QWidget *parent)>;
     using AdsSheetFactory = std::function<QDialog *(const QStringList &terms, QWidget *parent)>;
 
-    KeywordTableView(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
+    KeywordTableView(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                      std::function<bool()> adsUsable = {}, QWidget *parent = nullptr);
     ~KeywordTableView() override;
 
@@ -94,7 +93,6 @@ private:
 
     Store::Workspace &m_workspace;
     Store::AppStore &m_store;
-    KeywordMarketSource &m_market;
     Store::KeywordClipboard &m_clipboard;
     std::function<void(Model::Keyword *)> m_onOpenKeyword;
     TermSheetFactory m_termSheetFactory;

@@ -2,13 +2,13 @@
 
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
+#include "Research/MonetizationStore.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Store/AppStore.h"
 #include "Views/Chrome/ToolbarReads.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordEmptyState.h"
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/MeasurementFailureBanner.h"
 #include "Views/Keywords/NoAppSelectedState.h"
@@ -21,9 +21,9 @@
 
 namespace Velmora::Views {
 
-KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSource &market,
-                                   Store::KeywordClipboard &clipboard, Actions actions, QWidget *parent)
-    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_market(market), m_actions(std::move(actions))
+KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, Store::KeywordClipboard &clipboard, Actions actions,
+                                   QWidget *parent)
+    : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_actions(std::move(actions))
 {
     setMinimumSize(950, 480);
 
@@ -48,7 +48,7 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSou
     m_failures = new MeasurementFailureBanner(workspace, m_tablePage);
     tableColumn->addWidget(m_failures);
     QPointer<SearchAds::ASAStore> asa(&workspace.asa);
-    m_table = new KeywordTableView(workspace, market, clipboard, [asa] {
+    m_table = new KeywordTableView(workspace, clipboard, [asa] {
         return asa && appleAdsReportAvailable(*asa);
     }, m_tablePage);
     m_table->setOnOpenKeyword([this](Model::Keyword *keyword) {
@@ -77,7 +77,8 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSou
             m_search->setText(m_store.searchText());
         refresh();
     });
-    connect(&m_market, &KeywordMarketSource::figuresChanged, this, &KeywordWorkspace::refreshLoadingBar);
+    connect(&workspace.monetization, &Research::MonetizationStore::monetizationChanged, this,
+            &KeywordWorkspace::refreshLoadingBar);
     // "Run Ads" follows the Apple Ads connection.
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
@@ -195,7 +196,7 @@ void KeywordWorkspace::refreshLoadingBar()
         return;
     }
     const QList<Model::Keyword *> visible = m_store.visibleKeywords();
-    const int loads = m_market.loadsInFlight(visible);
+    const int loads = m_workspace.monetization.monetizationLoadsInFlight();
     if (loads < 1) {
         m_loadingBar->hide();
         return;

@@ -27,7 +27,6 @@ class KeywordClipboard;
 namespace Velmora::Views {
 
 class KeywordEmptyState;
-class KeywordMarketSource;
 class KeywordTableView;
 class MeasurementFailureBanner;
 class TableLoadingBar;
@@ -53,8 +52,8 @@ public:
     // trending, rating) for the app; null leaves the page empty.
     using PageFactory = std::function<QWidget *(Page page, Model::TrackedApp *app, QWidget *parent)>;
 
-    KeywordWorkspace(Store::Workspace &workspace, KeywordMarketSource &market, Store::KeywordClipboard &clipboard,
-                     Actions actions, QWidget *parent = nullptr);
+    KeywordWorkspace(Store::Workspace &workspace, Store::KeywordClipboard &clipboard, Actions actions,
+                     QWidget *parent = nullptr);
     ~KeywordWorkspace() override;
 
     void setPageFactory(PageFactory factory);
@@ -93,7 +92,6 @@ private:
 
     Store::Workspace &m_workspace;
     Store::AppStore &m_store;
-    KeywordMarketSource &m_market;
     Actions m_actions;
     PageFactory m_pageFactory;
 

@@ -3,7 +3,6 @@
 
 #include "../tests/KeywordTableFixture.h"
 
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Kit/LazyRowList.h"
@@ -22,7 +21,6 @@ constexpr int keywordCount = 10000;
 struct Table
 {
     Testing::KeywordWorkspaceData data;
-    KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
     std::unique_ptr<KeywordTableView> view;
 
@@ -40,7 +38,7 @@ struct Table
         data.context().save();
         data.makeStore();
         data.store->setSelectedApp(app);
-        view = std::make_unique<KeywordTableView>(data.stores(), market, clipboard);
+        view = std::make_unique<KeywordTableView>(data.stores(), clipboard);
         view->setSingleClickDelay(0);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(1180, 800);

@@ -3,12 +3,14 @@
 // keeps the PNG files for review when VELMORA_GALLERY_DIR names a folder (else a temporary one).
 
 #include "KeywordDetailTestSupport.h"
-#include "Views/Kit/testing/StoreWorkspaceFixture.h"
+#include "Research/Monetization.h"
+#include "Research/MonetizationCache.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/testing/StoreWorkspaceFixture.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,9 +21,6 @@
 #include <QTemporaryDir>
 
 using namespace Velmora;
-using Services::MetricGrade;
-using Views::BottomLineAnswer;
-using Views::BottomLineMarket;
 
 namespace {
 
@@ -82,20 +81,25 @@ protected:
     QMap<QString, QImage> m_shots;
 };
 
-BottomLineMarket sampleMarket()
+// Ten ranking apps, seven free with purchases, two of them earning.
+Research::MonetizationSummary sampleSummary()
 {
-    return {true, [](int, int, const std::optional<Services::RelatedSearch> &) {
-                return QList<BottomLineAnswer>{
-                    {QStringLiteral("Do people use this in volume?"), MetricGrade::medium, QStringLiteral("Moderately"),
-                     QStringLiteral("Demand 46 sits in the middle of the scale; the top apps hold a few thousand ratings.")},
-                    {QStringLiteral("What's the paid vs free split?"), MetricGrade::high, QStringLiteral("Mostly freemium"),
-                     QStringLiteral("7 of 10 ranking apps are free with in-app purchases.")},
-                    {QStringLiteral("Do people pay for this reliably?"), MetricGrade::low, QStringLiteral("Weakly"),
-                     QStringLiteral("Only two apps show meaningful revenue.")},
-                    {QStringLiteral("Where's the opportunity?"), MetricGrade::high, QStringLiteral("Open lane"),
-                     QStringLiteral("Low difficulty with steady demand.")},
-                };
-            }};
+    Research::MonetizationSummary summary;
+    for (int i = 0; i < 10; ++i) {
+        Research::AppMonetization app;
+        app.appId = 100 + i;
+        app.name = QStringLiteral("App %1").arg(i);
+        app.model = i < 7 ? Research::MonetizationModel::freemium : Research::MonetizationModel::free;
+        app.reviewsPerDay = 0.4 + i * 0.1;
+        app.ratingCount = 2000 + i * 150;
+        if (i < 2)
+            app.estMonthlyRevenue = 12000.0 - i * 4000.0;
+        summary.apps.append(app);
+    }
+    summary.probed = 10;
+    summary.typicalIAPPrice = 4.99;
+    summary.totalCompetitors = 10;
+    return summary;
 }
 
 TEST_F(KeywordDetailGalleryTest, Sheets)
@@ -140,7 +144,7 @@ TEST_F(KeywordDetailGalleryTest, GettingStarted)
 TEST_F(KeywordDetailGalleryTest, KeywordDetail)
 {
     Model::TrackedApp *app = addApp(42);
-    makeStore();
+    Store::AppStore &store = makeStore();
     Model::Keyword measured(QStringLiteral("focus timer"), QStringLiteral("us"));
     measured.setCurrentDemand(46);
     measured.setCurrentPopularity(72);
@@ -155,13 +159,15 @@ TEST_F(KeywordDetailGalleryTest, KeywordDetail)
     Model::Keyword fresh(QStringLiteral("sleep sounds for babies"), QStringLiteral("gb"));
     Q_UNUSED(app);
 
-    Views::KeywordDetailView::Sources withMarket;
-    withMarket.market = [](QString, QString) -> QCoro::Task<std::optional<BottomLineMarket>> { co_return sampleMarket(); };
+    // The bottom line reads a summary kept from an earlier read of the term's market.
+    Research::MonetizationCache::storeSummary(
+        store.derivedCache(), Research::MonetizationCache::monetizationKey(measured.text(), measured.countryCode()),
+        sampleSummary());
     for (const QString &appearance : appearances()) {
         Views::Theme::applyAppearance(appearance);
-        Views::KeywordDetailView view(stores(), &measured, [] {}, withMarket);
+        Views::KeywordDetailView view(stores(), &measured, [] {});
         save(view, QStringLiteral("keyword-detail"), appearance);
-        Views::KeywordDetailView scrolled(stores(), &measured, [] {}, withMarket);
+        Views::KeywordDetailView scrolled(stores(), &measured, [] {});
         scrolled.show();
         QCoreApplication::processEvents();
         scrolled.scrollArea()->ensureVisible(0, 10000);
@@ -172,7 +178,7 @@ TEST_F(KeywordDetailGalleryTest, KeywordDetail)
 
     // Built in the light appearance, then switched to dark while on screen.
     Views::Theme::applyAppearance(QStringLiteral("light"));
-    Views::KeywordDetailView switched(stores(), &measured, [] {}, withMarket);
+    Views::KeywordDetailView switched(stores(), &measured, [] {});
     switched.show();
     QCoreApplication::processEvents();
     Views::Theme::applyAppearance(QStringLiteral("dark"));

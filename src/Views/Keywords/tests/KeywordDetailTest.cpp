@@ -4,6 +4,8 @@
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/KeywordDetailHistory.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
+#include "Services/DerivedCache.h"
+#include "Store/AppStore.h"
 #include "Views/Kit/GaugeCard.h"
 
 #include <QAbstractButton>
@@ -202,23 +204,23 @@ TEST_F(KeywordDetailTest, RefreshMeasuresTheKeywordAndTheFiguresArriveWhileThePa
 TEST_F(KeywordDetailTest, TheRelatedSearchesReachTheBottomLine)
 {
     Keyword keyword(QStringLiteral("focus timer"), QStringLiteral("us"));
-    QStringList requested;
-    KeywordDetailView::Sources sources;
-    sources.conceptDemand = [&requested](QString term,
-                                         QString country) -> QCoro::Task<std::optional<Services::ConceptDemand>> {
-        requested.append(term + QLatin1Char('-') + country);
-        co_return Services::ConceptDemand{{{QStringLiteral("pomodoro"), 80, 2, false}}};
+    Store::Workspace &workspace = makeWorkspace();
+    Services::DerivedCache &cache = workspace.store.derivedCache();
+    const auto keep = [&cache](const QString &term) {
+        cache.setEntry(Services::DerivedCache::Section::conceptDemand, QStringLiteral("concept2|focus timer|us"),
+                       Services::ConceptDemand{{{term, 80, 2, false}}}.toJson());
     };
-    KeywordDetailView view(makeWorkspace(), &keyword, [] {}, sources);
+    keep(QStringLiteral("pomodoro"));
+    KeywordDetailView view(workspace, &keyword, [] {});
     QCoreApplication::processEvents();
-    EXPECT_EQ(requested, QStringList{QStringLiteral("focus timer-us")});
     ASSERT_TRUE(view.conceptDemand().has_value());
     EXPECT_EQ(view.conceptDemand()->related.at(0).term, QStringLiteral("pomodoro"));
 
     // Re-measuring the same term does not load again.
+    keep(QStringLiteral("study timer"));
     keyword.setCurrentDemand(40);
     QCoreApplication::processEvents();
-    EXPECT_EQ(requested.size(), 1);
+    EXPECT_EQ(view.conceptDemand()->related.at(0).term, QStringLiteral("pomodoro"));
 }
 
 } // namespace

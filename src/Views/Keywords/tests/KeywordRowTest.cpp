@@ -2,7 +2,8 @@
 
 #include "Model/RankSnapshot.h"
 #include "Views/Keywords/DeltaTag.h"
-#include "Views/Keywords/KeywordMarketSource.h"
+#include "Research/MonetizationCache.h"
+#include "Research/MonetizationStore.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordRowActions.h"
@@ -68,7 +69,7 @@ protected:
         makeStore();
         store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical);
         store->setSelectedApp(app);
-        row = std::make_unique<KeywordRow>(stores(), market, clipboard);
+        row = std::make_unique<KeywordRow>(stores(), clipboard);
         row->resize(1180, KeywordRow::rowHeight);
     }
     ~KeywordRowTest() override { row.reset(); }
@@ -85,7 +86,6 @@ protected:
     Model::Keyword *ab = nullptr;
     Model::Keyword *cde = nullptr;
     Model::Keyword *fg = nullptr;
-    KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
     std::unique_ptr<KeywordRow> row;
 };
@@ -194,6 +194,9 @@ TEST_F(KeywordRowTest, ShowsTheKeywordsFiguresAndFirstTwoTags)
     EXPECT_EQ(row->chipCount(), 2);
     EXPECT_FALSE(row->deltaTag()->isHidden());
     EXPECT_EQ(row->deltaTag()->delta(), 12);
+    // The spinner shows while the term's market is read.
+    EXPECT_TRUE(row->spinnerVisible());
+    finishMarketReads();
     EXPECT_FALSE(row->spinnerVisible());
 
     store->beginRefresh({fg->persistentId()});
@@ -269,32 +272,35 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     EXPECT_TRUE(RelativeTimeTicker::shared().isRunning());
 }
 
-// Holds an estimate for "ab" only and records the loads asked for.
-class CachedMarket final : public KeywordMarketSource
-{
-public:
-    std::optional<MonetizationFigures> figures(const QString &term, const QString &) const override
-    {
-        if (term == QLatin1String("ab"))
-            return MonetizationFigures{100.0, 10, true, {}};
-        return std::nullopt;
-    }
-    void load(const QString &term, const QString &code) override { loads.append(term + "|" + code); }
-    QStringList loads;
-};
-
 TEST_F(KeywordRowTest, LoadsTheMarketEstimateOnlyWhenNoneIsHeld)
 {
-    CachedMarket cached;
-    KeywordRow marketRow(stores(), cached, clipboard);
+    // "ab" has a summary kept from an earlier read; every load announces its key when it starts.
+    Research::MonetizationSummary held;
+    held.apps.append(Research::AppMonetization{});
+    held.apps.first().appId = 7;
+    held.apps.first().estMonthlyRevenue = 100.0;
+    Research::MonetizationCache::storeSummary(
+        store->derivedCache(), Research::MonetizationCache::monetizationKey(QStringLiteral("ab"), QStringLiteral("us")),
+        held);
+    Research::MonetizationStore &monetization = stores().monetization;
+    QStringList announced;
+    QObject listening;
+    QObject::connect(&monetization, &Research::MonetizationStore::monetizationChanged, &listening,
+                     [&announced](const QString &key) { announced.append(key); });
+
+    KeywordRow marketRow(stores(), clipboard);
     marketRow.setKeyword(ab);
-    EXPECT_TRUE(cached.loads.isEmpty()) << "a held estimate starts no load";
+    EXPECT_TRUE(announced.isEmpty()) << "a held estimate starts no load";
+    EXPECT_FALSE(monetization.isLoadingMonetization(QStringLiteral("ab"), QStringLiteral("us")));
     marketRow.setKeyword(cde);
-    EXPECT_EQ(cached.loads, QStringList{QStringLiteral("cde|us")});
+    EXPECT_TRUE(monetization.isLoadingMonetization(QStringLiteral("cde"), QStringLiteral("us")));
+    const qsizetype afterFirst = announced.size();
+    EXPECT_GE(afterFirst, 1);
     cde->setNotes(QStringLiteral("x")); // an update of the same term and storefront
-    EXPECT_EQ(cached.loads.size(), 1);
+    EXPECT_EQ(announced.size(), afterFirst);
     cde->setCountryCode(QStringLiteral("gb"));
-    EXPECT_EQ(cached.loads.last(), QStringLiteral("cde|gb")) << "a new identity loads again";
+    EXPECT_TRUE(monetization.isLoadingMonetization(QStringLiteral("cde"), QStringLiteral("gb")))
+        << "a new identity loads again";
 }
 
 TEST_F(KeywordRowTest, NoteEditorWritesAsTypedAndSavesOnClose)

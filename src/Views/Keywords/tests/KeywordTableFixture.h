@@ -17,14 +17,18 @@
 #include "Store/Workspace.h"
 #include "Store/AppleAdsSignals.h"
 #include "Store/KeywordClipboard.h"
+#include "Research/MonetizationStore.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
+#include "Support/testing/JumpingClock.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
 #include <stdexcept>
@@ -104,6 +108,15 @@ public:
         makeStore();
         return stores();
     }
+    // Lets the market reads of the visible keywords (started by their rows) end.
+    void finishMarketReads()
+    {
+        for (int round = 0; round < 1000 && stores().monetization.monetizationLoadsInFlight() > 0; ++round) {
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
     // Every store of the workspace around the store makeStore() made.
     Store::Workspace &stores() { return testWorkspace->workspace(); }
 
@@ -133,7 +146,10 @@ public:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     Support::FakeHttpServer server;
     Support::HttpClient http;
-    Services::AppStoreClient appStoreClient{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+    // The rows' market reads search the fake App Store, which has no routes: each fails at once, and
+    // the client's request spacing passes on a clock of its own without real time.
+    std::shared_ptr<Support::JumpingClock> pacingClock = std::make_shared<Support::JumpingClock>();
+    Services::AppStoreClient appStoreClient{http, pacingClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
                                             std::make_shared<Services::HintsCache>()};
     Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
     std::unique_ptr<Store::AppStore> store;

@@ -3,7 +3,6 @@
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableHeader.h"
 #include "Views/Keywords/KeywordTableView.h"
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Kit/LazyRowList.h"
 #include "Views/Keywords/SelectionActionBar.h"
 #include "Views/Kit/SelectionBarButton.h"
@@ -44,7 +43,7 @@ protected:
 
     KeywordTableView &makeTable(int width = 1180, int height = 600)
     {
-        table = std::make_unique<KeywordTableView>(stores(), market, clipboard);
+        table = std::make_unique<KeywordTableView>(stores(), clipboard);
         table->setSingleClickDelay(0);
         table->resize(width, height);
         table->show();
@@ -77,7 +76,6 @@ protected:
 
     Model::TrackedApp *app = nullptr;
     QList<Model::Keyword *> keywords;
-    KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
     std::unique_ptr<KeywordTableView> table;
 };

@@ -1,11 +1,11 @@
 #include "KeywordTableFixture.h"
 
+#include "Research/MonetizationStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Support/testing/SyncWait.h"
 #include "Views/Chrome/PillButton.h"
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordEmptyState.h"
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
@@ -26,20 +26,6 @@ using Page = KeywordWorkspace::Page;
 
 namespace {
 
-// Estimates that are "loading" for the listed terms.
-class LoadingMarket final : public KeywordMarketSource
-{
-public:
-    bool isLoading(const QString &term, const QString &) const override { return loading.contains(term); }
-    void load(const QString &term, const QString &countryCode) override { requested.append(term + "|" + countryCode); }
-    void setLoading(QSet<QString> terms)
-    {
-        loading = std::move(terms);
-        emit figuresChanged(QStringLiteral("?"), QStringLiteral("us"));
-    }
-    QSet<QString> loading;
-    QStringList requested;
-};
 
 class KeywordWorkspaceTest : public ::testing::Test, protected Testing::KeywordWorkspaceData
 {
@@ -54,7 +40,7 @@ protected:
         context().save();
         makeStore();
         store->setSelectedApp(app);
-        workspace = std::make_unique<KeywordWorkspace>(stores(), market, clipboard, KeywordWorkspace::Actions{});
+        workspace = std::make_unique<KeywordWorkspace>(stores(), clipboard, KeywordWorkspace::Actions{});
         workspace->resize(1100, 600);
     }
 
@@ -62,7 +48,6 @@ protected:
 
     Model::TrackedApp *app = nullptr;
     Model::TrackedApp *other = nullptr;
-    LoadingMarket market;
     Testing::RecordingClipboard clipboard;
     std::unique_ptr<KeywordWorkspace> workspace;
 };
@@ -125,7 +110,7 @@ TEST_F(KeywordWorkspaceTest, RunAdsIsOfferedOnlyWhileAppleAdsIsUsable)
 
     Testing::TestAppleAds ads(true, true);
     Testing::TestWorkspace withAds(*store, {&appStoreClient, &cacheClient, &ads.store(), nullptr, defaults});
-    KeywordWorkspace page(withAds.workspace(), market, clipboard, KeywordWorkspace::Actions{});
+    KeywordWorkspace page(withAds.workspace(), clipboard, KeywordWorkspace::Actions{});
     page.resize(1100, 600);
     page.show();
     SelectionBarButton *pageRunAds = page.table()->selectionBar()->button(SelectionActionBar::Item::runAds);
@@ -141,12 +126,21 @@ TEST_F(KeywordWorkspaceTest, LoadingBarCountsTheRunningEstimates)
     EXPECT_EQ(KeywordWorkspace::loadingText(1), QStringLiteral("Estimating downloads and revenue for 1 keyword"));
     EXPECT_EQ(KeywordWorkspace::loadingText(2), QStringLiteral("Estimating downloads and revenue for 2 keywords"));
 
+    // The rows read their terms' markets as they are made; nothing answers, and the bar goes.
+    Research::MonetizationStore &monetization = stores().monetization;
+    EXPECT_GT(monetization.monetizationLoadsInFlight(), 0);
+    finishMarketReads();
     EXPECT_TRUE(workspace->loadingBar()->isHidden());
-    market.setLoading({QStringLiteral("beta")});
+    [[maybe_unused]] auto beta = monetization.loadMonetization(QStringLiteral("beta"), QStringLiteral("us"), false);
+    ASSERT_EQ(monetization.monetizationLoadsInFlight(), 1);
     EXPECT_FALSE(workspace->loadingBar()->isHidden());
-    market.setLoading({QStringLiteral("beta"), QStringLiteral("gamma")});
+    [[maybe_unused]] auto gamma = monetization.loadMonetization(QStringLiteral("gamma"), QStringLiteral("us"), false);
+    ASSERT_EQ(monetization.monetizationLoadsInFlight(), 2);
     EXPECT_FALSE(workspace->loadingBar()->isHidden());
-    market.setLoading({});
+    // Both reads end (nothing answers them) and the bar goes.
+    Support::syncWait(std::move(beta));
+    Support::syncWait(std::move(gamma));
+    EXPECT_EQ(monetization.monetizationLoadsInFlight(), 0);
     EXPECT_TRUE(workspace->loadingBar()->isHidden());
 }
 
@@ -175,11 +169,16 @@ TEST_F(KeywordWorkspaceTest, RefreshTaskRestartsOnlyForAnotherAppOrStorefront)
 
 TEST_F(KeywordWorkspaceTest, RowsAskForTheirMarketEstimateOncePerAppearance)
 {
+    Research::MonetizationStore &monetization = stores().monetization;
+    QStringList announced;
+    QObject::connect(&monetization, &Research::MonetizationStore::monetizationChanged,
+                     [&announced](const QString &key) { announced.append(key); });
     workspace->show();
-    EXPECT_EQ(market.requested.size(), 5);
-    EXPECT_TRUE(market.requested.contains(QStringLiteral("alpha|us")));
+    EXPECT_EQ(monetization.monetizationLoadsInFlight(), 5);
+    EXPECT_TRUE(monetization.isLoadingMonetization(QStringLiteral("alpha"), QStringLiteral("us")));
+    const qsizetype started = announced.size();
     store->setKeywordSort(Store::AppStore::KeywordSort::alphabetical); // rows stay in view
-    EXPECT_EQ(market.requested.size(), 5);
+    EXPECT_EQ(announced.size(), started) << "no load starts again";
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "KeywordTableFixture.h"
 #include "Views/Kit/testing/StoreWorkspaceFixture.h"
 #include "Support/testing/SyncWait.h"
-#include "Views/Keywords/KeywordMarketSource.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/MeasurementFailureBanner.h"
 
@@ -31,7 +30,6 @@ protected:
                                               QStringLiteral("Connection refused"))));
     }
 
-    Views::KeywordMarketSource market;
     Views::Testing::RecordingClipboard clipboard;
     QWidget host;
 };
@@ -77,7 +75,7 @@ TEST_F(MeasurementFailureViewsTest, AFailedRowIsMarkedWhetherBoundBeforeOrAfterT
     Keyword *rain = addKeyword(app, QStringLiteral("rain"));
     Store::AppStore &store = makeStore();
     store.setSelectedApp(app);
-    KeywordRow row(stores(), market, clipboard, &host);
+    KeywordRow row(stores(), clipboard, &host);
     row.resize(1180, KeywordRow::rowHeight);
     row.setKeyword(timer);
     EXPECT_FALSE(row.measurementFailed());
@@ -92,7 +90,7 @@ TEST_F(MeasurementFailureViewsTest, AFailedRowIsMarkedWhetherBoundBeforeOrAfterT
     EXPECT_EQ(row.toolTip(), sentence);
 
     // A row reused for another failed keyword (scrolling) shows its mark at once.
-    KeywordRow reused(stores(), market, clipboard, &host);
+    KeywordRow reused(stores(), clipboard, &host);
     reused.setKeyword(rain);
     EXPECT_TRUE(reused.noteLineText().startsWith(KeywordRow::failedText()));
     EXPECT_EQ(reused.toolTip(), sentence);

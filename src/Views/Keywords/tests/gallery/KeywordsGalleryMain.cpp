@@ -4,7 +4,8 @@
 #include "KeywordTableFixture.h"
 
 #include "Model/RankSnapshot.h"
-#include "Views/Keywords/KeywordMarketSource.h"
+#include "Research/MonetizationCache.h"
+#include "Research/MonetizationStore.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
@@ -28,26 +29,33 @@ using namespace Velmora::Views;
 
 namespace {
 
-// Estimates for a few terms, one still being worked out, to show the money cells filled.
-class DemoMarket final : public KeywordMarketSource
+// Keeps a summary of one ranking app for the term, as an earlier read would have, so the money
+// cells show its figures (downloads are 1,500 per review a day).
+void holdSummary(Testing::KeywordWorkspaceData &data, const QString &term, std::optional<double> revenue,
+                 std::optional<double> reviewsPerDay)
 {
-public:
-    std::optional<MonetizationFigures> figures(const QString &term, const QString &countryCode) const override
-    {
-        const auto currency = Velmora::Model::Currency::ofStorefront(countryCode);
-        if (term == QLatin1String("habit tracker"))
-            return MonetizationFigures{48200.0, 3150, true, currency};
-        if (term == QLatin1String("daily planner"))
-            return MonetizationFigures{1290.0, 420, true, currency};
-        if (term == QLatin1String("focus timer"))
-            return MonetizationFigures{std::nullopt, std::nullopt, false, {}};
-        return std::nullopt;
+    Research::MonetizationSummary summary;
+    if (revenue || reviewsPerDay) {
+        Research::AppMonetization app;
+        app.appId = 1;
+        app.estMonthlyRevenue = revenue;
+        app.reviewsPerDay = reviewsPerDay;
+        summary.apps.append(app);
     }
-    bool isLoading(const QString &term, const QString &) const override
-    {
-        return term == QLatin1String("pomodoro");
-    }
-};
+    Research::MonetizationCache::storeSummary(data.store->derivedCache(),
+                                              Research::MonetizationCache::monetizationKey(term, QStringLiteral("us")),
+                                              summary);
+}
+
+// Estimates for a few terms, one still being worked out, to show the money cells filled.
+void holdDemoMarket(Testing::KeywordWorkspaceData &data)
+{
+    holdSummary(data, QStringLiteral("habit tracker"), 48200.0, 2.1);
+    holdSummary(data, QStringLiteral("daily planner"), 1290.0, 0.28);
+    holdSummary(data, QStringLiteral("focus timer"), std::nullopt, std::nullopt);
+    [[maybe_unused]] auto reading =
+        data.stores().monetization.loadMonetization(QStringLiteral("pomodoro"), QStringLiteral("us"), false);
+}
 
 QString makeIcon(const QString &dir, const QString &name, QColor a, QColor b)
 {
@@ -144,9 +152,9 @@ bool renderTable(const QString &out, const QString &appearance, int width, bool 
 {
     QTemporaryDir icons;
     Demo demo(icons.path());
-    DemoMarket market;
+    holdDemoMarket(demo.data);
     Testing::RecordingClipboard clipboard;
-    KeywordTableView table(demo.data.stores(), market, clipboard);
+    KeywordTableView table(demo.data.stores(), clipboard);
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(width, 48 + 10 * 52 + 60);
     table.show();
@@ -168,9 +176,8 @@ bool renderWorkspaceStates(const QString &out, const QString &appearance)
 {
     QTemporaryDir icons;
     Demo demo(icons.path());
-    KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
-    KeywordWorkspace workspace(demo.data.stores(), market, clipboard, {});
+    KeywordWorkspace workspace(demo.data.stores(), clipboard, {});
     workspace.setAttribute(Qt::WA_DontShowOnScreen);
     workspace.resize(950, 480);
     workspace.show();
@@ -189,9 +196,8 @@ bool renderNoteEditor(const QString &out, const QString &appearance)
 {
     QTemporaryDir icons;
     Demo demo(icons.path());
-    KeywordMarketSource market;
     Testing::RecordingClipboard clipboard;
-    KeywordTableView table(demo.data.stores(), market, clipboard);
+    KeywordTableView table(demo.data.stores(), clipboard);
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(1180, 400);
     table.show();
