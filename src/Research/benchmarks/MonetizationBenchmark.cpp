@@ -8,6 +8,7 @@
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/ConcurrencyGate.h"
+#include "Services/DerivedCache.h"
 #include "Services/HintsCache.h"
 #include "Store/AppStore.h"
 #include "Store/AppleAdsSignals.h"
@@ -66,6 +67,27 @@ public:
         QObject::connect(&server, &Demo::FakeAppStoreServer::answered, [this](const QString &line) { log.append(line); });
     }
 
+    // The term's search page as a shared page holds it: the first 60 apps of the search. (A page
+    // the store keeps from its own search holds 40.)
+    void keepSearchPage(const QString &term)
+    {
+        QList<Model::AppStoreApp> results;
+        auto run = [&]() -> QCoro::Task<> {
+            auto searching = client->searchApps(term, QStringLiteral("us"), 200);
+            results = co_await searching;
+        };
+        auto running = run();
+        while (results.isEmpty() && !running.isReady())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        Services::RankedPage page;
+        page.total = results.size();
+        page.apps = results.mid(0, 60);
+        for (const Model::AppStoreApp &app : std::as_const(results))
+            page.rankedIDs.append(app.trackId);
+        store->derivedCache().setEntry(Services::DerivedCache::Section::ranked, term + QStringLiteral("|us"),
+                                       Services::encodeRankedPage(page));
+    }
+
     MoneyCost compute(const QString &term)
     {
         log.clear();
@@ -121,16 +143,17 @@ private:
     QStringList log;
 };
 
-// A cold computation of a term that fifty apps rank for: clock time against the pacing floor
+// A cold computation of a term that more than fifty apps rank for (fifty are examined): clock time against the pacing floor
 // (product pages 5 s apart, then review pages 1.2 s apart), requests made, and the CPU, the pacing
 // costing no real time.
 void BM_ColdMonetizationOfFiftyApps(benchmark::State &state)
 {
     for (auto _ : state) {
         MoneyBench bench;
+        bench.keepSearchPage(QStringLiteral("habit tracker"));
         const MoneyCost cost = bench.compute(QStringLiteral("habit tracker"));
         if (cost.apps != Research::MonetizationStore::maxApps)
-            state.SkipWithError("the term does not rank fifty apps");
+            state.SkipWithError("the computation did not take fifty apps");
         state.counters["apps"] = cost.apps;
         state.counters["searches"] = cost.searches;
         state.counters["productPages"] = cost.productPages;

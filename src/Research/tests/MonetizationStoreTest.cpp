@@ -4,6 +4,7 @@
 #include "Model/Keychain.h"
 #include "Services/ConcurrencyGate.h"
 #include "Services/DerivedCache.h"
+#include "Services/RankedPage.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
@@ -410,4 +411,22 @@ TEST_F(MonetizationStoreTest, ReadsInFlightEndWithTheStoreAndRecordNothing)
     EXPECT_FALSE(store->derivedCache().entry(Section::reviewVelocity, "rev|us|13"));
     EXPECT_FALSE(store->derivedCache().entry(Section::monetize, "monetize|budget|us"));
     EXPECT_EQ(gate.waiting(), 0);
+}
+
+TEST_F(MonetizationStoreTest, OnlyTheFirstFiftyRankedAppsAreExamined)
+{
+    // A shared search page of 60 apps (one the store keeps from its own search holds 40).
+    Services::RankedPage page;
+    page.apps = Store::Testing::storeApps(1001, 60);
+    page.total = 60;
+    for (const Model::AppStoreApp &app : std::as_const(page.apps))
+        page.rankedIDs.append(app.trackId);
+    store->derivedCache().setEntry(Section::ranked, "many|us", Services::encodeRankedPage(page));
+
+    const MonetizationSummary summary = syncWait(money->computeMonetization("many", "us"));
+    EXPECT_EQ(summary.apps.size(), 50);
+    EXPECT_EQ(summary.totalCompetitors, 60);
+    EXPECT_EQ(count(server, "/us/app/id1050"), 1);
+    EXPECT_EQ(count(server, "/us/app/id1051"), 0);
+    EXPECT_EQ(count(server, reviewsPath(1051, 1)), 0);
 }
