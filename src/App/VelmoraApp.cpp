@@ -4,6 +4,7 @@
 #include "App/MenuBarController.h"
 #include "App/MenuBarExtra.h"
 #include "App/SingleInstance.h"
+#include "App/WarmupSteps.h"
 #include "App/WorkspaceWindow.h"
 #include "Assistant/AgentCampaignAccount.h"
 #include "Assistant/AgentSession.h"
@@ -158,6 +159,9 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         Store::Workspace{*app->m_store, *app->m_asa, *app->m_campaignStore, *app->m_suggestions, *app->m_monetization,
                          *app->m_charts, *app->m_rankingScans, *app->m_competitors, *app->m_trending,
                          *app->m_market, *app->m_space, *app->m_listing, *client});
+
+    // The store's warm-ups run the feature stores' loads.
+    installWarmupPlan(*app->m_workspace, Research::ReviewRates::shared());
 
     // The bridge for outside AI clients reads the workspace; the start-up task starts it.
     app->trace(QStringLiteral("mcp"));

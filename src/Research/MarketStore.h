@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -137,6 +138,27 @@ public:
     // The app's reviews per day: kept for 7 days, else read from its first two review pages; none
     // without reviews.
     QCoro::Task<std::optional<double>> loadReviewVelocity(Model::AppStoreApp app, QString countryCode);
+
+    // --- Market warm-up and recent categories --------------------------------------------------
+    // The categories the user opened lately, most recent first, no two equal (exact text).
+    static inline const QString recentCategoriesKey = QStringLiteral("session.recentCategories");
+    static constexpr int maxRecentCategories = 6;
+    static constexpr int maxWarmedCategories = 3;
+    // Warms the selected storefront's market: the free, paid and grossing charts of the whole store,
+    // every genre's category summary, then warmTrackedCategories. Stops before its next load once
+    // `cancel` fires. Never throws.
+    QCoro::Task<> warmMarket(bool force, Support::CancelToken cancel = {});
+    // For up to three categories (the tracked apps' genres first, then the recent ones): the genre's
+    // grossing chart when the genre table lists it, then the category's terms. Never throws.
+    QCoro::Task<> warmTrackedCategories(bool force, Support::CancelToken cancel = {});
+    // Those categories: `genres` in order, then `recent`, without empty names or repeats, at most three.
+    static QStringList warmedCategories(const QStringList &genres, const QStringList &recent);
+    QStringList recentCategories() const;
+    // Puts the category at the front of the recent list (moving it there when listed).
+    void rememberCategory(const QString &name);
+    void noteRecentCategory(const QString &name) { rememberCategory(name); }
+    // Stores the first six names as the recent list.
+    void storeRecentCategories(QStringList names);
 
 signals:
     // The terms, the loading state or the progress text of the category key changed.

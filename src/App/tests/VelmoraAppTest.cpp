@@ -8,6 +8,7 @@
 #include "MCP/MCPBridge.h"
 #include "Model/AppSettings.h"
 #include "Model/Keychain.h"
+#include "Model/Keyword.h"
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
@@ -47,6 +48,15 @@ using App::VelmoraApp;
 
 namespace {
 
+// An App Store client without an address: every request fails at once, before any wait or
+// connection, so the warm-ups that start with the window finish inside the test that started them.
+Services::AppStoreClient &offlineClient()
+{
+    static Services::AppStoreClient client(Support::HttpClient::shared(), Support::Clock::system(),
+                                           Services::AppStoreEndpoints::allAt(QUrl()), nullptr);
+    return client;
+}
+
 class VelmoraAppTest : public ::testing::Test
 {
 protected:
@@ -74,6 +84,8 @@ protected:
         env.trayAvailable = trayAvailable;
         env.storeEnvironment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
         env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+        // The warm-ups that start with the window read the App Store: here one that is never reached.
+        env.storeEnvironment.appStoreClient = &offlineClient();
         env.asaEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
         env.capture = [this](const QString &event) { events.append(event); };
         env.migrateSettings = [this] { steps.append(QStringLiteral("(migrated)")); };
@@ -188,6 +200,52 @@ TEST_F(VelmoraAppTest, theWorkspaceHandsOutEveryStoreWiredToTheOthers)
     }
     EXPECT_EQ(searched, QStringList{QStringLiteral("habit tracker")}) << "the found term's market is read once";
     EXPECT_FALSE(workspace.monetization.isLoadingMonetization(QStringLiteral("habit tracker"), QStringLiteral("us")));
+}
+
+TEST_F(VelmoraAppTest, theStoresWarmUpEachTrackedAppThroughThePlanTheApplicationInstalls)
+{
+    Support::FakeHttpServer server;
+    Support::HttpClient http;
+    auto clock = std::make_shared<Support::JumpingClock>();
+    Services::AppStoreClient client{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                    std::make_shared<Services::HintsCache>()};
+    Services::CacheClient cache{Services::CacheClient::Configuration{}, http, clock};
+    VelmoraApp::Environment env = environment();
+    env.storeEnvironment.appStoreClient = &client;
+    env.storeEnvironment.cacheClient = &cache;
+    env.storeEnvironment.clock = clock;
+    QString error;
+    auto app = VelmoraApp::create(env, &error);
+    ASSERT_TRUE(app) << error.toStdString();
+    Model::TrackedApp::Data data;
+    data.trackId = 42;
+    data.name = QStringLiteral("Calm Habits");
+    data.genre = QStringLiteral("Health & Fitness");
+    data.dateAdded = clock->now();
+    Model::ModelContext &context = app->store().modelContext();
+    Model::TrackedApp *tracked = context.insert(std::make_unique<Model::TrackedApp>(data));
+    auto *keyword = context.insert(std::make_unique<Model::Keyword>(QStringLiteral("habit tracker"), QStringLiteral("us"),
+                                                                    clock->now()));
+    keyword->setLastUpdated(clock->now());
+    keyword->setApp(tracked);
+    ASSERT_TRUE(context.save());
+
+    // The fake App Store answers nothing useful; what matters is what the pass asks of it.
+    Support::syncWait(app->store().warmAllApps(false));
+    QStringList paths;
+    QStringList searched;
+    for (const auto &request : server.requests()) {
+        paths.append(request.path());
+        if (request.path() == QStringLiteral("/search"))
+            searched.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+    }
+    // The market first: the store's charts, then (among others) the app's genre's grossing chart.
+    ASSERT_FALSE(paths.isEmpty());
+    EXPECT_EQ(paths.first(), QStringLiteral("/us/rss/topfreeapplications/limit=100/json"));
+    EXPECT_TRUE(paths.contains(QStringLiteral("/us/rss/topgrossingapplications/limit=100/genre=6013/json")));
+    // The app's listing report looks it up; its keyword's market is searched.
+    EXPECT_TRUE(paths.contains(QStringLiteral("/lookup")));
+    EXPECT_TRUE(searched.contains(QStringLiteral("habit tracker")));
 }
 
 TEST_F(VelmoraAppTest, theBridgeFollowsItsSettingAtOnceAndStopsAtQuit)
