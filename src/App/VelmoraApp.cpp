@@ -142,7 +142,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     // The feature stores and the Workspace that hands every store to the views come with the store.
     app->m_suggestions = std::make_unique<Research::SuggestionStore>(*app->m_store, *client, *cache);
     app->m_monetization = std::make_unique<Research::MonetizationStore>(*app->m_store, *client, *cache);
-    app->m_charts = std::make_unique<Research::ChartStore>(*app->m_store, *client);
+    app->m_charts = std::make_unique<Research::ChartStore>(*app->m_store, *client, *cache);
     app->m_rankingScans = std::make_unique<Research::RankingScanStore>(
         *app->m_store, *app->m_suggestions, *client, *cache, rankingScanEnvironment(*app->m_monetization));
     app->m_competitors = std::make_unique<Research::CompetitorStore>(*app->m_store, *app->m_suggestions,

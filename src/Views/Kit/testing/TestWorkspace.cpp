@@ -62,7 +62,7 @@ TestWorkspace::TestWorkspace(Store::AppStore &store, Parts parts)
     }
     m_suggestions = std::make_unique<Research::SuggestionStore>(store, *client, *cache);
     m_monetization = std::make_unique<Research::MonetizationStore>(store, *client, *cache);
-    m_charts = std::make_unique<Research::ChartStore>(store, *client);
+    m_charts = std::make_unique<Research::ChartStore>(store, *client, *cache);
     m_rankingScans = std::make_unique<Research::RankingScanStore>(store, *m_suggestions, *client, *cache);
     m_competitors = std::make_unique<Research::CompetitorStore>(store, *m_suggestions, *m_rankingScans, *client);
     m_trending = std::make_unique<Research::TrendingStore>(store, *m_rankingScans, *client);
