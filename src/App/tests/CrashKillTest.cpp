@@ -344,6 +344,9 @@ public:
         auto settings = Model::UserDefaults::fromFile(settingsPath());
         settings->setValue(QStringLiteral("onboarding.completed"), true);
         settings->setValue(QStringLiteral("tutorial.seen"), true);
+        // No weekly rebuild: re-measuring every keyword at start would keep the derived cache's
+        // trailing save postponed for as long as it runs; the kills aim at the user's own work.
+        settings->setValue(QStringLiteral("settings.weeklyRefreshEnabled"), false);
         settings->setValue(QStringLiteral("session.selectedAppTrackId"), qint64(1000001));
         settings->sync();
         return true;
