@@ -9,6 +9,7 @@
 #include "Assistant/AgentCampaignAccount.h"
 #include "Assistant/AgentSession.h"
 #include "Assistant/AgentTool.h"
+#include "Assistant/AgentToolKit.h"
 #include "Listing/ListingStore.h"
 #include "MCP/MCPBridge.h"
 #include "Model/Analytics.h"
@@ -167,11 +168,11 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->trace(QStringLiteral("mcp"));
     app->m_mcp = std::make_unique<MCP::MCPBridge>(*app->m_workspace);
 
-    // The assistant starts empty: no transcript, closed, not running. Its tools join it as they are
-    // built; the Apple Ads changes it proposes are held and sent by the campaign store.
+    // The assistant starts empty: no transcript, closed, not running. It works on the workspace through
+    // the tool kit; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
     app->m_agentTools = app->m_environment.agentTools ? app->m_environment.agentTools(*app->m_workspace)
-                                                      : std::make_unique<Assistant::EmptyAgentToolProvider>();
+                                                      : std::make_unique<Assistant::AgentToolKit>(*app->m_workspace);
     app->m_agentAds = std::make_unique<Assistant::AgentCampaignAccount>(*app->m_campaignStore);
     app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,
                                                                  *app->m_agentTools);

@@ -12,8 +12,23 @@
 
 namespace Velmora::Assistant {
 
+// What a workspace change was shown to the user as acting on, so that the change made is the
+// change approved whatever the window selects meanwhile: the app (none when none resolved, with
+// the resolver's sentence) and the keywords the card named.
+struct AgentToolTarget
+{
+    std::optional<qint64> trackId;
+    std::optional<QString> appFailure;
+    QList<qint64> keywordIds;
+    // Why no keyword was named (the look-up's sentence); none when keywords were named or not asked.
+    std::optional<QString> keywordFailure;
+
+    bool operator==(const AgentToolTarget &) const = default;
+};
+
 // A change waiting for the user's decision. `changeId` ties an Apple Ads change held by the
-// campaign store to the row that proposed it; workspace changes carry none.
+// campaign store to the row that proposed it; workspace changes carry none, but carry the
+// `target` the change was shown acting on.
 struct AgentApprovalRequest
 {
     QString summary;
@@ -21,6 +36,7 @@ struct AgentApprovalRequest
     // The change deletes data (the panel words its buttons as a deletion).
     bool isDestructive = false;
     std::optional<QUuid> changeId;
+    std::optional<AgentToolTarget> target = std::nullopt;
 
     bool operator==(const AgentApprovalRequest &) const = default;
 };

@@ -148,8 +148,12 @@ QCoro::Task<AgentToolResult> AgentSession::runToolCall(AgentToolCall call, std::
     }
     beginActivity(call.id, *tool);
 
+    // The change runs on what its preview resolved, so what the user approved is what is done.
+    std::optional<AgentToolTarget> target;
     if (tool->kind == AgentTool::Kind::act || tool->kind == AgentTool::Kind::ads) {
         const std::optional<AgentApprovalRequest> request = m_tools.preview(*tool, arguments);
+        if (request)
+            target = request->target;
         if (request && (m_settings.assistantConfirmsChanges() || request->isDestructive)) {
             if (const auto entry = activityID(call.id))
                 markAwaitingApproval(*entry, *request);
@@ -178,7 +182,7 @@ QCoro::Task<AgentToolResult> AgentSession::runToolCall(AgentToolCall call, std::
     AgentToolOutput output;
     std::exception_ptr failure;
     try {
-        output = co_await m_tools.run(*tool, arguments, progress);
+        output = co_await m_tools.run(*tool, arguments, progress, target);
     } catch (...) {
         failure = std::current_exception();
     }

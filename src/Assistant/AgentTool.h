@@ -55,20 +55,10 @@ public:
     // The change preview of an act tool's call, or none.
     virtual std::optional<AgentApprovalRequest> preview(const AgentTool &tool, const AgentJSON::Object &arguments) = 0;
     // Runs one call after any approval; throws an error whose message becomes the tool's error result.
-    virtual QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress) = 0;
-};
-
-// Offers no tools: the session's tool provider until the tool kit is built.
-class EmptyAgentToolProvider final : public AgentToolProvider
-{
-public:
-    QList<AgentTool> allTools() const override { return {}; }
-    std::optional<AgentTool> tool(const QString &) const override { return std::nullopt; }
-    std::optional<AgentApprovalRequest> preview(const AgentTool &, const AgentJSON::Object &) override
-    {
-        return std::nullopt;
-    }
-    QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object, Progress) override;
+    // `target` is what the call's preview resolved (the approval card's app and keywords): the call
+    // acts on that rather than resolving its arguments again.
+    virtual QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
+                                             std::optional<AgentToolTarget> target) = 0;
 };
 
 } // namespace Velmora::Assistant

@@ -249,9 +249,11 @@ public:
     {
         return scripts.value(tool.name).preview;
     }
-    QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress) override
+    QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
+                                     std::optional<AgentToolTarget> target) override
     {
         ran.append(tool.name);
+        targets.append(target);
         const Script script = scripts.value(tool.name);
         progress(QStringLiteral("Working…"));
         if (script.gate)
@@ -266,6 +268,7 @@ public:
     QHash<QString, Script> scripts;
     QStringList order;
     QStringList ran;
+    QList<std::optional<AgentToolTarget>> targets;
 };
 
 class ScriptedAds final : public AgentAdsAccount

@@ -1,0 +1,52 @@
+#include "Assistant/AgentToolArguments.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace Velmora::Assistant {
+
+bool argumentFlag(const QString &key, const AgentJSON::Object &arguments, bool fallback)
+{
+    const auto it = arguments.constFind(key);
+    if (it == arguments.constEnd())
+        return fallback;
+    switch (it->kind()) {
+    case AgentJSON::Kind::boolean:
+        return it->toBool();
+    case AgentJSON::Kind::number:
+        return it->toDouble() != 0;
+    case AgentJSON::Kind::string: {
+        const QString text = it->toString().toLower();
+        return text == QLatin1String("true") || text == QLatin1String("yes") || text == QLatin1String("1");
+    }
+    case AgentJSON::Kind::array:
+    case AgentJSON::Kind::object:
+    case AgentJSON::Kind::null:
+        break;
+    }
+    return fallback;
+}
+
+AgentJSON encodedJSON(const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return AgentJSON();
+    // Qt writes object keys sorted and leaves "/" alone; a one-element array carries any value.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const std::optional<AgentJSON> parsed = AgentJSON::parse(wrapped);
+    if (!parsed || !parsed->isArray() || parsed->toArray().size() != 1)
+        return AgentJSON();
+    return parsed->toArray().constFirst();
+}
+
+QString countedText(qint64 count, const QString &word)
+{
+    return QString::number(count) + u' ' + word + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString quotedText(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+} // namespace Velmora::Assistant

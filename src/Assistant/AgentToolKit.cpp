@@ -1,0 +1,141 @@
+#include "Assistant/AgentToolKit.h"
+
+#include "Assistant/AgentToolArguments.h"
+#include "MCP/MCPStoreCaches.h"
+#include "Model/Keyword.h"
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Model/WorkspaceError.h"
+#include "Store/AppStore.h"
+#include "Store/Workspace.h"
+
+namespace Velmora::Assistant {
+
+namespace {
+
+const QString changedSinceText = QStringLiteral(
+    "The app or keywords shown for approval have changed since, so nothing was done. Call the tool again.");
+
+} // namespace
+
+AgentToolKit::AgentToolKit(Store::Workspace &workspace)
+    : m_workspace(workspace),
+      m_ownCaches(std::make_unique<MCP::MCPStoreCaches>(workspace.suggestions, workspace.space, workspace.monetization,
+                                                        workspace.store.derivedCache())),
+      m_queries(workspace.store, *m_ownCaches)
+{
+}
+
+AgentToolKit::AgentToolKit(Store::Workspace &workspace, const MCP::MCPWorkspaceCaches &caches)
+    : m_workspace(workspace), m_queries(workspace.store, caches)
+{
+}
+
+AgentToolKit::~AgentToolKit() = default;
+
+Store::AppStore &AgentToolKit::store() const
+{
+    return m_workspace.store;
+}
+
+SearchAds::ASAStore &AgentToolKit::asa() const
+{
+    return m_workspace.asa;
+}
+
+SearchAds::ASACampaignStore &AgentToolKit::campaigns() const
+{
+    return m_workspace.campaigns;
+}
+
+QCoro::Task<AgentToolOutput> AgentToolKit::run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
+                                               std::optional<AgentToolTarget> target)
+{
+    const QString &name = tool.name;
+    if (name == QLatin1String("list_apps"))
+        co_return listApps();
+    if (name == QLatin1String("list_keywords"))
+        co_return listKeywords(arguments);
+    if (name == QLatin1String("get_keyword"))
+        co_return getKeyword(arguments);
+    if (name == QLatin1String("get_rank_history"))
+        co_return getRankHistory(arguments);
+    if (name == QLatin1String("get_space"))
+        co_return getSpace(arguments);
+    if (name == QLatin1String("get_suggestions"))
+        co_return getSuggestions(arguments);
+    if (name == QLatin1String("get_screen"))
+        co_return getScreen();
+    if (name == QLatin1String("get_competitors"))
+        co_return getCompetitors(arguments);
+    if (name == QLatin1String("get_trending"))
+        co_return getTrending(arguments);
+    if (name == QLatin1String("add_keywords"))
+        co_return addKeywords(arguments, target);
+    if (name == QLatin1String("remove_keywords"))
+        co_return removeKeywords(arguments, target);
+    if (name == QLatin1String("tag_keywords"))
+        co_return tagKeywords(arguments, target);
+    if (name == QLatin1String("note_keyword"))
+        co_return noteKeyword(arguments, target);
+    if (name == QLatin1String("track_app")) {
+        auto tracking = trackApp(std::move(arguments), std::move(progress));
+        AgentToolOutput output = co_await tracking;
+        co_return output;
+    }
+    if (name == QLatin1String("untrack_app"))
+        co_return untrackApp(arguments, target);
+    if (name == QLatin1String("go_to"))
+        co_return goTo(arguments);
+    throw Model::WorkspaceError(QStringLiteral("Unknown tool: ") + name);
+}
+
+Model::TrackedApp &AgentToolKit::resolveApp(const AgentJSON::Object &arguments) const
+{
+    return *m_queries.queries().resolveApp(AgentJSON::argumentString(QStringLiteral("app"), arguments));
+}
+
+Model::TrackedApp &AgentToolKit::changedApp(const AgentJSON::Object &arguments,
+                                            const std::optional<AgentToolTarget> &target) const
+{
+    if (!target)
+        return resolveApp(arguments);
+    if (target->appFailure)
+        throw Model::WorkspaceError(*target->appFailure);
+    Model::TrackedApp *app = target->trackId ? store().trackedApp(*target->trackId) : nullptr;
+    if (!app || app->isDeleted())
+        throw Model::WorkspaceError(changedSinceText);
+    return *app;
+}
+
+std::optional<QList<Model::Keyword *>> AgentToolKit::approvedKeywords(const std::optional<AgentToolTarget> &target,
+                                                                       const Model::TrackedApp &app) const
+{
+    if (!target)
+        return std::nullopt;
+    if (target->keywordFailure)
+        throw Model::WorkspaceError(*target->keywordFailure);
+    QList<Model::Keyword *> keywords;
+    for (const qint64 id : target->keywordIds) {
+        auto *keyword = store().modelContext().object<Model::Keyword>(id);
+        if (!keyword || keyword->isDeleted() || keyword->app() != &app)
+            throw Model::WorkspaceError(changedSinceText);
+        keywords.append(keyword);
+    }
+    return keywords;
+}
+
+void AgentToolKit::requireSaved(bool saved) const
+{
+    if (saved)
+        return;
+    QString reason = store().modelContext().lastError().trimmed();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    if (reason.isEmpty())
+        reason = QStringLiteral("the workspace could not be written");
+    throw Model::WorkspaceError(QStringLiteral("The change could not be saved: ") + reason +
+                                QStringLiteral(". Tell the user rather than repeating it."));
+}
+
+} // namespace Velmora::Assistant
