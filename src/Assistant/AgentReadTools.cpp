@@ -8,7 +8,7 @@
 #include "Model/TrackedApp.h"
 #include "Research/CompetitorStore.h"
 #include "Research/MonetizationStore.h"
-#include "Research/TrendingKeyword.h"
+#include "Research/TrendingStore.h"
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
 
@@ -58,13 +58,6 @@ AgentJSON competitorJSON(const Research::Competitor &competitor, int termsAnalys
                               {QStringLiteral("rating"), competitor.app.averageUserRating},
                               {QStringLiteral("ratingCount"), competitor.app.userRatingCount},
                               {QStringLiteral("price"), competitor.app.formattedPrice}});
-}
-
-// The app's trending terms as the last trending pass left them; none before a pass has run. The
-// trending store is not part of the workspace yet, so no pass has run.
-QList<Research::TrendingKeyword> trendingOf(const Store::Workspace &, const Model::TrackedApp &)
-{
-    return {};
 }
 
 } // namespace
@@ -253,7 +246,7 @@ AgentToolOutput AgentToolKit::getTrending(const AgentJSON::Object &arguments) co
 {
     Model::TrackedApp &app = resolveApp(arguments);
     const QSet<QString> tracked = lowerCasedTexts(app);
-    const QList<Research::TrendingKeyword> all = trendingOf(m_workspace, app);
+    const QList<Research::TrendingKeyword> all = m_workspace.trending.trendingByKey().value(store().appKey(app));
     const QList<Research::TrendingKeyword> kept = all.mid(0, keptCount(arguments, 30, all.size()));
     if (kept.isEmpty())
         return AgentToolOutput{AgentJSON(AgentJSON::Array()), QStringLiteral("None found yet"), std::nullopt, std::nullopt};

@@ -243,6 +243,26 @@ TEST_F(ReadToolsTest, CompetitorsAreCutToTheLimitAndTrendingIsEmptyBeforeAPass)
     const Outcome trending = run(QStringLiteral("get_trending"), {});
     EXPECT_EQ(trending.output->json, AgentJSON(AgentJSON::Array()));
     EXPECT_EQ(trending.output->detail, QStringLiteral("None found yet"));
+    EXPECT_FALSE(trending.output->widget);
+}
+
+TEST_F(ReadToolsTest, TrendingTermsAreMarkedWhenTrackedInAnyStorefrontAndCase)
+{
+    Research::TrendingKeyword tracked{QStringLiteral("Habit Tracker"), 55, 80, 1, Model::DemandSource::autocomplete, 0};
+    Research::TrendingKeyword fresh{QStringLiteral("habit planner"), 31, 64, 0, Model::DemandSource::competitionProxy, 0};
+    trending->publishTrendingProgress({tracked, fresh, fresh}, store->appKey(*habitLoop));
+    const Outcome outcome = run(QStringLiteral("get_trending"), args(R"({"limit": "2"})"));
+    ASSERT_TRUE(outcome.output) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.output->json, json(R"([
+        {"term": "Habit Tracker", "demand": 55, "relevance": 80, "demandSource": "Live search data", "alreadyTracked": true},
+        {"term": "habit planner", "demand": 31, "relevance": 64, "demandSource": "Estimated from competition", "alreadyTracked": false}])"));
+    EXPECT_EQ(outcome.output->detail, QStringLiteral("2 trending terms"));
+    const auto &table = std::get<AgentTermTable>(*outcome.output->widget);
+    EXPECT_EQ(table.title, QStringLiteral("Trending around Habit Loop"));
+    EXPECT_EQ(table.appId, 111);
+    EXPECT_EQ(table.rows.at(0).note, QStringLiteral("80% relevant"));
+    EXPECT_FALSE(table.rows.at(0).difficulty);
+    EXPECT_EQ(run(QStringLiteral("get_trending"), args(R"({"limit": 0})")).output->detail, QStringLiteral("1 trending term"));
 }
 
 } // namespace

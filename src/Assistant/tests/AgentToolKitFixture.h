@@ -15,6 +15,7 @@
 #include "Research/RankingScanStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
+#include "Research/TrendingStore.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Store/Workspace.h"
@@ -113,6 +114,7 @@ protected:
         charts = std::make_unique<Research::ChartStore>(*store, appStoreClient);
         rankingScans = std::make_unique<Research::RankingScanStore>(*store, *suggestions, appStoreClient, cacheClient);
         competitors = std::make_unique<Research::CompetitorStore>(*store, *suggestions, *rankingScans, appStoreClient);
+        trending = std::make_unique<Research::TrendingStore>(*store, *rankingScans, appStoreClient);
         market = std::make_unique<Research::MarketStore>(*store, appStoreClient);
         space = std::make_unique<Research::SpaceStore>(*store, appStoreClient);
         listing = std::make_unique<Listing::ListingStore>(
@@ -120,7 +122,7 @@ protected:
                                            monetization.get(), &cacheClient});
         workspace = std::make_unique<Store::Workspace>(
             Store::Workspace{*store, *asa, *campaigns, *suggestions, *monetization, *charts, *rankingScans,
-                             *competitors, *market, *space, *listing, appStoreClient});
+                             *competitors, *trending, *market, *space, *listing, appStoreClient});
         kit = std::make_unique<AgentToolKit>(*workspace, caches);
     }
 
@@ -132,6 +134,7 @@ protected:
         listing.reset();
         space.reset();
         market.reset();
+        trending.reset();
         competitors.reset();
         rankingScans.reset();
         charts.reset();
@@ -223,6 +226,7 @@ protected:
     std::unique_ptr<Research::ChartStore> charts;
     std::unique_ptr<Research::RankingScanStore> rankingScans;
     std::unique_ptr<Research::CompetitorStore> competitors;
+    std::unique_ptr<Research::TrendingStore> trending;
     std::unique_ptr<Research::MarketStore> market;
     std::unique_ptr<Research::SpaceStore> space;
     std::unique_ptr<Listing::ListingStore> listing;

@@ -12,6 +12,7 @@
 #include "Research/RankingScanStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
+#include "Research/TrendingStore.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
@@ -58,13 +59,14 @@ protected:
         charts = std::make_unique<Research::ChartStore>(*store, appStore);
         scans = std::make_unique<Research::RankingScanStore>(*store, *suggestions, appStore, cache);
         competitors = std::make_unique<Research::CompetitorStore>(*store, *suggestions, *scans, appStore);
+        trending = std::make_unique<Research::TrendingStore>(*store, *scans, appStore);
         market = std::make_unique<Research::MarketStore>(*store, appStore);
         space = std::make_unique<Research::SpaceStore>(*store, appStore);
         listing = std::make_unique<Listing::ListingStore>(
             *store, Listing::ListingSources{&appStore, charts.get(), scans.get(), market.get(), monetization.get(), &cache});
         workspace = std::make_unique<Store::Workspace>(Store::Workspace{*store, *asa, *campaignStore, *suggestions,
                                                                         *monetization, *charts, *scans, *competitors,
-                                                                        *market, *space, *listing, appStore});
+                                                                        *trending, *market, *space, *listing, appStore});
         kit = std::make_unique<AgentToolKit>(*workspace);
     }
 
@@ -79,6 +81,7 @@ protected:
         listing.reset();
         space.reset();
         market.reset();
+        trending.reset();
         competitors.reset();
         scans.reset();
         charts.reset();
@@ -147,6 +150,7 @@ protected:
     std::unique_ptr<Research::ChartStore> charts;
     std::unique_ptr<Research::RankingScanStore> scans;
     std::unique_ptr<Research::CompetitorStore> competitors;
+    std::unique_ptr<Research::TrendingStore> trending;
     std::unique_ptr<Research::MarketStore> market;
     std::unique_ptr<Research::SpaceStore> space;
     std::unique_ptr<Listing::ListingStore> listing;
