@@ -18,9 +18,6 @@ namespace Velmora::Assistant {
 
 namespace {
 
-// Keywords a new app is seeded with from its mined suggestions.
-constexpr qsizetype seededKeywords = 20;
-
 // The phrases of `terms`: an array's items or one text, each item split at commas and line feeds
 // (the store takes a comma as a separator too), lower-cased and trimmed.
 QStringList phrasesOf(const AgentJSON::Object &arguments)
@@ -199,7 +196,7 @@ AgentToolOutput AgentToolKit::noteKeyword(const AgentJSON::Object &arguments, co
                            std::nullopt, std::nullopt};
 }
 
-QCoro::Task<AgentToolOutput> AgentToolKit::trackApp(AgentJSON::Object arguments, Progress progress)
+QCoro::Task<AgentToolOutput> AgentToolKit::trackApp(AgentJSON::Object arguments, Progress progress, Support::CancelToken)
 {
     const auto it = arguments.constFind(QStringLiteral("appId"));
     const std::optional<qint64> id = it == arguments.constEnd() ? std::nullopt : it->intValue();
@@ -234,20 +231,14 @@ QCoro::Task<AgentToolOutput> AgentToolKit::trackApp(AgentJSON::Object arguments,
     const bool seeding = argumentFlag(QStringLiteral("withKeywords"), arguments, false);
     if (seeding)
         progress(QStringLiteral("Adding ") + record.trackName + QStringLiteral(" and mining its listing for keywords…"));
-    QPointer<Model::TrackedApp> app = store().insertApp(record);
-    if (!app)
-        requireSaved(false);
     if (seeding) {
-        // A new app's suggestions start loading as it joins; this waits for them and tracks the first.
-        auto mining = m_workspace.suggestions.loadSuggestions(app.data(), false);
-        co_await mining;
-        if (app && !app->isDeleted() && app->keywords().isEmpty()) {
-            QStringList phrases;
-            const auto mined = m_workspace.suggestions.cachedSuggestions(*app);
-            for (const auto &suggestion : mined.value_or(Research::SuggestionStore::Suggestions()).mid(0, seededKeywords))
-                phrases.append(suggestion.text);
-            store().addKeywordPhrases(phrases, app.data(), false);
-        }
+        // The suggestion store tracks the app and seeds it with the first phrases mined from its listing.
+        auto adding = m_workspace.suggestions.addApp(record);
+        co_await adding;
+        if (!store().trackedApp(record.trackId))
+            requireSaved(false);
+    } else if (!store().insertApp(record)) {
+        requireSaved(false);
     }
     qint64 seeded = 0;
     for (Model::TrackedApp *tracked : trackedApps()) {

@@ -182,7 +182,8 @@ QCoro::Task<AgentToolResult> AgentSession::runToolCall(AgentToolCall call, std::
     AgentToolOutput output;
     std::exception_ptr failure;
     try {
-        output = co_await m_tools.run(*tool, arguments, progress, target);
+        auto running = m_tools.run(*tool, arguments, progress, target, turn->cancel.token());
+        output = co_await running;
     } catch (...) {
         failure = std::current_exception();
     }

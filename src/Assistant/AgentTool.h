@@ -3,6 +3,7 @@
 #include "Assistant/AgentEntry.h"
 #include "Assistant/AgentJSON.h"
 #include "Assistant/AgentWidget.h"
+#include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,9 +57,10 @@ public:
     virtual std::optional<AgentApprovalRequest> preview(const AgentTool &tool, const AgentJSON::Object &arguments) = 0;
     // Runs one call after any approval; throws an error whose message becomes the tool's error result.
     // `target` is what the call's preview resolved (the approval card's app and keywords): the call
-    // acts on that rather than resolving its arguments again.
+    // acts on that rather than resolving its arguments again. `cancel` fires when the conversation
+    // stops the call; long research stops reporting progress then.
     virtual QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
-                                             std::optional<AgentToolTarget> target) = 0;
+                                             std::optional<AgentToolTarget> target, Support::CancelToken cancel) = 0;
 };
 
 } // namespace Velmora::Assistant

@@ -8,6 +8,7 @@
 #include "Model/WorkspaceError.h"
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
+#include "Support/Clock.h"
 
 namespace Velmora::Assistant {
 
@@ -22,12 +23,14 @@ AgentToolKit::AgentToolKit(Store::Workspace &workspace)
     : m_workspace(workspace),
       m_ownCaches(std::make_unique<MCP::MCPStoreCaches>(workspace.suggestions, workspace.space, workspace.monetization,
                                                         workspace.store.derivedCache())),
-      m_queries(workspace.store, *m_ownCaches)
+      m_queries(workspace.store, *m_ownCaches), m_relayClock(workspace.store.clock())
 {
 }
 
-AgentToolKit::AgentToolKit(Store::Workspace &workspace, const MCP::MCPWorkspaceCaches &caches)
-    : m_workspace(workspace), m_queries(workspace.store, caches)
+AgentToolKit::AgentToolKit(Store::Workspace &workspace, const MCP::MCPWorkspaceCaches &caches,
+                           std::shared_ptr<Support::Clock> relayClock)
+    : m_workspace(workspace), m_queries(workspace.store, caches),
+      m_relayClock(relayClock ? std::move(relayClock) : workspace.store.clock())
 {
 }
 
@@ -49,7 +52,7 @@ SearchAds::ASACampaignStore &AgentToolKit::campaigns() const
 }
 
 QCoro::Task<AgentToolOutput> AgentToolKit::run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
-                                               std::optional<AgentToolTarget> target)
+                                               std::optional<AgentToolTarget> target, Support::CancelToken cancel)
 {
     const QString &name = tool.name;
     if (name == QLatin1String("list_apps"))
@@ -78,15 +81,29 @@ QCoro::Task<AgentToolOutput> AgentToolKit::run(AgentTool tool, AgentJSON::Object
         co_return tagKeywords(arguments, target);
     if (name == QLatin1String("note_keyword"))
         co_return noteKeyword(arguments, target);
-    if (name == QLatin1String("track_app")) {
-        auto tracking = trackApp(std::move(arguments), std::move(progress));
-        AgentToolOutput output = co_await tracking;
-        co_return output;
-    }
     if (name == QLatin1String("untrack_app"))
         co_return untrackApp(arguments, target);
     if (name == QLatin1String("go_to"))
         co_return goTo(arguments);
+    // The bodies that suspend, each held by name while it is awaited.
+    using Suspending = QCoro::Task<AgentToolOutput> (AgentToolKit::*)(AgentJSON::Object, Progress, Support::CancelToken);
+    static const QHash<QString, Suspending> suspending{
+        {QStringLiteral("find_suggestions"), &AgentToolKit::findSuggestions},
+        {QStringLiteral("find_competitors"), &AgentToolKit::findCompetitors},
+        {QStringLiteral("build_space"), &AgentToolKit::buildSpace},
+        {QStringLiteral("find_trending"), &AgentToolKit::findTrending},
+        {QStringLiteral("explore_terms"), &AgentToolKit::exploreTerms},
+        {QStringLiteral("measure_terms"), &AgentToolKit::measureTerms},
+        {QStringLiteral("refresh_keywords"), &AgentToolKit::refreshKeywords},
+        {QStringLiteral("search_apps"), &AgentToolKit::searchApps},
+        {QStringLiteral("read_reviews"), &AgentToolKit::readReviews},
+        {QStringLiteral("track_app"), &AgentToolKit::trackApp},
+    };
+    if (const Suspending body = suspending.value(name)) {
+        auto running = (this->*body)(std::move(arguments), std::move(progress), std::move(cancel));
+        AgentToolOutput output = co_await running;
+        co_return output;
+    }
     throw Model::WorkspaceError(QStringLiteral("Unknown tool: ") + name);
 }
 

@@ -2,15 +2,22 @@
 
 #include "Assistant/AgentTool.h"
 #include "MCP/MCPWorkspaceQueries.h"
+#include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Velmora::Model {
 class Keyword;
 class TrackedApp;
+struct AppStoreApp;
+}
+namespace Velmora::Support {
+class Clock;
 }
 namespace Velmora::MCP {
 class MCPWorkspaceCaches;
@@ -33,8 +40,11 @@ class AgentToolKit final : public AgentToolProvider
 {
 public:
     explicit AgentToolKit(Store::Workspace &workspace);
-    // Reads the research caches through `caches` (tests script them); must outlive the kit.
-    AgentToolKit(Store::Workspace &workspace, const MCP::MCPWorkspaceCaches &caches);
+    // Reads the research caches through `caches` (tests script them), which must outlive the kit;
+    // the progress relays of the long research tools pace themselves on `relayClock` (none: the
+    // store's clock).
+    AgentToolKit(Store::Workspace &workspace, const MCP::MCPWorkspaceCaches &caches,
+                 std::shared_ptr<Support::Clock> relayClock = nullptr);
     ~AgentToolKit() override;
     AgentToolKit(const AgentToolKit &) = delete;
     AgentToolKit &operator=(const AgentToolKit &) = delete;
@@ -48,7 +58,15 @@ public:
     std::optional<AgentTool> tool(const QString &name) const override { return findTool(name); }
     std::optional<AgentApprovalRequest> preview(const AgentTool &tool, const AgentJSON::Object &arguments) override;
     QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
-                                     std::optional<AgentToolTarget> target) override;
+                                     std::optional<AgentToolTarget> target, Support::CancelToken cancel) override;
+
+    // One App Store search result as the assistant reads it: its place (from 1), id, name, developer,
+    // category, price, rating to one decimal, rating count and whether it is tracked.
+    static AgentJSON appSearchRow(qsizetype index, const Model::AppStoreApp &app, const QSet<qint64> &tracked);
+    // The App Store id and name of the app `text` names: a tracked app (not a test app), an id looked
+    // up (named "App <id>" when the look-up finds nothing), or the first of a search; throws when a
+    // search finds nothing.
+    QCoro::Task<std::pair<qint64, QString>> resolveStoreApp(QString text, QString countryCode, Progress progress);
 
     Store::Workspace &workspace() const { return m_workspace; }
     Store::AppStore &store() const;
@@ -72,9 +90,32 @@ private:
     AgentToolOutput removeKeywords(const AgentJSON::Object &arguments, const std::optional<AgentToolTarget> &target);
     AgentToolOutput tagKeywords(const AgentJSON::Object &arguments, const std::optional<AgentToolTarget> &target);
     AgentToolOutput noteKeyword(const AgentJSON::Object &arguments, const std::optional<AgentToolTarget> &target);
-    QCoro::Task<AgentToolOutput> trackApp(AgentJSON::Object arguments, Progress progress);
+    QCoro::Task<AgentToolOutput> trackApp(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
     AgentToolOutput untrackApp(const AgentJSON::Object &arguments, const std::optional<AgentToolTarget> &target);
     AgentToolOutput goTo(const AgentJSON::Object &arguments);
+
+    // The bodies that suspend: each awaits live work, most report progress, and the long ones stop
+    // relaying it when `cancel` fires.
+    QCoro::Task<AgentToolOutput> findSuggestions(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> findCompetitors(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> buildSpace(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> findTrending(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> exploreTerms(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> measureTerms(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> refreshKeywords(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> searchApps(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> readReviews(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    // Runs one of the store's long analyses for the app `arguments` names (`load` with the app and the
+    // force flag, after the progress line opening + name + closing) and answers as `read` does for
+    // it, its detail ending " for " + the name when `detailNamesApp`.
+    using Load = std::function<QCoro::Task<>(Model::TrackedApp *app, bool force)>;
+    using Read = AgentToolOutput (AgentToolKit::*)(const AgentJSON::Object &arguments) const;
+    QCoro::Task<AgentToolOutput> discover(AgentJSON::Object arguments, Progress progress, QString opening,
+                                          QString closing, Load load, Read read, bool detailNamesApp);
+    // Every 0.7 s until cancelled (and once more when the cancel cut a wait short): the space
+    // analysis's stage text of the app, or how many keywords a refresh still measures.
+    QCoro::Task<> relaySpaceProgress(const Model::TrackedApp &app, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<> relayRefreshProgress(Progress progress, Support::CancelToken cancel);
 
     // The app named by `app` (blank: the selected one).
     Model::TrackedApp &resolveApp(const AgentJSON::Object &arguments) const;
@@ -89,6 +130,7 @@ private:
     Store::Workspace &m_workspace;
     std::unique_ptr<MCP::MCPWorkspaceCaches> m_ownCaches;
     MCP::MCPWorkspaceQueries m_queries;
+    std::shared_ptr<Support::Clock> m_relayClock;
 };
 
 } // namespace Velmora::Assistant

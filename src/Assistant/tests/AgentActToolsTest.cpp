@@ -124,6 +124,14 @@ TEST_F(ActToolsTest, TrackingLooksTheAppUpInTheSelectedStorefront)
     ASSERT_TRUE(store->trackedApp(333));
     EXPECT_EQ(store->selectedApp()->trackId(), 333);
     EXPECT_EQ(server.requests().last().query().queryItemValue(QStringLiteral("country")), QStringLiteral("us"));
+
+    records.insert(444, appRecord(444, QStringLiteral("Deep Sleep")));
+    const Outcome seeded = run(QStringLiteral("track_app"), args(R"({"appId": 444, "withKeywords": "yes"})"));
+    ASSERT_TRUE(seeded.output) << seeded.error.toStdString();
+    EXPECT_EQ(seeded.progress, (QStringList{QStringLiteral("Looking up the app…"),
+                                            QStringLiteral("Adding Deep Sleep and mining its listing for keywords…")}));
+    EXPECT_TRUE(store->trackedApp(444));
+    EXPECT_EQ(seeded.output->json[QStringLiteral("keywordsSeeded")], AgentJSON(0)); // nothing could be mined here
     settle();
 }
 

@@ -96,7 +96,7 @@ TEST_F(ReadToolsTest, AnAppOrKeywordThatCannotBeResolvedFailsWithTheLookUpsSente
     }
     store->setSelectedApp(nullptr);
     EXPECT_EQ(run(QStringLiteral("get_suggestions"), {}).error, QStringLiteral("Which app? Tracked apps: Habit Loop, Sleep Well"));
-    EXPECT_EQ(run(QStringLiteral("find_trending"), {}).error, QStringLiteral("Unknown tool: find_trending"));
+    EXPECT_EQ(run(QStringLiteral("get_categories"), {}).error, QStringLiteral("Unknown tool: get_categories"));
     EXPECT_EQ(run(QStringLiteral("Made_up"), {}).error, QStringLiteral("Unknown tool: Made_up"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(ReadToolsTest, CompetitorsAreCutToTheLimitAndTrendingIsEmptyBeforeAPass)
     EXPECT_EQ(unswept.output->detail, QStringLiteral("None swept yet"));
     EXPECT_FALSE(unswept.output->widget);
 
-    competitors->publishCompetitors(store->appKey(*habitLoop), {rival(501, 7, 3), rival(502, 1, 9)}, 10);
+    stores->competitors->publishCompetitors(store->appKey(*habitLoop), {rival(501, 7, 3), rival(502, 1, 9)}, 10);
     const struct
     {
         const char *arguments;
@@ -250,7 +250,7 @@ TEST_F(ReadToolsTest, TrendingTermsAreMarkedWhenTrackedInAnyStorefrontAndCase)
 {
     Research::TrendingKeyword tracked{QStringLiteral("Habit Tracker"), 55, 80, 1, Model::DemandSource::autocomplete, 0};
     Research::TrendingKeyword fresh{QStringLiteral("habit planner"), 31, 64, 0, Model::DemandSource::competitionProxy, 0};
-    trending->publishTrendingProgress({tracked, fresh, fresh}, store->appKey(*habitLoop));
+    stores->trending->publishTrendingProgress({tracked, fresh, fresh}, store->appKey(*habitLoop));
     const Outcome outcome = run(QStringLiteral("get_trending"), args(R"({"limit": "2"})"));
     ASSERT_TRUE(outcome.output) << outcome.error.toStdString();
     EXPECT_EQ(outcome.output->json, json(R"([

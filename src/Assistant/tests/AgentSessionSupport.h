@@ -250,7 +250,7 @@ public:
         return scripts.value(tool.name).preview;
     }
     QCoro::Task<AgentToolOutput> run(AgentTool tool, AgentJSON::Object arguments, Progress progress,
-                                     std::optional<AgentToolTarget> target) override
+                                     std::optional<AgentToolTarget> target, Support::CancelToken) override
     {
         ran.append(tool.name);
         targets.append(target);

@@ -3,23 +3,15 @@
 // The tool kit on a real workspace: SQLite in a temporary folder, every store of the workspace, a
 // fake App Store on 127.0.0.1, the step clock, and research caches the test fills.
 
+#include "AgentWorkspaceStores.h"
+
 #include "Assistant/AgentToolKit.h"
 
-#include "Listing/ListingStore.h"
 #include "MCP/MCPWorkspaceCaches.h"
 #include "Model/RankSnapshot.h"
-#include "Research/ChartStore.h"
-#include "Research/CompetitorStore.h"
-#include "Research/MarketStore.h"
-#include "Research/MonetizationStore.h"
-#include "Research/RankingScanStore.h"
-#include "Research/SpaceStore.h"
-#include "Research/SuggestionStore.h"
-#include "Research/TrendingStore.h"
-#include "SearchAds/ASACampaignStore.h"
-#include "SearchAds/ASAStore.h"
-#include "Store/Workspace.h"
 #include "Store/tests/StoreFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/Wakeup.h"
 #include "Support/testing/SyncWait.h"
 
 #include <QDeadlineTimer>
@@ -103,45 +95,15 @@ protected:
 
         makeStore();
         store->setSelectedApp(habitLoop);
-        SearchAds::ASAStoreEnvironment asaEnvironment;
-        asaEnvironment.defaults = defaults;
-        asaEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        asaEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
-        asa = std::make_unique<SearchAds::ASAStore>(std::move(asaEnvironment));
-        campaigns = std::make_unique<SearchAds::ASACampaignStore>(*asa);
-        suggestions = std::make_unique<Research::SuggestionStore>(*store, appStoreClient, cacheClient);
-        monetization = std::make_unique<Research::MonetizationStore>(*store, appStoreClient, cacheClient);
-        charts = std::make_unique<Research::ChartStore>(*store, appStoreClient);
-        rankingScans = std::make_unique<Research::RankingScanStore>(*store, *suggestions, appStoreClient, cacheClient);
-        competitors = std::make_unique<Research::CompetitorStore>(*store, *suggestions, *rankingScans, appStoreClient);
-        trending = std::make_unique<Research::TrendingStore>(*store, *rankingScans, appStoreClient);
-        market = std::make_unique<Research::MarketStore>(*store, appStoreClient);
-        space = std::make_unique<Research::SpaceStore>(*store, appStoreClient);
-        listing = std::make_unique<Listing::ListingStore>(
-            *store, Listing::ListingSources{&appStoreClient, charts.get(), rankingScans.get(), market.get(),
-                                           monetization.get(), &cacheClient});
-        workspace = std::make_unique<Store::Workspace>(
-            Store::Workspace{*store, *asa, *campaigns, *suggestions, *monetization, *charts, *rankingScans,
-                             *competitors, *trending, *market, *space, *listing, appStoreClient});
-        kit = std::make_unique<AgentToolKit>(*workspace, caches);
+        stores = std::make_unique<AgentWorkspaceStores>(*store, defaults, appStoreClient, cacheClient);
+        kit = std::make_unique<AgentToolKit>(*stores->workspace, caches, relayClock);
     }
 
     void TearDown() override
     {
         settle();
         kit.reset();
-        workspace.reset();
-        listing.reset();
-        space.reset();
-        market.reset();
-        trending.reset();
-        competitors.reset();
-        rankingScans.reset();
-        charts.reset();
-        monetization.reset();
-        suggestions.reset();
-        campaigns.reset();
-        asa.reset();
+        stores.reset();
         store.reset();
     }
 
@@ -152,8 +114,20 @@ protected:
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         } while ((store->isRefreshingApp() || !store->refreshingKeywordIDs().isEmpty() ||
-                  !suggestions->loadingSuggestionKeys().isEmpty()) &&
+                  !stores->suggestions->loadingSuggestionKeys().isEmpty()) &&
                  !deadline.hasExpired());
+    }
+
+    // Runs the event loop until `done` holds; false after 20 s (a failure, never a pause).
+    static bool waitUntil(const std::function<bool()> &done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+        return true;
     }
 
     static AgentJSON::Object args(const char *json)
@@ -184,11 +158,50 @@ protected:
         const AgentTool tool = AgentToolKit::findTool(name).value_or(AgentTool{name, {}, {}, {}, AgentTool::Kind::read});
         try {
             outcome.output = Support::syncWait(
-                kit->run(tool, arguments, [&outcome](const QString &text) { outcome.progress.append(text); }, target));
+                kit->run(tool, arguments, [&outcome](const QString &text) { outcome.progress.append(text); }, target, {}));
         } catch (const Model::WorkspaceError &failure) {
             outcome.error = failure.message;
         }
         return outcome;
+    }
+
+    // A call left running, to be driven (clock, gates) while it waits.
+    struct Running
+    {
+        bool done = false;
+        std::optional<AgentToolOutput> output;
+        QString error;
+        QStringList progress;
+        std::optional<QCoro::Task<>> task;
+        Support::CancelSource cancel;
+    };
+    std::shared_ptr<Running> start(const QString &name, const AgentJSON::Object &arguments)
+    {
+        auto running = std::make_shared<Running>();
+        // The frame holds the state weakly: the state owns the task.
+        running->task = [](AgentToolKit *tools, AgentTool tool, AgentJSON::Object given,
+                           std::weak_ptr<Running> watched, Support::CancelToken cancel) -> QCoro::Task<> {
+            std::optional<AgentToolOutput> output;
+            QString error;
+            try {
+                auto call = tools->run(
+                    tool, given,
+                    [watched](const QString &text) {
+                        if (const auto state = watched.lock())
+                            state->progress.append(text);
+                    },
+                    std::nullopt, cancel);
+                output = co_await call;
+            } catch (const Model::WorkspaceError &failure) {
+                error = failure.message;
+            }
+            if (const auto state = watched.lock()) {
+                state->output = output;
+                state->error = error;
+                state->done = true;
+            }
+        }(kit.get(), *AgentToolKit::findTool(name), arguments, running, running->cancel.token());
+        return running;
     }
 
     std::optional<AgentApprovalRequest> preview(const QString &name, const AgentJSON::Object &arguments)
@@ -219,18 +232,8 @@ protected:
     QHash<qint64, QJsonObject> records;
     bool lookupFails = false;
     FakeCaches caches;
-    std::unique_ptr<SearchAds::ASAStore> asa;
-    std::unique_ptr<SearchAds::ASACampaignStore> campaigns;
-    std::unique_ptr<Research::SuggestionStore> suggestions;
-    std::unique_ptr<Research::MonetizationStore> monetization;
-    std::unique_ptr<Research::ChartStore> charts;
-    std::unique_ptr<Research::RankingScanStore> rankingScans;
-    std::unique_ptr<Research::CompetitorStore> competitors;
-    std::unique_ptr<Research::TrendingStore> trending;
-    std::unique_ptr<Research::MarketStore> market;
-    std::unique_ptr<Research::SpaceStore> space;
-    std::unique_ptr<Listing::ListingStore> listing;
-    std::unique_ptr<Store::Workspace> workspace;
+    std::shared_ptr<Support::ManualClock> relayClock = std::make_shared<Support::ManualClock>();
+    std::unique_ptr<AgentWorkspaceStores> stores;
     std::unique_ptr<AgentToolKit> kit;
 };
 

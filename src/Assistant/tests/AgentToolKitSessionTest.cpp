@@ -3,18 +3,9 @@
 
 #include "AgentSessionSupport.h"
 
+#include "AgentWorkspaceStores.h"
+
 #include "Assistant/AgentToolKit.h"
-#include "Listing/ListingStore.h"
-#include "Research/ChartStore.h"
-#include "Research/CompetitorStore.h"
-#include "Research/MarketStore.h"
-#include "Research/MonetizationStore.h"
-#include "Research/RankingScanStore.h"
-#include "Research/SpaceStore.h"
-#include "Research/SuggestionStore.h"
-#include "Research/TrendingStore.h"
-#include "SearchAds/ASACampaignStore.h"
-#include "SearchAds/ASAStore.h"
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Store/Workspace.h"
@@ -48,26 +39,8 @@ protected:
         keyword(sleepWell, QStringLiteral("sleep sounds"));
         store->setSelectedApp(habitLoop);
 
-        SearchAds::ASAStoreEnvironment asaEnvironment;
-        asaEnvironment.defaults = defaults();
-        asaEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        asaEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
-        asa = std::make_unique<SearchAds::ASAStore>(std::move(asaEnvironment));
-        campaignStore = std::make_unique<SearchAds::ASACampaignStore>(*asa);
-        suggestions = std::make_unique<Research::SuggestionStore>(*store, appStore, cache);
-        monetization = std::make_unique<Research::MonetizationStore>(*store, appStore, cache);
-        charts = std::make_unique<Research::ChartStore>(*store, appStore);
-        scans = std::make_unique<Research::RankingScanStore>(*store, *suggestions, appStore, cache);
-        competitors = std::make_unique<Research::CompetitorStore>(*store, *suggestions, *scans, appStore);
-        trending = std::make_unique<Research::TrendingStore>(*store, *scans, appStore);
-        market = std::make_unique<Research::MarketStore>(*store, appStore);
-        space = std::make_unique<Research::SpaceStore>(*store, appStore);
-        listing = std::make_unique<Listing::ListingStore>(
-            *store, Listing::ListingSources{&appStore, charts.get(), scans.get(), market.get(), monetization.get(), &cache});
-        workspace = std::make_unique<Store::Workspace>(Store::Workspace{*store, *asa, *campaignStore, *suggestions,
-                                                                        *monetization, *charts, *scans, *competitors,
-                                                                        *trending, *market, *space, *listing, appStore});
-        kit = std::make_unique<AgentToolKit>(*workspace);
+        stores = std::make_unique<AgentWorkspaceStores>(*store, defaults(), appStore, cache);
+        kit = std::make_unique<AgentToolKit>(*stores->workspace);
     }
 
     void TearDown() override
@@ -77,18 +50,7 @@ protected:
         QCoreApplication::processEvents();
         session.reset();
         kit.reset();
-        workspace.reset();
-        listing.reset();
-        space.reset();
-        market.reset();
-        trending.reset();
-        competitors.reset();
-        scans.reset();
-        charts.reset();
-        monetization.reset();
-        suggestions.reset();
-        campaignStore.reset();
-        asa.reset();
+        stores.reset();
         SessionBench::TearDown();
     }
 
@@ -143,18 +105,7 @@ protected:
                                 Support::Clock::system()};
     Model::TrackedApp *habitLoop = nullptr;
     Model::TrackedApp *sleepWell = nullptr;
-    std::unique_ptr<SearchAds::ASAStore> asa;
-    std::unique_ptr<SearchAds::ASACampaignStore> campaignStore;
-    std::unique_ptr<Research::SuggestionStore> suggestions;
-    std::unique_ptr<Research::MonetizationStore> monetization;
-    std::unique_ptr<Research::ChartStore> charts;
-    std::unique_ptr<Research::RankingScanStore> scans;
-    std::unique_ptr<Research::CompetitorStore> competitors;
-    std::unique_ptr<Research::TrendingStore> trending;
-    std::unique_ptr<Research::MarketStore> market;
-    std::unique_ptr<Research::SpaceStore> space;
-    std::unique_ptr<Listing::ListingStore> listing;
-    std::unique_ptr<Store::Workspace> workspace;
+    std::unique_ptr<AgentWorkspaceStores> stores;
     std::unique_ptr<AgentToolKit> kit;
 };
 
