@@ -102,6 +102,30 @@ protected:
         return app;
     }
 
+    // An App Store and a switched-off cache service on a fake server, on a clock that skips every wait.
+    struct FakeAppStore
+    {
+        Support::FakeHttpServer server;
+        Support::HttpClient http;
+        std::shared_ptr<Support::JumpingClock> clock = std::make_shared<Support::JumpingClock>();
+        Services::AppStoreClient client{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                        std::make_shared<Services::HintsCache>()};
+        Services::CacheClient cache{Services::CacheClient::Configuration{}, http, clock};
+    };
+
+    // The application with its stores reading `store`.
+    std::unique_ptr<VelmoraApp> createOn(FakeAppStore &store)
+    {
+        VelmoraApp::Environment env = environment();
+        env.storeEnvironment.appStoreClient = &store.client;
+        env.storeEnvironment.cacheClient = &store.cache;
+        env.storeEnvironment.clock = store.clock;
+        QString error;
+        auto app = VelmoraApp::create(env, &error);
+        EXPECT_TRUE(app) << error.toStdString();
+        return app;
+    }
+
     QTemporaryDir dir;
     std::shared_ptr<Model::UserDefaults> defaults;
     QStringList steps;
@@ -148,25 +172,17 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
 TEST_F(VelmoraAppTest, theWorkspaceHandsOutEveryStoreWiredToTheOthers)
 {
     using Support::FakeReply;
-    Support::FakeHttpServer server;
+    FakeAppStore fake;
+    Support::FakeHttpServer &server = fake.server;
     server.route("GET", QStringLiteral("/search"), FakeReply::json(R"({"resultCount":0,"results":[]})"));
     server.route("GET", QStringLiteral("/us/rss/topgrossingapplications/limit=100/genre=6014/json"),
                  FakeReply::json(R"({"feed":{"entry":[]}})"));
-    Support::HttpClient http;
-    auto clock = std::make_shared<Support::JumpingClock>();
-    Services::AppStoreClient client{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                    std::make_shared<Services::HintsCache>()};
-    Services::CacheClient cache{Services::CacheClient::Configuration{}, http, clock};
-    VelmoraApp::Environment env = environment();
-    env.storeEnvironment.appStoreClient = &client;
-    env.storeEnvironment.cacheClient = &cache;
-    env.storeEnvironment.clock = clock;
-    QString error;
-    auto app = VelmoraApp::create(env, &error);
-    ASSERT_TRUE(app) << error.toStdString();
+    const std::shared_ptr<Support::JumpingClock> &clock = fake.clock;
+    auto app = createOn(fake);
+    ASSERT_TRUE(app);
     Store::Workspace &workspace = app->workspace();
     EXPECT_EQ(&workspace.store, &app->store());
-    EXPECT_EQ(&workspace.appStoreClient, &client);
+    EXPECT_EQ(&workspace.appStoreClient, &fake.client);
 
     const auto askedFor = [&server](const QString &path) {
         for (const auto &request : server.requests()) {
@@ -204,19 +220,11 @@ TEST_F(VelmoraAppTest, theWorkspaceHandsOutEveryStoreWiredToTheOthers)
 
 TEST_F(VelmoraAppTest, theStoresWarmUpEachTrackedAppThroughThePlanTheApplicationInstalls)
 {
-    Support::FakeHttpServer server;
-    Support::HttpClient http;
-    auto clock = std::make_shared<Support::JumpingClock>();
-    Services::AppStoreClient client{http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                    std::make_shared<Services::HintsCache>()};
-    Services::CacheClient cache{Services::CacheClient::Configuration{}, http, clock};
-    VelmoraApp::Environment env = environment();
-    env.storeEnvironment.appStoreClient = &client;
-    env.storeEnvironment.cacheClient = &cache;
-    env.storeEnvironment.clock = clock;
-    QString error;
-    auto app = VelmoraApp::create(env, &error);
-    ASSERT_TRUE(app) << error.toStdString();
+    FakeAppStore fake;
+    const Support::FakeHttpServer &server = fake.server;
+    const std::shared_ptr<Support::JumpingClock> &clock = fake.clock;
+    auto app = createOn(fake);
+    ASSERT_TRUE(app);
     Model::TrackedApp::Data data;
     data.trackId = 42;
     data.name = QStringLiteral("Calm Habits");
