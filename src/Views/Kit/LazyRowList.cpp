@@ -28,6 +28,54 @@ void LazyRowList::setOverscan(int rows)
 
 void LazyRowList::setRowIds(const QList<RowId> &ids)
 {
+    for (const PlacedSection &section : std::as_const(m_sections)) {
+        if (section.header)
+            section.header->hide();
+    }
+    m_sections.clear();
+    assignIds(ids);
+    updateScrollRange();
+    layoutRows();
+}
+
+void LazyRowList::setSections(const QList<Section> &sections)
+{
+    QList<RowId> ids;
+    QList<PlacedSection> placed;
+    QSet<RowId> seen;
+    for (const Section &section : sections) {
+        if (!section.header)
+            continue;
+        PlacedSection entry;
+        entry.header = section.header;
+        entry.firstRow = int(ids.size());
+        entry.height = std::max(0, section.header->sizeHint().height());
+        placed.append(entry);
+        for (RowId id : section.ids) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+        }
+    }
+    for (const PlacedSection &old : std::as_const(m_sections)) {
+        const bool kept = std::any_of(placed.cbegin(), placed.cend(),
+                                      [&](const PlacedSection &entry) { return entry.header == old.header; });
+        if (old.header && !kept)
+            old.header->hide();
+    }
+    m_sections = placed;
+    for (const PlacedSection &section : std::as_const(m_sections)) {
+        if (section.header->parentWidget() != viewport())
+            section.header->setParent(viewport());
+    }
+    assignIds(ids);
+    updateScrollRange();
+    layoutRows();
+}
+
+void LazyRowList::assignIds(const QList<RowId> &ids)
+{
     m_ids.clear();
     m_ids.reserve(ids.size());
     m_indexById.clear();
@@ -38,8 +86,62 @@ void LazyRowList::setRowIds(const QList<RowId> &ids)
         m_indexById.insert(id, int(m_ids.size()));
         m_ids.append(id);
     }
-    updateScrollRange();
-    layoutRows();
+}
+
+int LazyRowList::headerTop(int section) const
+{
+    int top = m_sections[section].firstRow * m_rowHeight;
+    for (int j = 0; j < section; ++j)
+        top += m_sections[j].height;
+    return top;
+}
+
+int LazyRowList::rowTop(int index) const
+{
+    int top = index * m_rowHeight;
+    for (const PlacedSection &section : m_sections) {
+        if (section.firstRow > index)
+            break;
+        top += section.height;
+    }
+    return top;
+}
+
+int LazyRowList::contentHeight() const
+{
+    int height = rowCount() * m_rowHeight;
+    for (const PlacedSection &section : m_sections)
+        height += section.height;
+    return height;
+}
+
+int LazyRowList::sectionAtContent(int y) const
+{
+    int found = -1;
+    for (int s = 0; s < m_sections.size(); ++s) {
+        if (headerTop(s) > y)
+            break;
+        found = s;
+    }
+    return found;
+}
+
+int LazyRowList::rowIndexAtContent(int y) const
+{
+    const int section = sectionAtContent(y);
+    if (section < 0)
+        return std::clamp(y / m_rowHeight, 0, rowCount());
+    const int rowsTop = headerTop(section) + m_sections[section].height;
+    const int firstRow = m_sections[section].firstRow;
+    if (y < rowsTop)
+        return std::min(firstRow, rowCount());
+    return std::clamp(firstRow + (y - rowsTop) / m_rowHeight, 0, rowCount());
+}
+
+QWidget *LazyRowList::pinnedHeader() const
+{
+    const int section = sectionAtContent(scrollOffset());
+    return section < 0 ? nullptr : m_sections[section].header.data();
 }
 
 int LazyRowList::scrollOffset() const
@@ -57,21 +159,38 @@ void LazyRowList::scrollToRow(int index)
 {
     if (index < 0 || index >= rowCount())
         return;
-    const int top = index * m_rowHeight;
+    const int top = rowTop(index);
     const int bottom = top + m_rowHeight;
     const int height = viewport()->height();
+    // A row is in view below its section's header, which stays pinned over the rows.
+    int covered = 0;
+    for (const PlacedSection &section : m_sections) {
+        if (section.firstRow > index)
+            break;
+        covered = section.height;
+    }
     int offset = scrollOffset();
-    if (top < offset)
-        offset = top;
+    if (top - covered < offset)
+        offset = top - covered;
     else if (bottom > offset + height)
         offset = bottom - height;
-    setScrollOffset(offset);
+    setScrollOffset(std::max(0, offset));
 }
 
 int LazyRowList::rowAt(int viewportY) const
 {
-    const int index = (viewportY + scrollOffset()) / m_rowHeight;
-    return viewportY < 0 || index >= rowCount() ? -1 : index;
+    if (viewportY < 0)
+        return -1;
+    for (const PlacedSection &section : m_sections) {
+        if (section.header && section.header->isVisible() && section.header->geometry().contains(0, viewportY))
+            return -1;
+    }
+    const int y = viewportY + scrollOffset();
+    const int section = sectionAtContent(y);
+    if (section >= 0 && y < headerTop(section) + m_sections[section].height)
+        return -1;
+    const int index = rowIndexAtContent(y);
+    return index >= rowCount() ? -1 : index;
 }
 
 void LazyRowList::resizeEvent(QResizeEvent *event)
@@ -96,7 +215,7 @@ bool LazyRowList::viewportEvent(QEvent *event)
 
 void LazyRowList::updateScrollRange()
 {
-    const int content = rowCount() * m_rowHeight;
+    const int content = contentHeight();
     const int height = viewport()->height();
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(std::max(1, height));
@@ -124,8 +243,8 @@ void LazyRowList::layoutRows()
     int first = 0;
     int last = 0;
     if (rowCount() > 0 && height > 0) {
-        first = std::clamp(offset / m_rowHeight, 0, rowCount());
-        last = std::clamp((offset + height + m_rowHeight - 1) / m_rowHeight, first, rowCount());
+        first = rowIndexAtContent(offset);
+        last = std::clamp(rowIndexAtContent(offset + height - 1) + 1, first, rowCount());
     }
     const int builtFirst = std::max(0, first - m_overscan);
     const int builtLast = std::min(rowCount(), last + m_overscan);
@@ -160,7 +279,7 @@ void LazyRowList::layoutRows()
                 widget->setParent(viewport());
             m_live.insert(id, widget);
         }
-        widget->setGeometry(0, i * m_rowHeight - offset, width, m_rowHeight);
+        widget->setGeometry(0, rowTop(i) - offset, width, m_rowHeight);
         if (isNew) {
             if (m_binder)
                 m_binder(widget, id);
@@ -169,11 +288,36 @@ void LazyRowList::layoutRows()
         }
     }
 
+    layoutHeaders(offset, width);
     m_layingOut = false;
     const QPair<int, int> visible{first, last};
     if (visible != m_visible) {
         m_visible = visible;
         emit visibleRangeChanged(first, last);
+    }
+}
+
+void LazyRowList::layoutHeaders(int offset, int width)
+{
+    const int pinned = sectionAtContent(offset);
+    const int height = viewport()->height();
+    for (int s = 0; s < m_sections.size(); ++s) {
+        QWidget *header = m_sections[s].header;
+        if (!header)
+            continue;
+        const int h = m_sections[s].height;
+        int y = headerTop(s) - offset;
+        if (s == pinned) {
+            // Stays at the top until the next header reaches it, then leaves with it.
+            y = 0;
+            if (s + 1 < m_sections.size())
+                y = std::min(0, headerTop(s + 1) - offset - h);
+        }
+        header->setGeometry(0, y, width, h);
+        const bool inView = h > 0 && y + h > 0 && y < height;
+        header->setVisible(inView);
+        if (inView)
+            header->raise();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <functional>
 
 namespace Velmora::Views {
@@ -11,6 +12,8 @@ namespace Velmora::Views {
 // margin) exist as widgets. Row widgets are keyed by the row's id: a row that stays in view keeps
 // its widget (and so its hover, focus and open popovers) through re-orders and updates; a row that
 // leaves the view hands its widget back to a spare pool for the next row that comes in.
+// Rows may come in sections, each under a header that stays pinned at the top while its rows scroll
+// beneath it, until the next section's header pushes it out.
 class LazyRowList final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -34,8 +37,24 @@ public:
     // Rows kept built above and below the view, so a short scroll shows finished rows.
     void setOverscan(int rows);
 
-    // The rows in order. Ids must be unique; a repeated id keeps its first place only.
+    // The rows in order, without sections. Ids must be unique; a repeated id keeps its first place only.
     void setRowIds(const QList<RowId> &ids);
+
+    // A header (a widget the list places over its viewport at the header's size hint height, the
+    // viewport's width) and the rows under it.
+    struct Section
+    {
+        QWidget *header = nullptr;
+        QList<RowId> ids;
+    };
+    // The rows in sections, in order; ids unique across all of them (a repeat keeps its first place).
+    // The list parents the headers to its viewport; a header of an earlier call that is not in this
+    // one is hidden, not deleted. A section without a header is left out.
+    void setSections(const QList<Section> &sections);
+    // The header pinned at the top of the view (the section the top of the view is in), or null.
+    QWidget *pinnedHeader() const;
+    // Where the row starts in the scrolled content (headers above it included).
+    int rowTop(int index) const;
     const QList<RowId> &rowIds() const { return m_ids; }
     int rowCount() const { return int(m_ids.size()); }
     int rowHeight() const { return m_rowHeight; }
@@ -54,7 +73,7 @@ public:
     int scrollOffset() const;
     void setScrollOffset(int offset);
 
-    // The row under a point of the viewport, or -1.
+    // The row under a point of the viewport, or -1 (also over a section header).
     int rowAt(int viewportY) const;
 
 signals:
@@ -71,6 +90,22 @@ private:
     void updateScrollRange();
     void layoutRows();
     void release(RowId id, QWidget *widget);
+    void assignIds(const QList<RowId> &ids);
+    void layoutHeaders(int offset, int width);
+    // The index of the first row that ends below the content position y (rowCount() past the end).
+    int rowIndexAtContent(int y) const;
+    int contentHeight() const;
+    // The index of the section whose header is at or above the content position y, or -1.
+    int sectionAtContent(int y) const;
+    int headerTop(int section) const;
+
+    struct PlacedSection
+    {
+        QPointer<QWidget> header;
+        int firstRow = 0;
+        int height = 0;
+    };
+    QList<PlacedSection> m_sections;
 
     int m_rowHeight;
     int m_overscan = 2;
