@@ -257,6 +257,15 @@ void DerivedCache::recordRatingSample(const QString &key, qint64 count)
 void DerivedCache::scheduleSave()
 {
     ++m_generation;
+    const QDateTime current = m_clock->now();
+    // A clock set back starts the wait afresh rather than leaving it unbounded.
+    if (!m_unsavedSince || *m_unsavedSince > current)
+        m_unsavedSince = current;
+    if (m_unsavedSince->msecsTo(current) >= m_saveCeiling.count()) {
+        m_saveTimer.stop();
+        submitSnapshot();
+        return;
+    }
     m_saveTimer.start(); // restarts: the write follows the last call by the full delay
 }
 
@@ -270,6 +279,7 @@ void DerivedCache::flush()
 
 void DerivedCache::submitSnapshot()
 {
+    m_unsavedSince.reset();
     // The copy shares its data with the live payload until the main thread changes it again.
     m_writer->submit(m_generation, m_payload);
 }

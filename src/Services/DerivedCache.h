@@ -4,6 +4,7 @@
 #include "Services/DerivedCachePayload.h"
 #include "Services/RatingSample.h"
 
+#include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -26,7 +27,8 @@ class DerivedCacheWriter;
 // The derived-data disk cache ("derived-cache.json"): dated results of the research loads, kept between
 // runs. Main thread only. Values are raw JSON per section and key; each subsystem decodes its own types
 // (see freshDecoded). Callers write a section and then call scheduleSave(); the file is written 2 s after
-// the last call, from a snapshot taken here, by a low-priority worker.
+// the last call, from a snapshot taken here, by a low-priority worker. Under a steady stream of changes the
+// write is not put off for ever: a change 30 s or more after the first unsaved one is written at once.
 class DerivedCache final : public QObject
 {
     Q_OBJECT
@@ -147,9 +149,11 @@ public:
     quint64 lastWrittenGeneration() const;
     int writesPerformed() const;
 
-    // For tests: the debounce delay (2 s), and a hook run on the worker before each write.
+    // For tests: the debounce delay (2 s), the longest a write waits behind later changes (30 s, read on
+    // the cache's clock), and a hook run on the worker before each write.
     void setSaveDelay(std::chrono::milliseconds delay);
     std::chrono::milliseconds saveDelay() const;
+    void setSaveCeiling(std::chrono::milliseconds ceiling) { m_saveCeiling = ceiling; }
     void setBeforeWriteHook(std::function<void(quint64 generation)> hook);
 
 signals:
@@ -168,6 +172,9 @@ private:
     LoadOutcome m_loadOutcome = LoadOutcome::missing;
     quint64 m_generation = 0;
     QTimer m_saveTimer;
+    std::chrono::milliseconds m_saveCeiling{30000};
+    // When the oldest change not yet handed to the writer was made; none while nothing waits.
+    std::optional<QDateTime> m_unsavedSince;
     std::unique_ptr<DerivedCacheWriter> m_writer;
 };
 

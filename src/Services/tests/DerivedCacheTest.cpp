@@ -304,6 +304,45 @@ TEST_F(DerivedCacheTest, TwoSavesWithinTheDelayWriteOnceWithTheLaterState)
     EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("market-a")][QStringLiteral("value")].toInt(), 2);
 }
 
+TEST_F(DerivedCacheTest, AStreamOfChangesIsWrittenWithinTheCeiling)
+{
+    auto cache = open();
+    cache->setSaveDelay(std::chrono::hours(1)); // only the ceiling can cause a write here
+    cache->setSaveCeiling(std::chrono::seconds(30));
+    const auto change = [&](int value) {
+        cache->setEntry(Section::market, QStringLiteral("market-a"), value);
+        cache->scheduleSave();
+    };
+
+    for (int second = 0; second < 30; ++second) {
+        change(second);
+        clock->advance(std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(cache->isSavePending());
+    EXPECT_EQ(cache->writesPerformed(), 0);
+
+    change(30); // 30 s after the first unsaved change
+    EXPECT_FALSE(cache->isSavePending());
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 1);
+    EXPECT_EQ(cache->lastWrittenGeneration(), cache->generation());
+    EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("market-a")][QStringLiteral("value")].toInt(), 30);
+
+    // The next change waits afresh; a clock set back restarts the wait instead of never ending it.
+    change(31);
+    EXPECT_TRUE(cache->isSavePending());
+    clock->setNow(clock->now().addSecs(-7200));
+    change(32);
+    clock->advance(std::chrono::seconds(29));
+    change(33);
+    EXPECT_TRUE(cache->isSavePending());
+    clock->advance(std::chrono::seconds(1));
+    change(34);
+    EXPECT_FALSE(cache->isSavePending());
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 2);
+}
+
 TEST_F(DerivedCacheTest, AFailedWriteKeepsTheCacheInMemory)
 {
     QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
