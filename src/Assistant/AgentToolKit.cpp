@@ -85,6 +85,20 @@ QCoro::Task<AgentToolOutput> AgentToolKit::run(AgentTool tool, AgentJSON::Object
         co_return untrackApp(arguments, target);
     if (name == QLatin1String("go_to"))
         co_return goTo(arguments);
+    // Apple Ads: the account's reads and the proposals of one change.
+    using AdsBody = QCoro::Task<AgentToolOutput> (AgentToolKit::*)(AgentJSON::Object, Progress);
+    static const QHash<QString, AdsBody> adsBodies{
+        {QStringLiteral("get_campaigns"), &AgentToolKit::getCampaigns},
+        {QStringLiteral("get_ads_performance"), &AgentToolKit::getAdsPerformance},
+        {QStringLiteral("propose_ad_keywords"), &AgentToolKit::proposeAdKeywords},
+        {QStringLiteral("propose_ad_change"), &AgentToolKit::proposeAdChange},
+        {QStringLiteral("propose_ad_creation"), &AgentToolKit::proposeAdCreation},
+    };
+    if (const AdsBody body = adsBodies.value(name)) {
+        auto running = (this->*body)(std::move(arguments), std::move(progress));
+        AgentToolOutput output = co_await running;
+        co_return output;
+    }
     // The bodies that suspend, each held by name while it is awaited.
     using Suspending = QCoro::Task<AgentToolOutput> (AgentToolKit::*)(AgentJSON::Object, Progress, Support::CancelToken);
     static const QHash<QString, Suspending> suspending{

@@ -2,6 +2,7 @@
 
 #include "Assistant/AgentTool.h"
 #include "MCP/MCPWorkspaceQueries.h"
+#include "SearchAds/ASAValues.h"
 #include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
@@ -25,6 +26,7 @@ class MCPWorkspaceCaches;
 namespace Velmora::SearchAds {
 class ASAStore;
 class ASACampaignStore;
+struct ASAChange;
 }
 namespace Velmora::Store {
 class AppStore;
@@ -116,6 +118,32 @@ private:
     // analysis's stage text of the app, or how many keywords a refresh still measures.
     QCoro::Task<> relaySpaceProgress(const Model::TrackedApp &app, Progress progress, Support::CancelToken cancel);
     QCoro::Task<> relayRefreshProgress(Progress progress, Support::CancelToken cancel);
+
+    // Apple Ads: reads of the account and proposals of one change for the user to confirm. Nothing
+    // here sends; each read loads only what the campaign store does not hold yet.
+    QCoro::Task<AgentToolOutput> getCampaigns(AgentJSON::Object arguments, Progress progress);
+    QCoro::Task<AgentToolOutput> getAdsPerformance(AgentJSON::Object arguments, Progress progress);
+    QCoro::Task<AgentToolOutput> proposeAdKeywords(AgentJSON::Object arguments, Progress progress);
+    QCoro::Task<AgentToolOutput> proposeAdChange(AgentJSON::Object arguments, Progress progress);
+    QCoro::Task<AgentToolOutput> proposeAdCreation(AgentJSON::Object arguments, Progress progress);
+    // Apple Ads is switched on, connected, and its credentials are complete.
+    bool adsConnected() const;
+    // Throws the proposals' not-connected sentence unless adsConnected().
+    void requireAdsConnected() const;
+    // The campaign "campaign" names (an id first, then a name, any case), reading the campaign list
+    // once when the store holds none; throws the sentence naming what there is.
+    QCoro::Task<SearchAds::ASACampaign> resolveCampaign(AgentJSON::Object arguments);
+    // That campaign and its ad group "adGroup" names (the only one when there is one), after the
+    // progress line "Reading <campaign>…".
+    QCoro::Task<std::pair<SearchAds::ASACampaign, SearchAds::ASAAdGroup>> resolveAdGroup(AgentJSON::Object arguments,
+                                                                                         Progress progress);
+    // Makes the change the campaign store's pending one (replacing any other) and describes it for
+    // the model, the transcript and the approval card. Sends nothing.
+    AgentToolOutput preparedChangeOutput(const SearchAds::ASAChange &change);
+    // An amount of money the model gave under `key`: none when absent, null or blank; throws
+    // `refusal` unless it reads as a finite number above 0 and at most 1,000,000,000.
+    static std::optional<double> moneyArgument(const QString &key, const AgentJSON::Object &arguments,
+                                               const QString &refusal);
 
     // The app named by `app` (blank: the selected one).
     Model::TrackedApp &resolveApp(const AgentJSON::Object &arguments) const;
