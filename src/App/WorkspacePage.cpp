@@ -1,11 +1,13 @@
 #include "App/WorkspacePage.h"
 
 
+#include "Model/Keyword.h"
 #include "Store/AppStore.h"
 #include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Chrome/MainToolbar.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Keywords/TermKeywordsSheet.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
@@ -128,8 +130,12 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     m_workspace = new Views::KeywordWorkspace(
         workspace, *m_clipboard,
         {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
+    // "Extract Competitor Keywords" mines the phrases of the apps ranking for the row's term.
+    Store::Workspace *stores = &workspace;
+    m_workspace->table()->setTermSheetFactory([stores](Model::Keyword *keyword, QWidget *parent) -> QDialog * {
+        return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
+    });
     if (adsScreens) {
-        Store::Workspace *stores = &workspace;
         m_workspace->table()->setAdsSheetFactory([stores](const QStringList &terms, QWidget *parent) -> QDialog * {
             return new Views::PushToAdsSheet(*stores, terms, stores->store.selectedApp(), parent);
         });

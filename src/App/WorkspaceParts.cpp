@@ -10,6 +10,7 @@
 #include "Views/Chrome/CreateTestAppSheet.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
+#include "Views/Keywords/SuggestionsSheet.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/SearchAdsView.h"
 #include "Views/Tour/GuidedSetupView.h"
@@ -45,6 +46,10 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
         // Keywords just added change what is worth suggesting: the next suggestions load mines again.
         sheet->setSuggestionsReset([stores](Model::TrackedApp &added) { stores->suggestions.resetSuggestions(added); });
         return sheet;
+    };
+    parts.sheets[Views::WorkspaceSheet::suggestions] = [stores](Model::TrackedApp *app,
+                                                                     QWidget *parent) -> QDialog * {
+        return new Views::SuggestionsSheet(*stores, app, parent);
     };
     parts.sheets[Views::WorkspaceSheet::createTestApp] = [stores](Model::TrackedApp *,
                                                                        QWidget *parent) -> QDialog * {

@@ -67,6 +67,15 @@ const QHash<QString, QString> &table()
         {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-index-fill")},
         {QStringLiteral("minus"), QStringLiteral("dash-lg")},
         {QStringLiteral("checkmark.shield.fill"), QStringLiteral("shield-fill-check")},
+        {QStringLiteral("person.2.fill"), QStringLiteral("people-fill")},
+        {QStringLiteral("lightbulb.slash"), QStringLiteral("lightbulb-off")},
+        {QStringLiteral("text.badge.xmark"), QStringLiteral("file-earmark-x")},
+        {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("binoculars")},
+        {QStringLiteral("waveform.path.ecg"), QStringLiteral("activity")},
+        {QStringLiteral("chart.pie.fill"), QStringLiteral("pie-chart-fill")},
+        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("patch-check-fill")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("exclamation-circle-fill")},
+        {QStringLiteral("plus.app"), QStringLiteral("plus-square")},
     };
     return map;
 }

@@ -208,6 +208,9 @@ bool renderNoteEditor(const QString &out, const QString &appearance)
 
 } // namespace
 
+// The suggestion sheets' states (SuggestionSheetsGallery.cpp).
+bool renderSuggestionSheets(const QString &out, const QString &appearance);
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -227,6 +230,7 @@ int main(int argc, char **argv)
         ok = renderTable(out, appearance, 600, false) && ok;
         ok = renderWorkspaceStates(out, appearance) && ok;
         ok = renderNoteEditor(out, appearance) && ok;
+        ok = renderSuggestionSheets(out, appearance) && ok;
     }
     return ok ? 0 : 1;
 }
