@@ -203,7 +203,7 @@ TEST_F(WorkspacePartsTest, theFrameRoutesEachSheetToItsView)
     } table[] = {{WorkspaceSheet::addApp, "Velmora::Views::AddAppSheet"},
                  {WorkspaceSheet::addKeywords, "Velmora::Views::AddKeywordsSheet"},
                  {WorkspaceSheet::createTestApp, "Velmora::Views::CreateTestAppSheet"},
-                 {WorkspaceSheet::suggestions, nullptr},
+                 {WorkspaceSheet::suggestions, "Velmora::Views::SuggestionsSheet"},
                  {WorkspaceSheet::asaReport, nullptr},
                  {WorkspaceSheet::ideaLab, nullptr},
                  {WorkspaceSheet::explore, nullptr}};
@@ -236,7 +236,7 @@ TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
     EXPECT_TRUE(toolbar->refreshButton()->isEnabled());
     EXPECT_FALSE(toolbar->exploreButton()->isEnabled());
     ASSERT_TRUE(toolbar->suggestionsButton()->isVisibleTo(page()));
-    EXPECT_FALSE(toolbar->suggestionsButton()->isEnabled());
+    EXPECT_TRUE(toolbar->suggestionsButton()->isEnabled());
     QMenu *more = toolbar->moreMenu();
     const auto enabled = [](QMenu *menu, const QString &title) {
         for (QAction *action : menu->actions())
@@ -246,7 +246,7 @@ TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
         return false;
     };
     EXPECT_TRUE(enabled(more, QStringLiteral("Refresh All Keywords")));
-    EXPECT_FALSE(enabled(more, QStringLiteral("Regenerate Suggestions")));
+    EXPECT_TRUE(enabled(more, QStringLiteral("Regenerate Suggestions")));
 
     auto *sidebar = content()->findChild<Views::AppSidebar *>();
     ASSERT_NE(sidebar, nullptr);
@@ -255,7 +255,7 @@ TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
 
     Views::KeywordRow *row = page()->workspace()->table()->rowFor(tracked->keywords().first());
     ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(row->callbacks().onExtractTerm) << "the row menu's Extract Competitor Keywords has no sheet";
+    EXPECT_TRUE(row->callbacks().onExtractTerm) << "the row menu's Extract Competitor Keywords opens its sheet";
     EXPECT_TRUE(row->callbacks().onAddNewTag);
 }
 
