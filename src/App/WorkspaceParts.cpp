@@ -8,9 +8,11 @@
 #include "Views/Chrome/AddAppSheet.h"
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/CreateTestAppSheet.h"
+#include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/SuggestionsSheet.h"
+#include "Views/Rankings/RankedAppsList.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/SearchAdsView.h"
 #include "Views/Tour/GuidedSetupView.h"
@@ -55,11 +57,16 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
                                                                        QWidget *parent) -> QDialog * {
         return new Views::CreateTestAppSheet(*stores, parent);
     };
-    // The detail reads related searches and the market from the stores; the list of ranking apps
-    // has no view yet and is left out.
-    parts.keywordDetail = [stores](Model::Keyword *keyword, std::function<void()> onClose,
-                                         QWidget *parent) -> QWidget * {
-        return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), {}, parent);
+    // The detail reads related searches and the market from the stores and embeds the live list of
+    // the apps ranking for the keyword, whose rows copy mined keywords to the clipboard.
+    auto clipboard = std::make_shared<Views::GuiKeywordClipboard>();
+    parts.keywordDetail = [stores, clipboard](Model::Keyword *keyword, std::function<void()> onClose,
+                                              QWidget *parent) -> QWidget * {
+        auto rankedApps = [stores, clipboard](const QString &term, const QString &country, Model::TrackedApp *ownApp,
+                                              QWidget *listParent) -> QWidget * {
+            return new Views::RankedAppsList(*stores, clipboard, term, country, ownApp, listParent);
+        };
+        return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), rankedApps, parent);
     };
     parts.guidedSetup = [stores](const Model::Country &storefront, std::function<void()> onFinish,
                                  QWidget *parent) -> QDialog * {

@@ -14,6 +14,7 @@
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
+#include "Support/testing/JumpingClock.h"
 #include "Views/Chrome/AddAppSheet.h"
 #include "Views/Chrome/AddAppPopover.h"
 #include "Views/Chrome/AppSidebar.h"
@@ -26,6 +27,7 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Keywords/KeywordDetail.h"
+#include "Views/Rankings/RankedAppsList.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
@@ -33,6 +35,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -53,12 +56,13 @@ using Views::WorkspaceSheet;
 namespace {
 
 // The real application with the real parts, its App Store client pointed at a local server
-// that knows nothing (every request gets 404), so measuring and hints never leave the machine.
+// that knows nothing (every request gets 404), so measuring and hints never leave the machine. The
+// client's request spacing passes on a clock of its own, without real time.
 class WorkspacePartsTest : public ::testing::Test
 {
 protected:
     WorkspacePartsTest()
-        : client(http, Support::Clock::system(), Services::AppStoreEndpoints::allAt(server.baseUrl()),
+        : client(http, std::make_shared<Support::JumpingClock>(), Services::AppStoreEndpoints::allAt(server.baseUrl()),
                  std::make_shared<Services::HintsCache>())
     {
         VelmoraApp::Environment env;
@@ -402,6 +406,16 @@ TEST_F(WorkspacePartsTest, aDoubleClickedRowOpensItsDetailCardAndTheCardClosesIt
     auto *detail = content()->detailOverlay()->card()->findChild<Views::KeywordDetailView *>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->keyword(), keyword);
+    // The card embeds the live list of the apps ranking for the keyword, with its app as the own app.
+    auto *ranked = detail->findChild<Views::RankedAppsList *>();
+    ASSERT_NE(ranked, nullptr);
+    EXPECT_EQ(ranked->term(), QStringLiteral("habit tracker"));
+    EXPECT_EQ(ranked->country(), keyword->countryCode());
+    QElapsedTimer waited;
+    waited.start();
+    while (ranked->isLoading() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    EXPECT_FALSE(ranked->isLoading());
 
     detail->closeButton()->click();
     EXPECT_EQ(content()->detailKeyword(), nullptr);
