@@ -21,6 +21,7 @@
 #include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
 #include "Research/MonetizationStore.h"
+#include "Research/RankingScanMoneySource.h"
 #include "Research/RankingScanStore.h"
 #include "Research/ReviewRates.h"
 #include "Research/SpaceStore.h"
@@ -42,22 +43,11 @@ namespace Velmora::App {
 
 namespace {
 
-QCoro::Task<> loadMonetization(Research::MonetizationStore *monetization, QString term, QString countryCode)
-{
-    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), false);
-    co_await loading;
-}
-
 // A ranking sweep has the monetization of the terms it finds and misses loaded as it goes.
 Research::RankingScanEnvironment rankingScanEnvironment(Research::MonetizationStore &monetization)
 {
     Research::RankingScanEnvironment environment;
-    environment.money.isHeld = [&monetization](const QString &term, const QString &countryCode) {
-        return monetization.monetization(term, countryCode).has_value();
-    };
-    environment.money.load = [&monetization](QString term, QString countryCode) {
-        return loadMonetization(&monetization, std::move(term), std::move(countryCode));
-    };
+    environment.money = Research::rankingScanMoney(monetization);
     return environment;
 }
 

@@ -10,6 +10,7 @@
 #include "Views/Keywords/TermKeywordsSheet.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Rankings/RankingForView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 
 #include <QAction>
@@ -134,6 +135,15 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     Store::Workspace *stores = &workspace;
     m_workspace->table()->setTermSheetFactory([stores](Model::Keyword *keyword, QWidget *parent) -> QDialog * {
         return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
+    });
+    // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key, as the
+    // workspace keeps a page while its app stays.
+    const auto openKeyword = actions.onOpenKeyword;
+    m_workspace->setPageFactory([stores, openKeyword](Views::KeywordWorkspace::Page page, Model::TrackedApp *app,
+                                                      QWidget *parent) -> QWidget * {
+        if (page == Views::KeywordWorkspace::Page::ranking)
+            return new Views::RankingForView(*stores, app, openKeyword, parent);
+        return nullptr;
     });
     if (adsScreens) {
         m_workspace->table()->setAdsSheetFactory([stores](const QStringList &terms, QWidget *parent) -> QDialog * {

@@ -5,6 +5,7 @@
 #include "Research/CompetitorStore.h"
 #include "Research/MarketStore.h"
 #include "Research/MonetizationStore.h"
+#include "Research/RankingScanMoneySource.h"
 #include "Research/RankingScanStore.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
@@ -63,7 +64,10 @@ TestWorkspace::TestWorkspace(Store::AppStore &store, Parts parts)
     m_suggestions = std::make_unique<Research::SuggestionStore>(store, *client, *cache);
     m_monetization = std::make_unique<Research::MonetizationStore>(store, *client, *cache);
     m_charts = std::make_unique<Research::ChartStore>(store, *client, *cache);
-    m_rankingScans = std::make_unique<Research::RankingScanStore>(store, *m_suggestions, *client, *cache);
+    // A sweep loads the money of its terms as it goes, as in the application.
+    Research::RankingScanEnvironment sweeps;
+    sweeps.money = Research::rankingScanMoney(*m_monetization);
+    m_rankingScans = std::make_unique<Research::RankingScanStore>(store, *m_suggestions, *client, *cache, sweeps);
     m_competitors = std::make_unique<Research::CompetitorStore>(store, *m_suggestions, *m_rankingScans, *client);
     m_trending = std::make_unique<Research::TrendingStore>(store, *m_rankingScans, *client);
     m_market = std::make_unique<Research::MarketStore>(store, *client);

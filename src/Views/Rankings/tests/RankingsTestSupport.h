@@ -15,6 +15,34 @@
 
 namespace Velmora::Views::Testing {
 
+// Runs the event loop for about `ms` milliseconds.
+inline void pumpEvents(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until `done` holds, for at most `limitMs` milliseconds.
+template<class Predicate>
+bool waitUntil(Predicate done, qint64 limitMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        pumpEvents(2);
+    return done();
+}
+
+// A key press and release delivered to the widget (ignored presses travel on to its parents).
+inline void pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
 class RankingsFixture : public StoreWorkspaceFixture
 {
 protected:
@@ -26,23 +54,11 @@ protected:
 
     ~RankingsFixture() override { settleRefreshes(); }
 
-    // Runs the event loop for about `ms` milliseconds.
-    static void pumpEvents(qint64 ms)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(ms), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    // Runs the event loop until `done` holds, for at most ten seconds.
+    static void pumpEvents(qint64 ms) { Testing::pumpEvents(ms); }
     template<class Predicate>
     static bool waitUntil(Predicate done)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 10000)
-            pumpEvents(2);
-        return done();
+        return Testing::waitUntil(done);
     }
 
     // Lets the measurements that additions started end.
@@ -50,15 +66,6 @@ protected:
     {
         if (store)
             waitUntil([this] { return store->refreshingKeywordIDs().isEmpty(); });
-    }
-
-    // A key press and release delivered to the widget (ignored presses travel on to its parents).
-    static void pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(widget, &release);
     }
 };
 
