@@ -34,6 +34,7 @@
 #include "Store/AppStore.h"
 #include "Store/StaleTemporaries.h"
 #include "Views/Assistant/AgentDock.h"
+#include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
@@ -161,8 +162,14 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     // The assistant starts empty: no transcript, closed, not running. It works on the workspace through
     // the tool kit; the Apple Ads changes it proposes are held and sent by the campaign store.
     app->trace(QStringLiteral("assistant"));
-    app->m_agentTools = app->m_environment.agentTools ? app->m_environment.agentTools(*app->m_workspace)
-                                                      : std::make_unique<Assistant::AgentToolKit>(*app->m_workspace);
+    if (app->m_environment.agentTools) {
+        app->m_agentTools = app->m_environment.agentTools(*app->m_workspace);
+    } else {
+        auto tools = std::make_unique<Assistant::AgentToolKit>(*app->m_workspace);
+        // The keyword export copies to the application's clipboard.
+        tools->setClipboard(std::make_shared<Views::GuiKeywordClipboard>());
+        app->m_agentTools = std::move(tools);
+    }
     app->m_agentAds = std::make_unique<Assistant::AgentCampaignAccount>(*app->m_campaignStore);
     app->m_assistant = std::make_unique<Assistant::AgentSession>(*app->m_store, *app->m_agentAds, *app->m_settings,
                                                                  *app->m_agentTools);

@@ -34,15 +34,6 @@ qsizetype keptCount(const AgentJSON::Object &arguments, qint64 fallback, qsizety
     return qsizetype(std::min<qint64>(limit, count));
 }
 
-QSet<QString> lowerCasedTexts(const Model::TrackedApp &app)
-{
-    QSet<QString> texts;
-    const QList<Model::Keyword *> keywords = app.keywords();
-    for (const Model::Keyword *keyword : keywords)
-        texts.insert(keyword->text().toLower());
-    return texts;
-}
-
 AgentJSON competitorJSON(const Research::Competitor &competitor, int termsAnalysed)
 {
     AgentJSON::Array shared;
@@ -245,7 +236,7 @@ AgentToolOutput AgentToolKit::getCompetitors(const AgentJSON::Object &arguments)
 AgentToolOutput AgentToolKit::getTrending(const AgentJSON::Object &arguments) const
 {
     Model::TrackedApp &app = resolveApp(arguments);
-    const QSet<QString> tracked = lowerCasedTexts(app);
+    const QSet<QString> tracked = trackedSet(&app);
     const QList<Research::TrendingKeyword> all = m_workspace.trending.trendingByKey().value(store().appKey(app));
     const QList<Research::TrendingKeyword> kept = all.mid(0, keptCount(arguments, 30, all.size()));
     if (kept.isEmpty())

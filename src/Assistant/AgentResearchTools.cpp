@@ -55,17 +55,6 @@ AgentJSON orNull(int value, bool present)
     return present ? AgentJSON(value) : AgentJSON();
 }
 
-QSet<QString> lowerCasedTexts(const Model::TrackedApp *app)
-{
-    QSet<QString> texts;
-    if (!app)
-        return texts;
-    const QList<Model::Keyword *> keywords = app->keywords();
-    for (const Model::Keyword *keyword : keywords)
-        texts.insert(keyword->text().toLower());
-    return texts;
-}
-
 // Reports what `poll` finds every 0.7 s until `cancel` fires, and once more when the cancel cut a
 // sleep short, so the last state is never skipped.
 QCoro::Task<> relay(std::shared_ptr<Support::Clock> clock, Support::CancelToken cancel, std::function<void()> poll)
@@ -193,7 +182,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::exploreTerms(AgentJSON::Object argume
                                             seed.value_or(QString()), categories, {}, progress);
     const QList<Research::ExploredTerm> terms = co_await exploring;
     QPointer<Model::TrackedApp> selected = store().selectedApp();
-    const QSet<QString> tracked = lowerCasedTexts(selected.data());
+    const QSet<QString> tracked = trackedSet(selected.data());
     const QString scope = seed ? quotedText(*seed) : categories.join(QStringLiteral(", "));
     AgentJSON::Array rows;
     AgentTermTable table{QStringLiteral("Terms around ") + scope,
@@ -229,7 +218,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::measureTerms(AgentJSON::Object argume
         throw Model::WorkspaceError(QStringLiteral("No terms to measure."));
     const QString code = store().country(*app).code;
     const qint64 trackId = app->trackId();
-    const QSet<QString> tracked = lowerCasedTexts(app.data());
+    const QSet<QString> tracked = trackedSet(app.data());
     AgentJSON::Array rows;
     AgentTermTable table{QStringLiteral("Measured against the live store"), trackId, {}};
     qsizetype measured = 0;

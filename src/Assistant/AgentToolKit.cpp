@@ -118,6 +118,30 @@ QCoro::Task<AgentToolOutput> AgentToolKit::run(AgentTool tool, AgentJSON::Object
         AgentToolOutput output = co_await running;
         co_return output;
     }
+    // Rankings, charts, ideas, test apps, categories and the keyword export.
+    if (name == QLatin1String("get_ranking_for"))
+        co_return getRankingFor(arguments);
+    if (name == QLatin1String("create_test_app"))
+        co_return createTestApp(arguments);
+    if (name == QLatin1String("get_categories"))
+        co_return getCategories(arguments);
+    if (name == QLatin1String("get_category"))
+        co_return getCategory(arguments);
+    if (name == QLatin1String("export_keywords"))
+        co_return exportKeywords(arguments, target);
+    static const QHash<QString, Suspending> research{
+        {QStringLiteral("scan_ranking"), &AgentToolKit::scanRanking},
+        {QStringLiteral("get_chart_keywords"), &AgentToolKit::getChartKeywords},
+        {QStringLiteral("get_top_apps"), &AgentToolKit::getTopApps},
+        {QStringLiteral("analyze_idea"), &AgentToolKit::analyzeIdea},
+        {QStringLiteral("extract_keywords"), &AgentToolKit::extractKeywords},
+        {QStringLiteral("load_category"), &AgentToolKit::loadCategory},
+    };
+    if (const Suspending body = research.value(name)) {
+        auto running = (this->*body)(std::move(arguments), std::move(progress), std::move(cancel));
+        AgentToolOutput output = co_await running;
+        co_return output;
+    }
     throw Model::WorkspaceError(QStringLiteral("Unknown tool: ") + name);
 }
 

@@ -15,7 +15,13 @@
 namespace Velmora::Model {
 class Keyword;
 class TrackedApp;
+struct AppGenre;
+struct AppKeywordRank;
 struct AppStoreApp;
+enum class ChartFeed;
+}
+namespace Velmora::Research {
+struct IdeaComponent;
 }
 namespace Velmora::Support {
 class Clock;
@@ -30,6 +36,7 @@ struct ASAChange;
 }
 namespace Velmora::Store {
 class AppStore;
+class KeywordClipboard;
 struct Workspace;
 }
 
@@ -75,6 +82,48 @@ public:
     SearchAds::ASAStore &asa() const;
     SearchAds::ASACampaignStore &campaigns() const;
     const MCP::MCPWorkspaceQueries &queries() const { return m_queries; }
+
+    // --- Rankings, charts, ideas, test apps, categories and the keyword export ------------------
+    // Where export_keywords puts its text (the application's clipboard); without one it refuses.
+    void setClipboard(std::shared_ptr<Store::KeywordClipboard> clipboard);
+
+private:
+    AgentToolOutput getRankingFor(const AgentJSON::Object &arguments) const;
+    QCoro::Task<AgentToolOutput> scanRanking(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> getChartKeywords(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> getTopApps(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> analyzeIdea(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    QCoro::Task<AgentToolOutput> extractKeywords(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    AgentToolOutput createTestApp(const AgentJSON::Object &arguments);
+    AgentToolOutput getCategories(const AgentJSON::Object &arguments) const;
+    AgentToolOutput getCategory(const AgentJSON::Object &arguments) const;
+    QCoro::Task<AgentToolOutput> loadCategory(AgentJSON::Object arguments, Progress progress, Support::CancelToken cancel);
+    AgentToolOutput exportKeywords(const AgentJSON::Object &arguments, const std::optional<AgentToolTarget> &target);
+
+    // What the app's last ranking sweep found, its lists cut to `limit` (1-100).
+    AgentToolOutput rankingFor(const Model::TrackedApp &app, qint64 limit) const;
+    // One category as measured in the selected storefront.
+    AgentToolOutput categoryOutput(const Model::AppGenre &genre) const;
+    // The chart a "chart" text names: "paid" or "toppaid", "grossing" or "topgrossing" in any case;
+    // anything else, or none, the free chart.
+    static Model::ChartFeed chartArgument(const std::optional<QString> &text);
+    // The genre a "category" text names: the exact name in any case, else the one name containing it;
+    // throws the list of names when none or several do.
+    static Model::AppGenre resolveCategory(const std::optional<QString> &text);
+    // The genre of an optional "category" for the chart tools: the overall chart when it is absent or
+    // names no single genre.
+    static Model::AppGenre chartCategory(const AgentJSON::Object &arguments);
+    // The first `limit` standings as term objects (positions only when `positions` and above 0).
+    static AgentJSON rankingRows(const QList<Model::AppKeywordRank> &ranks, bool positions, qint64 limit,
+                                 const QSet<QString> &tracked);
+    // One app of a chart at zero-based `index`.
+    AgentJSON chartAppRow(qsizetype index, const Model::AppStoreApp &app) const;
+    // One niche of an idea analysis.
+    static AgentJSON componentRow(const Research::IdeaComponent &component);
+    // The lower-cased texts of the app's keywords in every storefront; empty for none.
+    static QSet<QString> trackedSet(const Model::TrackedApp *app);
+
+    std::shared_ptr<Store::KeywordClipboard> m_clipboard;
 
 private:
     // The bodies that complete at once; each throws a WorkspaceError with the sentence for the model.

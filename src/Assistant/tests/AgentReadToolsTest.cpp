@@ -96,7 +96,7 @@ TEST_F(ReadToolsTest, AnAppOrKeywordThatCannotBeResolvedFailsWithTheLookUpsSente
     }
     store->setSelectedApp(nullptr);
     EXPECT_EQ(run(QStringLiteral("get_suggestions"), {}).error, QStringLiteral("Which app? Tracked apps: Habit Loop, Sleep Well"));
-    EXPECT_EQ(run(QStringLiteral("get_categories"), {}).error, QStringLiteral("Unknown tool: get_categories"));
+    EXPECT_EQ(run(QStringLiteral("get_weather"), {}).error, QStringLiteral("Unknown tool: get_weather"));
     EXPECT_EQ(run(QStringLiteral("Made_up"), {}).error, QStringLiteral("Unknown tool: Made_up"));
 }
 

@@ -10,6 +10,7 @@
 #include "Research/MarketStore.h"
 #include "Research/MonetizationStore.h"
 #include "Research/RankingScanStore.h"
+#include "Research/ReviewRates.h"
 #include "Research/SpaceStore.h"
 #include "Research/SuggestionStore.h"
 #include "Research/TrendingStore.h"
@@ -37,11 +38,15 @@ struct AgentWorkspaceStores
         campaigns = std::make_unique<SearchAds::ASACampaignStore>(*asa);
         suggestions = std::make_unique<Research::SuggestionStore>(store, appStore, cache);
         monetization = std::make_unique<Research::MonetizationStore>(store, appStore, cache);
-        charts = std::make_unique<Research::ChartStore>(store, appStore);
+        charts = std::make_unique<Research::ChartStore>(store, appStore, cache);
         rankingScans = std::make_unique<Research::RankingScanStore>(store, *suggestions, appStore, cache);
         competitors = std::make_unique<Research::CompetitorStore>(store, *suggestions, *rankingScans, appStore);
         trending = std::make_unique<Research::TrendingStore>(store, *rankingScans, appStore);
-        market = std::make_unique<Research::MarketStore>(store, appStore);
+        // No downloads-per-review table: category summaries take the fallback rate.
+        rates = std::make_unique<Research::ReviewRates>(
+            []() -> QCoro::Task<std::optional<Research::ReviewRates::Table>> { co_return std::nullopt; }, store.clock());
+        market = std::make_unique<Research::MarketStore>(
+            store, appStore, Research::CategorySummarySources{charts.get(), &appStore, &cache, rates.get()});
         space = std::make_unique<Research::SpaceStore>(store, appStore);
         listing = std::make_unique<Listing::ListingStore>(
             store, Listing::ListingSources{&appStore, charts.get(), rankingScans.get(), market.get(), monetization.get(), &cache});
@@ -59,6 +64,7 @@ struct AgentWorkspaceStores
     std::unique_ptr<Research::RankingScanStore> rankingScans;
     std::unique_ptr<Research::CompetitorStore> competitors;
     std::unique_ptr<Research::TrendingStore> trending;
+    std::unique_ptr<Research::ReviewRates> rates;
     std::unique_ptr<Research::MarketStore> market;
     std::unique_ptr<Research::SpaceStore> space;
     std::unique_ptr<Listing::ListingStore> listing;
