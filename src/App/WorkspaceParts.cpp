@@ -12,6 +12,8 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/SuggestionsSheet.h"
+#include "Views/Rankings/ExploreSheet.h"
+#include "Views/Rankings/IdeaLabSheet.h"
 #include "Views/Rankings/RankedAppsList.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/SearchAdsView.h"
@@ -52,6 +54,12 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
     parts.sheets[Views::WorkspaceSheet::suggestions] = [stores](Model::TrackedApp *app,
                                                                      QWidget *parent) -> QDialog * {
         return new Views::SuggestionsSheet(*stores, app, parent);
+    };
+    parts.sheets[Views::WorkspaceSheet::explore] = [stores](Model::TrackedApp *, QWidget *parent) -> QDialog * {
+        return new Views::ExploreSheet(*stores, parent);
+    };
+    parts.sheets[Views::WorkspaceSheet::ideaLab] = [stores](Model::TrackedApp *, QWidget *parent) -> QDialog * {
+        return new Views::IdeaLabSheet(*stores, parent);
     };
     parts.sheets[Views::WorkspaceSheet::createTestApp] = [stores](Model::TrackedApp *,
                                                                        QWidget *parent) -> QDialog * {

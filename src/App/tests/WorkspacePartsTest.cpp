@@ -209,8 +209,8 @@ TEST_F(WorkspacePartsTest, theFrameRoutesEachSheetToItsView)
                  {WorkspaceSheet::createTestApp, "Velmora::Views::CreateTestAppSheet"},
                  {WorkspaceSheet::suggestions, "Velmora::Views::SuggestionsSheet"},
                  {WorkspaceSheet::asaReport, nullptr},
-                 {WorkspaceSheet::ideaLab, nullptr},
-                 {WorkspaceSheet::explore, nullptr}};
+                 {WorkspaceSheet::ideaLab, "Velmora::Views::IdeaLabSheet"},
+                 {WorkspaceSheet::explore, "Velmora::Views::ExploreSheet"}};
     for (const auto &row : table) {
         SCOPED_TRACE(Views::rawValue(row.sheet).toStdString());
         content()->setActiveSheet(row.sheet);
@@ -238,7 +238,7 @@ TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
     Views::MainToolbar *toolbar = page()->toolbar();
     EXPECT_TRUE(toolbar->addKeywordsButton()->isEnabled());
     EXPECT_TRUE(toolbar->refreshButton()->isEnabled());
-    EXPECT_FALSE(toolbar->exploreButton()->isEnabled());
+    EXPECT_TRUE(toolbar->exploreButton()->isEnabled());
     ASSERT_TRUE(toolbar->suggestionsButton()->isVisibleTo(page()));
     EXPECT_TRUE(toolbar->suggestionsButton()->isEnabled());
     QMenu *more = toolbar->moreMenu();
@@ -255,7 +255,7 @@ TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)
     auto *sidebar = content()->findChild<Views::AppSidebar *>();
     ASSERT_NE(sidebar, nullptr);
     EXPECT_TRUE(enabled(sidebar->addMenu(), QStringLiteral("Search the App Store…")));
-    EXPECT_FALSE(enabled(sidebar->addMenu(), QStringLiteral("Idea Lab…")));
+    EXPECT_TRUE(enabled(sidebar->addMenu(), QStringLiteral("Idea Lab…")));
 
     Views::KeywordRow *row = page()->workspace()->table()->rowFor(tracked->keywords().first());
     ASSERT_NE(row, nullptr);
@@ -310,7 +310,8 @@ void pressKey(QDialog *sheet, int key, QWidget *target = nullptr)
 TEST_F(WorkspacePartsTest, escapeClosesEverySheetAndReturnPressesItsDefaultButton)
 {
     Model::TrackedApp *tracked = openWithTestApp();
-    for (WorkspaceSheet sheet : {WorkspaceSheet::addApp, WorkspaceSheet::addKeywords, WorkspaceSheet::createTestApp}) {
+    for (WorkspaceSheet sheet : {WorkspaceSheet::addApp, WorkspaceSheet::addKeywords, WorkspaceSheet::createTestApp,
+                                 WorkspaceSheet::suggestions, WorkspaceSheet::explore, WorkspaceSheet::ideaLab}) {
         SCOPED_TRACE(Views::rawValue(sheet).toStdString());
         content()->setActiveSheet(sheet);
         QPointer<QDialog> dialog = content()->presentedSheet();

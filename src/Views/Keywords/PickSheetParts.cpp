@@ -15,9 +15,23 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Velmora::Views {
+
+void removeLeadingItems(QBoxLayout *layout, int keep)
+{
+    while (layout->count() > keep) {
+        QLayoutItem *item = layout->takeAt(0);
+        // Later: the widget may be delivering the click that changed what is shown.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
 
 QVBoxLayout *sheetColumn(QDialog *sheet, const QString &title, QSize size)
 {
@@ -170,15 +184,7 @@ void PickList::setItems(const QList<Item> &items, const QSet<QString> &selected)
         return;
     }
     m_items = items;
-    while (m_rows->count() > 1) {
-        QLayoutItem *item = m_rows->takeAt(0);
-        // Later: the row may be delivering the click that changed the list.
-        if (QWidget *row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
+    removeLeadingItems(m_rows, 1);
     for (int i = 0; i < items.size(); ++i) {
         const Item &item = items.at(i);
         const QString text = item.text;
@@ -220,9 +226,12 @@ QWidget *centredPlaceholder(const std::optional<QString> &symbol, qreal symbolSi
     for (const PlaceholderLine &line : lines) {
         auto *label = new ThemedLabel(line.text, line.size, QFont::Normal, line.colour, area);
         if (line.maxWidth > 0) {
+            // Centred lines of at most maxWidth, as tall as the wrapped text needs.
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignHCenter);
-            label->setMaximumWidth(line.maxWidth);
+            const int width = std::min(line.maxWidth, int(std::ceil(Typography::textWidth(label->font(), line.text))) + 2);
+            label->setFixedWidth(width);
+            label->setMinimumHeight(label->heightForWidth(width));
         }
         column->addWidget(label, 0, Qt::AlignHCenter);
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QDialog;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -21,6 +22,10 @@ namespace Velmora::Views {
 class SelectableKeywordRow;
 class SheetButton;
 class ThemedLabel;
+
+// Takes every item but the last `keep` out of the layout; their widgets are hidden at once and
+// deleted once control returns to the event loop.
+void removeLeadingItems(QBoxLayout *layout, int keep);
 
 // Makes the dialog a fixed-size sheet filled with the window's background and gives it a column
 // without margins or spacing for its bands.

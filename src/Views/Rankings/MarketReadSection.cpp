@@ -100,13 +100,7 @@ bool MarketReadSection::showsAsks(const std::optional<Research::MarketSummary> &
 
 void MarketReadSection::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *block = item->widget()) {
-            block->hide();
-            block->deleteLater();
-        }
-        delete item;
-    }
+    removeLeadingItems(m_column, 0);
     m_column->addWidget(buildHeader());
     m_column->addWidget(buildGauges());
     m_column->addWidget(buildPulse());

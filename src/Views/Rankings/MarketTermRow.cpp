@@ -61,13 +61,15 @@ MarketTermRow::MarketTermRow(const Research::MarketTerm &term, QWidget *parent) 
     const int opportunity = term.opportunity();
     auto *trailing = new QVBoxLayout;
     trailing->setSpacing(0);
+    trailing->addStretch(1);
     auto *figure = new ThemedLabel(QString::number(opportunity), 13, QFont::Bold,
                                    opportunityGrade(opportunity).colour, this);
     figure->setObjectName(QStringLiteral("opportunity"));
-    figure->setAlignment(Qt::AlignHCenter);
+    figure->setAlignment(Qt::AlignCenter);
     trailing->addWidget(figure, 0, Qt::AlignHCenter);
     trailing->addWidget(new ThemedLabel(tr("opportunity"), 9, QFont::Normal, PaletteRole::tertiary, this), 0,
                         Qt::AlignHCenter);
+    trailing->addStretch(1);
     row->addLayout(trailing);
 }
 
