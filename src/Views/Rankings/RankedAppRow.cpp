@@ -89,7 +89,8 @@ RankedAppRow::RankedAppRow(Store::Workspace &workspace, std::shared_ptr<Store::K
 {
     setFixedHeight(rowHeight);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(m_config.onOpen ? Qt::StrongFocus : Qt::NoFocus);
+    // Reached with Tab (Return or Space opens the profile); a click opens it without taking focus.
+    setFocusPolicy(m_config.onOpen ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(m_config.app.trackName);
 
     auto *row = new QHBoxLayout(this);

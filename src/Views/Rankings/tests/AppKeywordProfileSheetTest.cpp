@@ -191,13 +191,18 @@ TEST_F(AppKeywordProfileSheetTest, TrackingTheAppRemovesTheButtonAndTheFooterFol
     EXPECT_EQ(shown->row(QStringLiteral("habit tracker"))->target(), store->trackedApp(900));
 }
 
-TEST_F(AppKeywordProfileSheetTest, ReturnAddsAllAndEscapeCloses)
+TEST_F(AppKeywordProfileSheetTest, TabReachesEveryControlReturnAddsAllAndEscapeCloses)
 {
     Model::TrackedApp *target = addApp(42);
     store->setSelectedApp(target);
     auto shown = sheet();
     script->result = {ranked(QStringLiteral("habit tracker"), 1)};
     script->gate.fire();
+    const QList<QWidget *> stops = Testing::tabStops(shown.get());
+    for (QWidget *control : {static_cast<QWidget *>(shown->trackButton()), static_cast<QWidget *>(shown->closeButton()),
+                             static_cast<QWidget *>(shown->addAllButton()),
+                             static_cast<QWidget *>(shown->row(QStringLiteral("habit tracker"))->trackButton()->button())})
+        EXPECT_TRUE(stops.contains(control)) << control->metaObject()->className();
     QSignalSpy accepted(shown.get(), &QDialog::accepted);
     QTest::keyClick(shown.get(), Qt::Key_Return);
     EXPECT_EQ(accepted.count(), 1);

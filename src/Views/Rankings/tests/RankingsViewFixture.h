@@ -27,6 +27,17 @@ public:
     QStringList texts;
 };
 
+// The widgets Tab stops at in the sheet, in the order of its focus chain.
+inline QList<QWidget *> tabStops(QWidget *sheet)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget = sheet->nextInFocusChain(); widget && widget != sheet; widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(sheet) && widget->isEnabled())
+            stops.append(widget);
+    }
+    return stops;
+}
+
 // An App Store search reply holding these records in order.
 inline QByteArray searchReply(const QList<QJsonObject> &records)
 {

@@ -6,6 +6,7 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Rankings/RankedAppRow.h"
 #include "Views/Rankings/RankedAppsList.h"
+#include "Views/Rankings/RankedAppParts.h"
 #include "Views/Rankings/TrackTermButton.h"
 
 #include <QSignalSpy>
@@ -74,6 +75,21 @@ TEST_F(TermRankingSheetTest, TrackingClosesAtOnceAndTheTermIsStillAdded)
     }
     settle(50);
     EXPECT_EQ(app->keywords().size(), 1) << "a term tracked already is not added twice";
+}
+
+TEST_F(TermRankingSheetTest, TabReachesTheButtonsAndTheRows)
+{
+    auto shown = sheet();
+    ASSERT_TRUE(waitUntil([&] { return !shown->list()->isLoading(); }));
+    const QList<QWidget *> stops = Testing::tabStops(shown.get());
+    EXPECT_TRUE(stops.contains(shown->doneButton()));
+    EXPECT_TRUE(stops.contains(shown->trackButton()->button()));
+    for (RankedAppRow *row : shown->list()->rows()) {
+        EXPECT_TRUE(stops.contains(row)) << "the row opens its profile from the keyboard";
+        if (!row->isOwnApp()) {
+            EXPECT_TRUE(stops.contains(row->trackButton()));
+        }
+    }
 }
 
 TEST_F(TermRankingSheetTest, DoneAndEscapeCloseWithoutTracking)
