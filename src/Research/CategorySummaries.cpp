@@ -3,6 +3,7 @@
 #include "Research/ChartStore.h"
 #include "Research/InAppPurchases.h"
 #include "Research/Monetization.h"
+#include "Research/MonetizationCache.h"
 #include "Research/ReviewMining.h"
 #include "Research/ReviewRates.h"
 
@@ -29,23 +30,10 @@ namespace {
 using Services::CategorySummary;
 using Section = Services::DerivedCache::Section;
 
-constexpr double iapMaxAge = 604800;
-constexpr double iapMissMaxAge = 86400;
-constexpr double reviewVelocityMaxAge = 604800;
 constexpr double fallbackDownloadsPerReview = 1500;
 constexpr double subscriptionConversion = 0.03;
 constexpr double purchaseConversion = 0.025;
 constexpr int daysPerMonth = 30;
-
-QString iapKey(const QString &cc, qint64 trackId)
-{
-    return QStringLiteral("iap|") + cc + QLatin1Char('|') + QString::number(trackId);
-}
-
-QString velocityKey(const QString &cc, qint64 trackId)
-{
-    return QStringLiteral("rev|") + cc + QLatin1Char('|') + QString::number(trackId);
-}
 
 bool namesSubscription(const Model::AppStoreApp &app)
 {
@@ -317,9 +305,7 @@ QCoro::Task<QHash<qint64, double>> MarketStore::collectPurchasePrices(QList<Mode
     Support::TaskGroup<Priced> group;
     for (const Model::AppStoreApp &app : std::as_const(sample)) {
         std::optional<QList<IAPItem>> items;
-        if (const auto stored = m_store.derivedCache().freshDecoded<AppIAPInfo>(
-                Section::iap, iapKey(cc, app.trackId), iapMaxAge,
-                [](const QJsonValue &value) { return AppIAPInfo::fromJson(value.toObject()); }))
+        if (const auto stored = MonetizationCache::iap(m_store.derivedCache(), MonetizationCache::iapKey(cc, app.trackId)))
             items = stored->items;
         group.add(medianPurchasePrice(m_summarySources.cache, app.trackId, cc, std::move(items)));
     }
@@ -337,10 +323,9 @@ QCoro::Task<QHash<qint64, double>> MarketStore::collectPurchasePrices(QList<Mode
 
 QCoro::Task<std::optional<double>> MarketStore::loadReviewVelocity(Model::AppStoreApp app, QString cc)
 {
-    const QString key = velocityKey(cc, app.trackId);
-    const std::optional<QJsonValue> stored = m_store.derivedCache().freshValue(Section::reviewVelocity, key, reviewVelocityMaxAge);
-    if (stored && stored->isDouble())
-        co_return stored->toDouble();
+    const QString key = MonetizationCache::reviewKey(cc, app.trackId);
+    if (const std::optional<double> stored = MonetizationCache::velocity(m_store.derivedCache(), key))
+        co_return *stored;
     QPointer<MarketStore> self(this);
     Services::AppStoreClient *client = m_summarySources.appStore;
     auto first = client->fetchCustomerReviews(app.trackId, cc, 1);
@@ -350,10 +335,8 @@ QCoro::Task<std::optional<double>> MarketStore::loadReviewVelocity(Model::AppSto
     auto second = client->fetchCustomerReviews(app.trackId, cc, 2);
     reviews += co_await second;
     const double velocity = MinedReviews::velocityOf(reviews);
-    if (self) {
-        m_store.derivedCache().setEntry(Section::reviewVelocity, key, velocity);
-        m_store.derivedCache().scheduleSave();
-    }
+    if (self)
+        MonetizationCache::storeVelocity(m_store.derivedCache(), key, velocity);
     co_return velocity;
 }
 
@@ -374,27 +357,16 @@ QCoro::Task<> MarketStore::probeCatalogPurchases(QPointer<MarketStore> self, Cat
     for (const Model::AppStoreApp &app : std::as_const(apps)) {
         if (self && self->m_catalogProbes.value(key) != id)
             break;
-        const QString iap = iapKey(cc, app.trackId);
-        if (self) {
-            const std::optional<QJsonValue> miss = self->m_store.derivedCache().freshValue(Section::iapMiss, iap, iapMissMaxAge);
-            if (miss && miss->toBool())
-                continue;
-        }
+        if (self && MonetizationCache::isRecentMiss(self->m_store.derivedCache(), MonetizationCache::iapKey(cc, app.trackId)))
+            continue;
         auto reading = sources.appStore->fetchProductPage(app.trackId, cc, background);
         const std::optional<QString> page = co_await reading;
         const std::optional<AppIAPInfo> info = page ? readInAppPurchases(*page) : std::nullopt;
-        if (!info) {
-            if (self) {
-                self->m_store.derivedCache().setEntry(Section::iapMiss, iap, true);
-                self->m_store.derivedCache().scheduleSave();
-            }
+        if (self)
+            MonetizationCache::recordProbe(self->m_store.derivedCache(), cc, app.trackId, info);
+        if (!info)
             continue;
-        }
         const std::optional<QString> subtitle = Services::AppStoreClient::fetchSubtitle(*page);
-        if (self) {
-            self->m_store.derivedCache().setEntry(Section::iap, iap, info->toJson());
-            self->m_store.derivedCache().scheduleSave();
-        }
         if (sources.cache->isAvailable() && app.trackId > 0) {
             try {
                 auto posting = sources.cache->signedPost("POST", QStringLiteral("/api/cache/apps"),

@@ -18,16 +18,24 @@ namespace {
 // The whole store's charts, in the order the market screens show them.
 constexpr Model::ChartFeed storeCharts[] = {Model::ChartFeed::free, Model::ChartFeed::paid, Model::ChartFeed::grossing};
 
+// Work ahead of need: the user's own requests go first at the App Store's pacers. The warm-ups stop
+// between their loads; a chart read once begun runs to its end (it reports no failure).
+Support::FetchContext ahead()
+{
+    return Support::FetchContext{}.background();
+}
+
 } // namespace
 
 QCoro::Task<> MarketStore::warmMarket(bool force, Support::CancelToken cancel)
 {
     QPointer<MarketStore> self(this);
+
     for (const Model::ChartFeed feed : storeCharts) {
         if (cancel.isCancelled())
             co_return;
         if (ChartStore *charts = m_summarySources.charts) {
-            auto loading = charts->topChart(feed, 0, force, 0);
+            auto loading = charts->topChart(feed, 0, force, 0, std::nullopt, ahead());
             co_await loading;
             if (!self)
                 co_return;
@@ -76,7 +84,8 @@ QCoro::Task<> MarketStore::warmTrackedCategories(bool force, Support::CancelToke
                                         [&name](const Model::AppGenre &entry) { return entry.name == name; });
         // A genre the market table does not list has no chart to warm, only its terms.
         if (genre != table.cend() && m_summarySources.charts) {
-            auto charting = m_summarySources.charts->topChart(Model::ChartFeed::grossing, genre->id, force, 100);
+            auto charting = m_summarySources.charts->topChart(Model::ChartFeed::grossing, genre->id, force, 100,
+                                                              std::nullopt, ahead());
             co_await charting;
             if (!self)
                 co_return;

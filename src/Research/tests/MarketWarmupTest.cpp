@@ -4,8 +4,15 @@
 
 #include "DiscoveryFixtures.h"
 
+#include "Services/HintsCache.h"
 #include "Store/tests/StoreFixture.h"
+#include "Support/ManualClock.h"
 #include "Support/testing/SyncWait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <algorithm>
 
 using namespace Velmora;
 using namespace Velmora::Research;
@@ -158,4 +165,39 @@ TEST_F(MarketWarmupTest, ACancelledWarmUpStopsBeforeItsNextLoad)
     Support::syncWait(market->warmTrackedCategories(false, source.token()));
     EXPECT_TRUE(chartRequests().isEmpty());
     EXPECT_TRUE(explored.isEmpty());
+}
+
+TEST_F(MarketWarmupTest, TheWarmUpsChartsWaitBehindTheUsersRequests)
+{
+    trackGenre(10, 0, QStringLiteral("Games"));
+    market->storeRecentCategories({QStringLiteral("Weather"), QStringLiteral("Music")});
+    // A client whose pacers keep real spacing on a clock the test moves, so the later charts queue.
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    ChartStore pacedCharts(*store, paced);
+    MarketStore pacedMarket(*store, sources(), CategorySummarySources{&pacedCharts, &paced, &cacheClient, rates.get()});
+
+    bool done = false;
+    auto warming = [&]() -> QCoro::Task<> {
+        auto work = pacedMarket.warmTrackedCategories(false);
+        co_await work;
+        done = true;
+    }();
+    int userWaits = 0;
+    int backgroundWaits = 0;
+    QDeadlineTimer deadline(30'000);
+    while (!done && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int user = paced.chartsPacer().waiting(Support::FetchPriority::user);
+        const int background = paced.chartsPacer().waiting(Support::FetchPriority::background);
+        userWaits = std::max(userWaits, user);
+        backgroundWaits = std::max(backgroundWaits, background);
+        if (user + background > 0) // time moves only for a request held at the pacer
+            pacerClock->advance(Services::AppStoreClient::chartsSpacing);
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(chartRequests().size(), 3) << "Games, Weather and Music";
+    EXPECT_GT(backgroundWaits, 0);
+    EXPECT_EQ(userWaits, 0);
 }
