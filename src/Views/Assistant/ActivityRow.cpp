@@ -8,6 +8,8 @@
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
+#include "Store/AppStore.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -28,8 +30,9 @@ QString colourStyle(const QColor &colour)
 
 } // namespace
 
-ActivityRow::ActivityRow(const Assistant::AgentActivityEntry &activity, bool isAdsTool, QWidget *parent)
-    : QWidget(parent), m_isAdsTool(isAdsTool)
+ActivityRow::ActivityRow(const Assistant::AgentActivityEntry &activity, bool isAdsTool, Store::AppStore *store,
+                         QWidget *parent)
+    : QWidget(parent), m_isAdsTool(isAdsTool), m_store(store)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +130,7 @@ void ActivityRow::setActivity(const Assistant::AgentActivityEntry &activity)
 
     if (activity.widget && !m_widgetView) {
         // The widget arrives once, with the call's result; it sits between the card and the buttons.
-        m_widgetView = new AgentWidgetView(*activity.widget);
+        m_widgetView = new AgentWidgetView(*activity.widget, m_store.data());
         m_below->insertWidget(m_card ? 1 : 0, m_widgetView);
         m_widgetView->setVisible(m_showsWidget);
     }

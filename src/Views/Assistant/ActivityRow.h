@@ -23,7 +23,9 @@ class ActivityRow final : public QWidget
     Q_DISABLE_COPY_MOVE(ActivityRow)
 
 public:
-    ActivityRow(const Assistant::AgentActivityEntry &activity, bool isAdsTool, QWidget *parent = nullptr);
+    // `store`, when given, is handed to the result widget (a term list tracks its terms through it).
+    ActivityRow(const Assistant::AgentActivityEntry &activity, bool isAdsTool, Store::AppStore *store = nullptr,
+                QWidget *parent = nullptr);
 
     void setActivity(const Assistant::AgentActivityEntry &activity);
 
@@ -52,6 +54,7 @@ private:
 
     Assistant::AgentActivityEntry m_activity;
     bool m_isAdsTool;
+    QPointer<Store::AppStore> m_store;
     QWidget *m_iconBox;
     MiniSpinner *m_spinner;
     QLabel *m_icon;

@@ -68,7 +68,7 @@ QColor noticeTint(AgentNoticeEntry::Kind kind, const QPalette &palette)
 
 } // namespace
 
-AgentEntryView::AgentEntryView(const AgentEntry &entry, bool isAdsTool, QWidget *parent)
+AgentEntryView::AgentEntryView(const AgentEntry &entry, bool isAdsTool, Store::AppStore *store, QWidget *parent)
     : QWidget(parent), m_id(Assistant::entryId(entry))
 {
     if (const auto *user = std::get_if<AgentUserEntry>(&entry))
@@ -78,7 +78,7 @@ AgentEntryView::AgentEntryView(const AgentEntry &entry, bool isAdsTool, QWidget 
     else if (const auto *notice = std::get_if<AgentNoticeEntry>(&entry))
         buildNotice(*notice);
     else if (const auto *activity = std::get_if<AgentActivityEntry>(&entry))
-        buildActivity(*activity, isAdsTool);
+        buildActivity(*activity, isAdsTool, store);
     setEntry(entry, false);
 }
 
@@ -151,11 +151,11 @@ void AgentEntryView::buildNotice(const AgentNoticeEntry &entry)
     row->addLayout(stack, 1);
 }
 
-void AgentEntryView::buildActivity(const AgentActivityEntry &entry, bool isAdsTool)
+void AgentEntryView::buildActivity(const AgentActivityEntry &entry, bool isAdsTool, Store::AppStore *store)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_activity = new ActivityRow(entry, isAdsTool);
+    m_activity = new ActivityRow(entry, isAdsTool, store);
     layout->addWidget(m_activity);
     connect(m_activity, &ActivityRow::approveRequested, this, &AgentEntryView::approveRequested);
     connect(m_activity, &ActivityRow::declineRequested, this, &AgentEntryView::declineRequested);

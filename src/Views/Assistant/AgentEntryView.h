@@ -7,6 +7,10 @@
 class QLabel;
 class QPushButton;
 
+namespace Velmora::Store {
+class AppStore;
+}
+
 namespace Velmora::Views {
 
 class ActivityRow;
@@ -20,7 +24,8 @@ class AgentEntryView final : public QWidget
     Q_DISABLE_COPY_MOVE(AgentEntryView)
 
 public:
-    AgentEntryView(const Assistant::AgentEntry &entry, bool isAdsTool, QWidget *parent = nullptr);
+    AgentEntryView(const Assistant::AgentEntry &entry, bool isAdsTool, Store::AppStore *store = nullptr,
+                   QWidget *parent = nullptr);
 
     QUuid entryId() const { return m_id; }
     // The same entry, changed; isRunning decides whether a failure offers "Try again".
@@ -41,7 +46,7 @@ private:
     void buildUser(const Assistant::AgentUserEntry &entry);
     void buildReply();
     void buildNotice(const Assistant::AgentNoticeEntry &entry);
-    void buildActivity(const Assistant::AgentActivityEntry &entry, bool isAdsTool);
+    void buildActivity(const Assistant::AgentActivityEntry &entry, bool isAdsTool, Store::AppStore *store);
 
     QUuid m_id;
     MarkdownView *m_markdown = nullptr;

@@ -8,9 +8,16 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
+#include "Views/Rankings/TrackTermButton.h"
+
+#include "Model/ModelContext.h"
+#include "Model/TrackedApp.h"
+#include "Store/AppStore.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Velmora::Views {
 
@@ -86,7 +93,7 @@ QWidget *keywordRow(const AgentKeywordCell &cell)
     return row;
 }
 
-QWidget *termRow(const AgentTermCell &cell)
+QWidget *termRow(const AgentTermCell &cell, TrackTermButton *track)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
@@ -115,6 +122,8 @@ QWidget *termRow(const AgentTermCell &cell)
         difficulty->setToolTip(QObject::tr("Difficulty, higher is harder"));
         line->addWidget(difficulty);
     }
+    if (track)
+        line->addWidget(track);
     return row;
 }
 
@@ -184,13 +193,60 @@ KeywordWidget::KeywordWidget(const QList<AgentKeywordCell> &rows, QWidget *paren
     column->addWidget(m_list);
 }
 
-TermWidget::TermWidget(const AgentTermTable &table, QWidget *parent) : QWidget(parent)
+TermWidget::TermWidget(const AgentTermTable &table, Store::AppStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_appId(table.appId)
 {
     QVBoxLayout *column = bareColumn(this);
     const QList<AgentTermCell> rows = table.rows;
-    m_list = new AgentFoldingList(int(rows.size()), AgentRowLimit::terms, [rows](int i) { return termRow(rows.at(i)); },
-                                  false);
+    m_list = new AgentFoldingList(int(rows.size()), AgentRowLimit::terms,
+                                  [this, rows](int i) { return makeRow(rows.at(i)); }, false);
     column->addWidget(m_list);
+    if (m_store)
+        connect(m_store, &Store::AppStore::selectedAppChanged, this, &TermWidget::retarget);
+}
+
+QList<TrackTermButton *> TermWidget::trackButtons() const
+{
+    QList<TrackTermButton *> buttons;
+    for (const QPointer<TrackTermButton> &button : m_buttons) {
+        if (button)
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+Model::TrackedApp *TermWidget::targetApp(Store::AppStore &store, std::optional<qint64> appId)
+{
+    Model::TrackedApp *selected = store.selectedApp();
+    if (!appId || (selected && selected->trackId() == *appId))
+        return selected;
+    const QList<Model::TrackedApp *> apps = store.modelContext().fetchAllApps();
+    const auto found = std::find_if(apps.cbegin(), apps.cend(),
+                                    [&appId](const Model::TrackedApp *app) { return app->trackId() == *appId; });
+    return found != apps.cend() ? *found : selected;
+}
+
+QWidget *TermWidget::makeRow(const AgentTermCell &cell)
+{
+    TrackTermButton *track = nullptr;
+    if (m_store) {
+        Model::TrackedApp *target = targetApp(*m_store, m_appId);
+        track = new TrackTermButton(*m_store, cell.term, target, TrackTermButton::Style::icon);
+        track->setHovering(true);
+        track->setControlWidth(18);
+        track->setVisible(target != nullptr);
+        m_buttons.append(track);
+    }
+    return termRow(cell, track);
+}
+
+void TermWidget::retarget()
+{
+    Model::TrackedApp *target = targetApp(*m_store, m_appId);
+    for (TrackTermButton *button : trackButtons()) {
+        button->setTerm(button->term(), target, std::nullopt);
+        button->setVisible(target != nullptr);
+    }
 }
 
 AppWidget::AppWidget(const QList<AgentAppCell> &rows, QWidget *parent) : QWidget(parent)

@@ -131,7 +131,7 @@ AgentEntryView *AgentPanel::makeRow(const QUuid &id, int index)
     bool isAds = false;
     if (const auto *activity = std::get_if<AgentActivityEntry>(&entry))
         isAds = m_sources.isAdsTool && m_sources.isAdsTool(activity->tool);
-    auto *view = new AgentEntryView(entry, isAds);
+    auto *view = new AgentEntryView(entry, isAds, &m_sources.workspace.store);
     ++m_rowsBuilt;
     connect(view, &AgentEntryView::retryRequested, this, [this] { m_session.retry(); });
     connect(view, &AgentEntryView::approveRequested, this, [this](const QUuid &entryId) { m_session.approve(entryId); });

@@ -45,11 +45,11 @@ std::optional<QString> AgentWidgetView::cardTitle(const AgentWidget &widget)
                       widget);
 }
 
-AgentWidgetView::AgentWidgetView(const AgentWidget &widget, QWidget *parent) : QWidget(parent)
+AgentWidgetView::AgentWidgetView(const AgentWidget &widget, Store::AppStore *store, QWidget *parent) : QWidget(parent)
 {
     m_content = std::visit(Overloaded{
                                [](const AgentKeywordTable &table) -> QWidget * { return new KeywordWidget(table.rows); },
-                               [](const AgentTermTable &table) -> QWidget * { return new TermWidget(table); },
+                               [store](const AgentTermTable &table) -> QWidget * { return new TermWidget(table, store); },
                                [](const AgentAppTable &table) -> QWidget * { return new AppWidget(table.rows); },
                                [](const QList<AgentMetricCell> &cells) -> QWidget * { return new MetricWidget(cells); },
                                [](const AgentHistorySeries &series) -> QWidget * { return new HistoryWidget(series.points); },
