@@ -164,7 +164,8 @@ TEST_F(AgentSSETest, SilenceLongerThanTheTimeOutEndsTheStreamWithATimeOut)
     Support::FakeReply reply = sseReply({"data: {\"n\":1}\n\n", "data: {\"n\":2}\n\n"});
     reply.parts[1].delayBefore = 30s;
     server.route("POST", QStringLiteral("/v1/messages"), reply);
-    AgentSSE sse(request(200ms), LLMProvider::anthropic, testKey, {}, http);
+    // Long enough for the first event to arrive on a busy machine; the silence after it is far longer.
+    AgentSSE sse(request(2s), LLMProvider::anthropic, testKey, {}, http);
     const Read read = readAll(sse);
     EXPECT_EQ(read.objects.size(), 1);
     EXPECT_EQ(read.networkError, Support::HttpError::Kind::timeout);
