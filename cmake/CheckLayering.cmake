@@ -33,8 +33,9 @@ set(tier_App 9)
 # Libraries of one tier may not include each other unless named here (includer>included). The
 # assistant's tool kit reuses the MCP bridge's read tools and rows rather than copying them; the
 # ranking screens reuse the keyword views' buttons and labels; the assistant's term lists track their
-# terms with the ranking screens' track button.
-set(allowed_sideways "Listing>Research;Assistant>MCP;Views/Rankings>Views/Keywords;Views/Assistant>Views/Rankings")
+# terms with the ranking screens' track button; the trending screens reuse the ranking rows, sheets and
+# track buttons and the keyword views' labels.
+set(allowed_sideways "Listing>Research;Assistant>MCP;Views/Rankings>Views/Keywords;Views/Assistant>Views/Rankings;Views/Trending>Views/Rankings;Views/Trending>Views/Keywords")
 # The first tier whose files may use Qt Widgets.
 set(widgets_tier 6)
 

@@ -12,6 +12,7 @@
 #include "Views/Kit/Symbols.h"
 #include "Views/Rankings/RankingForView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
+#include "Views/Trending/TrendingView.h"
 
 #include <QAction>
 #include <QEvent>
@@ -136,13 +137,16 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     m_workspace->table()->setTermSheetFactory([stores](Model::Keyword *keyword, QWidget *parent) -> QDialog * {
         return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
     });
-    // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key, as the
-    // workspace keeps a page while its app stays.
+    // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key and
+    // "Trending" on the app's key, as the workspace keeps a page while its app stays.
     const auto openKeyword = actions.onOpenKeyword;
-    m_workspace->setPageFactory([stores, openKeyword](Views::KeywordWorkspace::Page page, Model::TrackedApp *app,
-                                                      QWidget *parent) -> QWidget * {
+    const std::shared_ptr<Store::KeywordClipboard> clipboard = m_clipboard;
+    m_workspace->setPageFactory([stores, openKeyword, clipboard](Views::KeywordWorkspace::Page page,
+                                                                 Model::TrackedApp *app, QWidget *parent) -> QWidget * {
         if (page == Views::KeywordWorkspace::Page::ranking)
             return new Views::RankingForView(*stores, app, openKeyword, parent);
+        if (page == Views::KeywordWorkspace::Page::trending)
+            return new Views::TrendingView(*stores, clipboard, app, parent);
         return nullptr;
     });
     if (adsScreens) {

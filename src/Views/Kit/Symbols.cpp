@@ -53,6 +53,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("person.2"), QStringLiteral("people")},
         {QStringLiteral("bolt.fill"), QStringLiteral("lightning-fill")},
         {QStringLiteral("flame.fill"), QStringLiteral("fire")},
+        {QStringLiteral("flame"), QStringLiteral("fire")},
+        {QStringLiteral("scope"), QStringLiteral("bullseye")},
         {QStringLiteral("crown.fill"), QStringLiteral("trophy-fill")},
         {QStringLiteral("link"), QStringLiteral("link-45deg")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("box-arrow-up")},
