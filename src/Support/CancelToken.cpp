@@ -88,9 +88,12 @@ CancelSource::CancelSource() : m_state(std::make_shared<detail::CancelState>()) 
 
 void CancelSource::cancel()
 {
+    // A callback may resume work that destroys this source (its owner finishing); the state stays
+    // alive until the last callback has run.
+    const std::shared_ptr<detail::CancelState> state = m_state;
     {
-        QMutexLocker lock(&m_state->mutex);
-        if (m_state->cancelled.exchange(true, std::memory_order_acq_rel))
+        QMutexLocker lock(&state->mutex);
+        if (state->cancelled.exchange(true, std::memory_order_acq_rel))
             return;
     }
     // One at a time, taken out under the lock: a callback may resume a coroutine that drops other
@@ -98,12 +101,12 @@ void CancelSource::cancel()
     for (;;) {
         std::function<void()> callback;
         {
-            QMutexLocker lock(&m_state->mutex);
-            if (m_state->callbacks.empty())
+            QMutexLocker lock(&state->mutex);
+            if (state->callbacks.empty())
                 return;
-            auto first = m_state->callbacks.begin();
+            auto first = state->callbacks.begin();
             callback = std::move(first->second);
-            m_state->callbacks.erase(first);
+            state->callbacks.erase(first);
         }
         callback();
     }

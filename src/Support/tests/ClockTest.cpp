@@ -236,6 +236,22 @@ TEST(CancelToken, CallbacksRunOnceAndDroppedRegistrationsNever)
     EXPECT_EQ(ranAfterDrop, 0);
 }
 
+TEST(CancelToken, ACallbackMayDestroyTheSourceBeingCancelled)
+{
+    // As when cancelled work finishes and its owner drops the source: the other callbacks still run.
+    auto source = std::make_unique<CancelSource>();
+    int ran = 0;
+    auto first = source->token().onCancel([&source, &ran] {
+        ++ran;
+        source.reset();
+    });
+    auto second = source->token().onCancel([&ran] { ++ran; });
+    CancelSource *cancelling = source.get();
+    cancelling->cancel();
+    EXPECT_FALSE(source);
+    EXPECT_EQ(ran, 2);
+}
+
 TEST(FetchContext, BackgroundKeepsTheCancellation)
 {
     CancelSource source;
