@@ -47,6 +47,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("trash"), QStringLiteral("trash")},
         {QStringLiteral("gearshape"), QStringLiteral("gear")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("exclamation-triangle-fill")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("exclamation-triangle")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("question-circle")},
         {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("calendar"), QStringLiteral("calendar")},

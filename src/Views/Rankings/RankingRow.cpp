@@ -118,6 +118,8 @@ RankingRow::RankingRow(Store::Workspace &workspace, std::function<void(const Mod
     row->addWidget(cell(m_revenue, RankingColumns::revenue, Qt::AlignLeft, this));
 
     m_topApps = new QWidget(this);
+    // The top apps give way (clipped) in a narrow window rather than squeezing the fixed columns.
+    m_topApps->setMinimumWidth(1);
     auto *topApps = new QHBoxLayout(m_topApps);
     topApps->setContentsMargins(0, 0, 0, 0);
     m_dash = new ThemedLabel(QStringLiteral("–"), 12, QFont::Normal, PaletteRole::tertiary, m_topApps);

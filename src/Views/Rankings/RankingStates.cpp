@@ -126,7 +126,7 @@ void ScanningState::setState(int checked, int total, const std::optional<QString
                              const std::optional<QString> &stage)
 {
     m_title->setText(titleText(total, queued, stage));
-    m_message->setText(messageText(queued.has_value()));
+    setBodyText(m_message, messageText(queued.has_value()));
     const bool progress = showsProgress(total, queued.has_value());
     m_bar->parentWidget()->setVisible(progress);
     if (progress) {
@@ -164,7 +164,7 @@ void EmptyRankingState::setContent(const QString &symbol, const QString &title, 
         m_symbolName = symbol;
     }
     m_title->setText(title);
-    m_message->setText(message);
+    setBodyText(m_message, message);
     // One pill, re-titled: this may run from the pill's own click.
     m_run = action ? action->run : std::function<void()>();
     if (action && !m_action) {

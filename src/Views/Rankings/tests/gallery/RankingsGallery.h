@@ -20,6 +20,10 @@
 #include <functional>
 #include <memory>
 
+namespace Velmora::Demo {
+class FakeAppStoreServer;
+}
+
 namespace Velmora::Views::Gallery {
 
 struct Context
@@ -44,12 +48,39 @@ struct Registration
 bool save(QWidget *widget, const Context &context, const QString &name);
 // Runs the event loop for `ms` milliseconds.
 void settle(int ms = 300);
+// Runs the event loop until `done` holds, for at most `limitMs` milliseconds; whether it holds.
+bool settleUntil(const std::function<bool()> &done, int limitMs = 60000);
 // A square gradient icon written to the scratch folder; returns its file URL (icon views load it).
 QString makeIcon(const Context &context, const QString &name, QColor from, QColor to);
 
-// A workspace on a temporary SQLite file with every store of the application around it; the App
-// Store and the cache service are fakes on this machine with no routes (every read fails at once).
-using Workspace = Testing::KeywordWorkspaceData;
+// A workspace on a temporary SQLite file with every store of the application around it. The App
+// Store and the cache service are fakes on this machine: with no routes (every read fails at once),
+// or the demo's invented App Store after serveDemoStore(). Waits let the event loop run (loops that
+// pause between passes do not spin), while no real time passes for them.
+class Workspace final : public Testing::KeywordWorkspaceData
+{
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
+    // Points the stores made after it at the demo's App Store (search, lookup, hints, reviews,
+    // charts, product pages and icons); its own app is Demo::FakeAppStoreCatalog::demoAppId.
+    void serveDemoStore();
+    Store::AppStore &makeStore();
+    Store::Workspace &makeWorkspace()
+    {
+        makeStore();
+        return stores();
+    }
+
+private:
+    std::shared_ptr<Support::Clock> m_storeClock;
+    std::unique_ptr<Demo::FakeAppStoreServer> m_demo;
+    std::unique_ptr<Services::AppStoreClient> m_demoClient;
+};
+
 std::unique_ptr<Workspace> makeWorkspace();
 
 } // namespace Velmora::Views::Gallery

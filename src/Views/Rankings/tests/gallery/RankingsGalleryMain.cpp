@@ -1,9 +1,13 @@
 #include "RankingsGallery.h"
 
+#include "FakeAppStoreServer.h"
+#include "YieldingClock.h"
+#include "Store/AppleAdsSignals.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
@@ -65,6 +69,54 @@ QString makeIcon(const Context &context, const QString &name, QColor from, QColo
     const QString path = context.scratchDir + QLatin1Char('/') + name + QStringLiteral(".png");
     image.save(path);
     return QUrl::fromLocalFile(path).toString();
+}
+
+bool settleUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        settle(5);
+    return done();
+}
+
+Workspace::Workspace() : m_storeClock(std::make_shared<Testing::YieldingClock>()) {}
+
+Workspace::~Workspace()
+{
+    // The stores go before the demo server and its client.
+    testWorkspace.reset();
+    store.reset();
+}
+
+void Workspace::serveDemoStore()
+{
+    m_demo = std::make_unique<Demo::FakeAppStoreServer>();
+    QString error;
+    if (!m_demo->listen({}, &error)) {
+        std::printf("the demo App Store could not listen: %s\n", qPrintable(error));
+        m_demo.reset();
+        return;
+    }
+    m_demoClient = std::make_unique<Services::AppStoreClient>(
+        http, pacingClock, Services::AppStoreEndpoints::allAt(m_demo->baseUrl()), std::make_shared<Services::HintsCache>());
+}
+
+Store::AppStore &Workspace::makeStore()
+{
+    testWorkspace.reset();
+    store.reset();
+    Services::AppStoreClient *client = m_demoClient ? m_demoClient.get() : &appStoreClient;
+    Store::AppStoreEnvironment env;
+    env.clock = m_storeClock;
+    env.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
+    env.appStoreClient = client;
+    env.cacheClient = &cacheClient;
+    env.capture = [](const QString &, const Model::AnalyticsProperties &) {};
+    store = std::make_unique<Store::AppStore>(context(), *settings, std::make_shared<Store::AppleAdsSignals>(), env);
+    testWorkspace = std::make_unique<Testing::TestWorkspace>(
+        *store, Testing::TestWorkspace::Parts{client, &cacheClient, nullptr, nullptr, defaults});
+    return *store;
 }
 
 std::unique_ptr<Workspace> makeWorkspace()
