@@ -5,6 +5,7 @@
 #include "Views/Kit/Typography.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -34,6 +35,7 @@ SelectableKeywordRow::SelectableKeywordRow(const QString &text, std::optional<QS
     setFixedHeight(qCeil(2 * vPadding + lineHeight));
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(text);
 }
 
@@ -101,6 +103,18 @@ void SelectableKeywordRow::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void SelectableKeywordRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_onToggle) {
+        event->accept();
+        // As with a click, the callback may delete the row.
+        const std::function<void()> onToggle = m_onToggle;
+        onToggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void SelectableKeywordRow::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
@@ -122,6 +136,11 @@ void SelectableKeywordRow::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     if (m_hovering)
         p.fillRect(rect(), Palette::withOpacity(Palette::primary(pal), 0.04));
+    if (hasFocus()) {
+        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+    }
 
     const QRectF line(hPadding, vPadding, width() - 2 * hPadding, lineHeight);
     Symbols::draw(p, QRectF(line.left(), line.top(), circle, line.height()),

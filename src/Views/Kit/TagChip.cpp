@@ -4,6 +4,7 @@
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +26,10 @@ TagChip::TagChip(const QString &tag, ThemeColor color, bool removable, std::func
 {
     setFixedSize(sizeHint());
     setToolTip(QString());
+    setAccessibleName(tag);
+    // Only a chip that can be removed is a control.
+    if (removable)
+        setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize TagChip::sizeHint() const
@@ -56,6 +61,19 @@ void TagChip::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void TagChip::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_removable && m_onRemove && (key == Qt::Key_Space || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+        event->accept();
+        // As with a click, the callback may delete the chip.
+        const std::function<void()> onRemove = m_onRemove;
+        onRemove();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TagChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -72,6 +90,12 @@ void TagChip::paintEvent(QPaintEvent *)
     if (m_removable)
         Symbols::draw(p, QRectF(hPadding + textWidth + spacing, 0, xmark, height()), QStringLiteral("xmark"), xmark,
                       colour);
+    if (hasFocus()) {
+        p.setPen(QPen(Palette::withOpacity(colour, 0.7), 1));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = capsule.adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 } // namespace Velmora::Views

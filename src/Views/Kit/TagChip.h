@@ -27,6 +27,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Space, Backspace or Delete removes a removable chip that has the keyboard.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_tag;

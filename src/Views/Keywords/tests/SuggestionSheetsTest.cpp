@@ -322,3 +322,33 @@ TEST_F(SuggestionSheetsTest, AFailedSearchShowsNoNewKeywordsAndASheetClosedMidSe
     EXPECT_EQ(searchedTerms.size(), 3);
     EXPECT_TRUE(keywordTexts().isEmpty());
 }
+
+TEST_F(SuggestionSheetsTest, TabReachesEveryControlOfBothSheetsAndSpaceTicksARow)
+{
+    hold(fiveIdeas);
+    SuggestionsSheet sheet(stores(), app);
+    sheet.show();
+    sheet.toggle(QStringLiteral("focus timer"));
+    QList<QWidget *> chain = tabChain(&sheet);
+    const QList<QWidget *> controls = {sheet.regenerateButton(), sheet.filterField(), sheet.selectAllButton(),
+                                       sheet.cancelButton(), sheet.addButton()};
+    for (QWidget *control : controls)
+        EXPECT_TRUE(chain.contains(control)) << control->metaObject()->className();
+    const QList<Views::SelectableKeywordRow *> rows = sheet.list()->rows();
+    ASSERT_EQ(rows.size(), 5);
+    for (Views::SelectableKeywordRow *row : rows)
+        EXPECT_TRUE(chain.contains(row)) << row->accessibleName().toStdString();
+    pressKey(rows.first(), Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_TRUE(sheet.selected().contains(QStringLiteral("habit tracker")));
+    EXPECT_EQ(sheet.addButton()->text(), QStringLiteral("Add 2 Keywords"));
+
+    TermKeywordsSheet term(stores(), app, QStringLiteral("habit"));
+    term.show();
+    ASSERT_TRUE(waitUntil([&] { return !term.isLoading(); }));
+    term.toggle(term.keywords().first().text);
+    chain = tabChain(&term);
+    for (QWidget *control : QList<QWidget *>{term.closeButton(), term.cancelButton(), term.addButton()})
+        EXPECT_TRUE(chain.contains(control)) << control->metaObject()->className();
+    ASSERT_FALSE(term.list()->rows().isEmpty());
+    EXPECT_TRUE(chain.contains(term.list()->rows().last()));
+}

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -41,6 +43,18 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return true;
+    }
+
+    // The enabled controls Tab reaches in the window, in focus-chain order.
+    static QList<QWidget *> tabChain(QWidget *window)
+    {
+        QCoreApplication::sendPostedEvents();
+        QList<QWidget *> chain;
+        for (QWidget *widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+            if (widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+                chain.append(widget);
+        }
+        return chain;
     }
 
 private:

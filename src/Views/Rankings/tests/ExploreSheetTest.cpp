@@ -249,3 +249,21 @@ TEST_F(ExploreSheetTest, EscapeClosesAndAnExplorationOutlivingItsSheetWritesNoth
     EXPECT_EQ(again.resultsView(), ExploreSheet::Results::start);
     EXPECT_TRUE(again.seedField()->text().isEmpty());
 }
+
+TEST_F(ExploreSheetTest, TabReachesEveryControlAndAChipGoesWithItsKey)
+{
+    ExploreSheet sheet(stores(), explorationOf(script));
+    sheet.show();
+    sheet.addCategory(QStringLiteral("Games"));
+    const QList<QWidget *> chain = tabChain(&sheet);
+    EXPECT_TRUE(chain.contains(sheet.seedField()));
+    EXPECT_TRUE(chain.contains(sheet.categoryMenuButton()));
+    TagChip *chip = nullptr;
+    for (QWidget *widget : chain)
+        chip = chip ? chip : qobject_cast<TagChip *>(widget);
+    ASSERT_NE(chip, nullptr) << "the chosen category's chip";
+    sheet.seedField()->setText(QStringLiteral("movies"));
+    EXPECT_TRUE(tabChain(&sheet).contains(sheet.exploreButton()));
+    press(chip, Qt::Key_Space);
+    EXPECT_TRUE(sheet.categories().isEmpty());
+}

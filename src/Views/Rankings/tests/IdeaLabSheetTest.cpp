@@ -354,3 +354,19 @@ TEST_F(IdeaLabSheetTest, TheWorkspaceAnalysisWithoutAModelReportsNoComponents)
         saysSo = saysSo || label->text().startsWith(QStringLiteral("The model couldn't split this idea"));
     EXPECT_TRUE(saysSo);
 }
+
+TEST_F(IdeaLabSheetTest, TabReachesEveryControlOfTheFormAndTheReport)
+{
+    IdeaLabSheet sheet(stores(), analysisOf(script));
+    sheet.show();
+    fill(sheet);
+    QList<QWidget *> chain = tabChain(&sheet);
+    for (QWidget *control : QList<QWidget *>{sheet.nameField(), sheet.descriptionEditor(), sheet.analyzeButton()})
+        EXPECT_TRUE(chain.contains(control)) << control->metaObject()->className();
+    script->report = reportOf(true, {}, {}, 0);
+    sheet.runAnalysis();
+    script->gate.fire();
+    chain = tabChain(&sheet);
+    EXPECT_TRUE(chain.contains(sheet.startOverButton()));
+    EXPECT_TRUE(chain.contains(sheet.createButton()));
+}
