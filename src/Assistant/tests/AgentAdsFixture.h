@@ -94,11 +94,7 @@ protected:
         campaignStore = std::make_unique<SearchAds::ASACampaignStore>(*asa);
         Support::syncWait(asa->connect());
         ASSERT_EQ(asa->state(), SearchAds::ASAStore::ConnectionState::connected());
-        const Store::Workspace &base = *stores->workspace;
-        adsWorkspace = std::make_unique<Store::Workspace>(
-            Store::Workspace{base.store, *asa, *campaignStore, base.suggestions, base.monetization, base.charts,
-                             base.rankingScans, base.competitors, base.trending, base.market, base.space,
-                             base.listing, base.appStoreClient});
+        adsWorkspace = std::make_unique<Store::Workspace>(stores->withAds(*asa, *campaignStore));
         kit = std::make_unique<AgentToolKit>(*adsWorkspace, caches, relayClock);
         ads.server.clearRequests();
     }

@@ -301,10 +301,7 @@ TEST_F(AgentAdsProposalsTest, MoneyIsCheckedBeforeAnythingIsRead)
         const QByteArray given = c.value ? QByteArray(c.value) : QByteArray();
         // A new store each time: a refusal must come before the campaign list is read.
         campaignStore = std::make_unique<SearchAds::ASACampaignStore>(*asa);
-        adsWorkspace = std::make_unique<Store::Workspace>(Store::Workspace{
-            adsWorkspace->store, *asa, *campaignStore, adsWorkspace->suggestions, adsWorkspace->monetization,
-            adsWorkspace->charts, adsWorkspace->rankingScans, adsWorkspace->competitors, adsWorkspace->trending,
-            adsWorkspace->market, adsWorkspace->space, adsWorkspace->listing, adsWorkspace->appStoreClient});
+        adsWorkspace = std::make_unique<Store::Workspace>(stores->withAds(*asa, *campaignStore));
         kit = std::make_unique<AgentToolKit>(*adsWorkspace, caches, relayClock);
         ads.server.clearRequests();
 

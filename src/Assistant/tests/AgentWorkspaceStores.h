@@ -55,6 +55,15 @@ struct AgentWorkspaceStores
                                                                         *market, *space, *listing, appStore});
     }
 
+    // The same workspace on another Apple Ads connection and campaign store.
+    Store::Workspace withAds(SearchAds::ASAStore &otherAsa, SearchAds::ASACampaignStore &otherCampaigns) const
+    {
+        const Store::Workspace &w = *workspace;
+        return Store::Workspace{w.store, otherAsa, otherCampaigns, w.suggestions, w.monetization,
+                                w.charts, w.rankingScans, w.competitors, w.trending, w.market,
+                                w.space, w.listing, w.appStoreClient};
+    }
+
     // Members go in reverse: the workspace first, the Apple Ads connection last.
     std::unique_ptr<SearchAds::ASAStore> asa;
     std::unique_ptr<SearchAds::ASACampaignStore> campaigns;
