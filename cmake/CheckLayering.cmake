@@ -34,8 +34,10 @@ set(tier_App 9)
 # assistant's tool kit reuses the MCP bridge's read tools and rows rather than copying them; the
 # ranking screens reuse the keyword views' buttons and labels; the assistant's term lists track their
 # terms with the ranking screens' track button; the trending screens reuse the ranking rows, sheets and
-# track buttons and the keyword views' labels.
-set(allowed_sideways "Listing>Research;Assistant>MCP;Views/Rankings>Views/Keywords;Views/Assistant>Views/Rankings;Views/Trending>Views/Rankings;Views/Trending>Views/Keywords")
+# track buttons and the keyword views' labels; the market and listing screens reuse the ranking rows,
+# sheets, market read and track buttons and the keyword views' labels; the settings window writes its
+# help with the assistant's Markdown view.
+set(allowed_sideways "Listing>Research;Assistant>MCP;Views/Rankings>Views/Keywords;Views/Assistant>Views/Rankings;Views/Trending>Views/Rankings;Views/Trending>Views/Keywords;Views/Market>Views/Rankings;Views/Market>Views/Keywords;Views/Listing>Views/Rankings;Views/Listing>Views/Keywords;Views/Settings>Views/Assistant")
 # The first tier whose files may use Qt Widgets.
 set(widgets_tier 6)
 
