@@ -108,7 +108,7 @@ public:
                                                 const std::optional<QString> &subtitle, const QString &countryCode) const;
 
     // The terms research of the app starts from, each once, lower-cased and trimmed: its keywords of
-    // the selected storefront (newest added first), the terms its last sweep found when that result
+    // its own storefront (newest added first), the terms its last sweep found when that result
     // is younger than a day, its suggestions mapped to a demand, then up to 8 phrases of its own
     // listing (at most 4 from its name).
     QStringList appTerms(const Model::TrackedApp &app) const;
