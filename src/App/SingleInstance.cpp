@@ -30,6 +30,16 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
+void SingleInstance::release()
+{
+    if (!m_server)
+        return;
+    // close() removes the socket file the server created.
+    m_server->close();
+    m_server->deleteLater();
+    m_server = nullptr;
+}
+
 QString SingleInstance::defaultSocketPath()
 {
     // The runtime folder belongs to the user alone (Qt creates a private one when none is set).

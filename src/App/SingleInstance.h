@@ -31,6 +31,8 @@ public:
     // about `timeoutMs` per step of the hand-over).
     Role start(QString *error = nullptr, int timeoutMs = 2000);
     QString socketPath() const { return m_path; }
+    // Stops listening and removes the socket, so a program started now becomes the running copy.
+    void release();
 
     // Asks the copy listening at `path` to show itself; true when it confirmed.
     static bool handOver(const QString &path, int timeoutMs = 2000);

@@ -4,6 +4,7 @@
 #include "App/MenuBarController.h"
 #include "App/MenuBarExtra.h"
 #include "App/SingleInstance.h"
+#include "App/UpdateNotice.h"
 #include "App/WarmupSteps.h"
 #include "App/WorkspaceWindow.h"
 #include "Assistant/AgentCampaignAccount.h"
@@ -38,6 +39,10 @@
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSystemTrayIcon>
 
 namespace Velmora::App {
@@ -85,10 +90,23 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
         environment.migrateSettings = [] { Services::LLMService::migrateSettings(); };
     if (!environment.quit)
         environment.quit = [] { QCoreApplication::quit(); };
+    if (!environment.startDetached) {
+        environment.startDetached = [](const QString &program, const QStringList &arguments) {
+            return QProcess::startDetached(program, arguments, QDir::homePath());
+        };
+    }
+    if (!environment.openUrl)
+        environment.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!environment.updates.defaults)
+        environment.updates.defaults = environment.defaults ? environment.defaults : Model::UserDefaults::standard();
 
     std::unique_ptr<VelmoraApp> app(new VelmoraApp(std::move(environment)));
     app->trace(QStringLiteral("appDelegate"));
     AppDelegate::keepRunningInMenuBar = true;
+    // Created, not started: nothing is checked before the workspace window is first shown.
+    app->trace(QStringLiteral("updater"));
+    app->m_updater = new UpdateController(app->m_environment.updates, app.get());
+    app->m_selfInstaller = new SelfInstaller(app->m_environment.selfInstall, app.get());
     app->trace(QStringLiteral("menuBar"));
     app->m_menuBar = new MenuBarController(app.get());
 
@@ -185,6 +203,8 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
             &VelmoraApp::keepRunningChanged);
     connect(self->m_settings.get(), &Model::AppSettings::opensAtLoginChanged, self, &VelmoraApp::opensAtLoginChanged);
     connect(self->m_settings.get(), &Model::AppSettings::mcpEnabledChanged, self, &VelmoraApp::mcpEnabledChanged);
+    connect(self->m_updater, &UpdateController::answered, self, &VelmoraApp::showUpdateNotice);
+    connect(self->m_selfInstaller, &SelfInstaller::handOverRequested, self, &VelmoraApp::handOver);
     return app;
 }
 
@@ -219,6 +239,8 @@ void VelmoraApp::openWorkspaceWindow(bool background)
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
     connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);
+    connect(m_window, &WorkspaceWindow::settingsRequested, this, &VelmoraApp::settingsRequested);
+    connect(m_window, &WorkspaceWindow::checkForUpdatesRequested, m_updater, &UpdateController::checkForUpdates);
     addAssistantDock(content);
     if (background) {
         m_window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -230,11 +252,16 @@ void VelmoraApp::openWorkspaceWindow(bool background)
 
 void VelmoraApp::acceptHandOvers(SingleInstance &guard)
 {
+    m_guard = &guard;
     connect(&guard, &SingleInstance::activationRequested, this, [this] { openWorkspaceWindow(); });
 }
 
 void VelmoraApp::windowShown()
 {
+    // A portable copy may hand over to the installed one here; nothing else starts then.
+    trace(QStringLiteral("selfInstall"));
+    if (m_selfInstaller->selfInstallIfNeeded(m_window) == SelfInstaller::Outcome::handingOver)
+        return;
     trace(QStringLiteral("applyAppearance"));
     m_settings->applyAppearance();
     const bool keep = m_settings->keepRunningInMenuBar();
@@ -253,6 +280,8 @@ void VelmoraApp::startupTask()
     m_environment.capture(QStringLiteral("app_opened"));
     trace(QStringLiteral("migrateSettings"));
     m_environment.migrateSettings();
+    trace(QStringLiteral("updater.start"));
+    m_updater->start();
     if (m_settings->mcpEnabled()) {
         trace(QStringLiteral("mcp.start"));
         m_mcp->start();
@@ -290,6 +319,33 @@ void VelmoraApp::mcpEnabledChanged()
         m_mcp->start();
     else
         m_mcp->stop();
+}
+
+void VelmoraApp::showUpdateNotice(const UpdateAnswer &answer)
+{
+    // One notice at a time: a newer answer takes the place of one still open.
+    if (m_updateNotice)
+        m_updateNotice->close();
+    m_updateNotice = makeUpdateNotice(answer, m_environment.openUrl, m_window);
+    m_updateNotice->show();
+}
+
+void VelmoraApp::handOver(const QString &program)
+{
+    trace(QStringLiteral("handOver"));
+    m_mcp->stop();
+    if (m_guard)
+        m_guard->release();
+    // The installed program is started by its path alone: no shell, no command text.
+    if (!m_environment.startDetached(program, {})) {
+        qWarning("Velmora could not start the installed copy at %s; this copy goes on.", qPrintable(program));
+        if (m_guard)
+            m_guard->start();
+        if (m_settings->mcpEnabled())
+            m_mcp->start();
+        return;
+    }
+    quit();
 }
 
 void VelmoraApp::quit()

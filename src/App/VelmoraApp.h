@@ -1,6 +1,8 @@
 #pragma once
 
 #include "App/LoginItem.h"
+#include "App/SelfInstaller.h"
+#include "App/UpdateController.h"
 #include "App/WorkspaceWindow.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
@@ -8,6 +10,7 @@
 #include "Store/Workspace.h"
 #include "Views/Shell/ContentView.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -82,6 +85,14 @@ public:
         std::function<void(const QString &step)> trace;
         // The assistant's tools over the workspace; none: it offers none until the tool kit is built.
         std::function<std::unique_ptr<Assistant::AgentToolProvider>(Store::Workspace &)> agentTools;
+        // The update checks; their user defaults are the settings' own.
+        UpdateController::Environment updates;
+        // Where this program and the user's home are, for installing a portable copy.
+        SelfInstaller::Environment selfInstall;
+        // Starts a program on its own, without a shell (default: QProcess::startDetached).
+        std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+        // Opens a web page in the browser (default: the desktop's handler).
+        std::function<void(const QUrl &url)> openUrl;
     };
 
     // The program, or none with `fatalError` set when the workspace cannot be opened (nothing
@@ -94,6 +105,9 @@ public:
     void openWorkspaceWindow(bool background = false);
     // A later launch of the program shows this one's window.
     void acceptHandOvers(SingleInstance &guard);
+    // Starts the installed copy at `program` and ends this one: the bridge stops and the
+    // single-instance guard lets go first, so the new copy takes both over.
+    void handOver(const QString &program);
     // Ends the program: the bridge stops (its socket goes), unsaved workspace changes and the
     // settings are written, then the event loop ends.
     void quit();
@@ -107,6 +121,10 @@ public:
     Assistant::AgentSession &assistant() const { return *m_assistant; }
     MCP::MCPBridge &mcp() const { return *m_mcp; }
     MenuBarController &menuBar() const { return *m_menuBar; }
+    UpdateController &updater() const { return *m_updater; }
+    SelfInstaller &selfInstaller() const { return *m_selfInstaller; }
+    // The notice of the last update check the user should hear of, while it is open.
+    QMessageBox *updateNotice() const { return m_updateNotice.data(); }
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
     LoginItem &loginItem() { return *m_environment.loginItem; }
     bool trayAvailable() const { return *m_environment.trayAvailable; }
@@ -125,8 +143,13 @@ private:
     void keepRunningChanged();
     void opensAtLoginChanged();
     void mcpEnabledChanged();
+    void showUpdateNotice(const UpdateAnswer &answer);
 
     Environment m_environment;
+    UpdateController *m_updater = nullptr;
+    SelfInstaller *m_selfInstaller = nullptr;
+    QPointer<SingleInstance> m_guard;
+    QPointer<QMessageBox> m_updateNotice;
     MenuBarController *m_menuBar = nullptr;
     std::unique_ptr<Model::ModelContainer> m_container;
     std::unique_ptr<Model::AppSettings> m_settings;

@@ -67,6 +67,11 @@ void WorkspaceWindow::buildMenus()
     close->setShortcut(QKeySequence::Close);
     connect(close, &QAction::triggered, this, &QWidget::close);
     file->addSeparator();
+    m_settings = file->addAction(tr("Settings…"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, &WorkspaceWindow::settingsRequested);
+    file->addSeparator();
     m_quit = file->addAction(tr("Quit Velmora"));
     // Spelled out: some platform themes bind no keys to the standard Quit.
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -102,6 +107,9 @@ void WorkspaceWindow::buildMenus()
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Question)});
     connect(m_tour, &QAction::triggered, this,
             [] { NotificationCenter::defaultCenter().post(NotificationCenter::showTutorial); });
+    help->addSeparator();
+    m_checkForUpdates = help->addAction(tr("Check for Updates…"));
+    connect(m_checkForUpdates, &QAction::triggered, this, &WorkspaceWindow::checkForUpdatesRequested);
 }
 
 void WorkspaceWindow::findKeywords()

@@ -39,11 +39,15 @@ public:
     QAction *tourAction() const { return m_tour; }
     QAction *quitAction() const { return m_quit; }
     QAction *findAction() const { return m_find; }
+    QAction *settingsAction() const { return m_settings; }
+    QAction *checkForUpdatesAction() const { return m_checkForUpdates; }
 
 signals:
     void shown();
     void closed();
     void quitRequested();
+    void settingsRequested();
+    void checkForUpdatesRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -63,6 +67,8 @@ private:
     QAction *m_tour = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_find = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_checkForUpdates = nullptr;
     bool m_wasShown = false;
     std::shared_ptr<Model::UserDefaults> m_defaults;
     // Moves and resizes come in bursts; the placement is written once the burst ends.

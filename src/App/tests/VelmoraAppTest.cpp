@@ -4,6 +4,7 @@
 #include "App/SingleInstance.h"
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceWindow.h"
+#include "PortableCopyFixture.h"
 #include "Assistant/AgentSession.h"
 #include "MCP/MCPBridge.h"
 #include "Model/AppSettings.h"
@@ -32,7 +33,10 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Shell/NotificationCenter.h"
 
+#include <QPushButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -91,6 +95,14 @@ protected:
         env.migrateSettings = [this] { steps.append(QStringLiteral("(migrated)")); };
         env.quit = [this] { ++quits; };
         env.trace = [this](const QString &step) { steps.append(step); };
+        // No update feed, and this test program is no portable copy.
+        env.updates.environmentFeedUrl = QString();
+        env.selfInstall.home = dir.filePath(QStringLiteral("home"));
+        env.startDetached = [this](const QString &program, const QStringList &arguments) {
+            started.append(QStringList{program} + arguments);
+            return true;
+        };
+        env.openUrl = [this](const QUrl &url) { opened.append(url); };
         return env;
     }
 
@@ -130,6 +142,8 @@ protected:
     std::shared_ptr<Model::UserDefaults> defaults;
     QStringList steps;
     QStringList events;
+    QList<QStringList> started;
+    QList<QUrl> opened;
     int quits = 0;
 };
 
@@ -137,8 +151,9 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
 {
     auto app = create();
     ASSERT_TRUE(app);
-    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container", "settings", "asa", "campaignStore", "store",
-                                  "mcp", "assistant"}));
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "updater", "menuBar", "container", "settings", "asa", "campaignStore",
+                                  "store", "mcp", "assistant"}));
+    EXPECT_FALSE(app->updater().isStarted());
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(app->mcp().isRunning());
     // The workspace store reads Apple Ads through the one connection store, which keeps its settings
@@ -160,8 +175,9 @@ TEST_F(VelmoraAppTest, buildsItsPartsInOrderAndRunsTheWindowsStartUpWorkWhenShow
     EXPECT_EQ(app->window()->objectName(), QStringLiteral("workspace"));
     EXPECT_EQ(app->window()->size(), QSize(1180, 760));
     EXPECT_EQ(app->window()->windowTitle(), QStringLiteral("Velmora"));
-    EXPECT_EQ(steps, (QStringList{"applyAppearance", "menuBar.apply", "windowOpen", "app_opened", "migrateSettings",
-                                  "(migrated)", "mcp.start"}));
+    EXPECT_EQ(steps, (QStringList{"selfInstall", "applyAppearance", "menuBar.apply", "windowOpen", "app_opened",
+                                  "migrateSettings", "(migrated)", "updater.start", "mcp.start"}));
+    EXPECT_TRUE(app->updater().isStarted());
     EXPECT_EQ(events, QStringList{"app_opened"});
     EXPECT_TRUE(app->menuBar().windowIsOpen());
     EXPECT_TRUE(app->mcp().isRunning()) << app->mcp().lastError().value_or(QString()).toStdString();
@@ -326,7 +342,7 @@ TEST_F(VelmoraAppTest, aWorkspaceThatCannotBeOpenedStopsStartUpAndIsLeftAsItWas)
     EXPECT_FALSE(app);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Could not create ModelContainer: "))) << error.toStdString();
     EXPECT_GT(error.size(), QStringLiteral("Could not create ModelContainer: ").size());
-    EXPECT_EQ(steps, (QStringList{"appDelegate", "menuBar", "container"})) << "nothing after the container is built";
+    EXPECT_EQ(steps, (QStringList{"appDelegate", "updater", "menuBar", "container"})) << "nothing after the container is built";
     EXPECT_FALSE(defaults->contains(Model::AppSettings::keepRunningInMenuBarKey));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
@@ -478,3 +494,98 @@ TEST_F(VelmoraAppTest, theWindowComesBackWithItsSizeAndPlaceAtTheNextStart)
 }
 
 } // namespace
+
+namespace {
+
+// Runs the event loop until done() holds, or five seconds pass.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+TEST_F(VelmoraAppTest, settingsAndCheckForUpdatesAreMenuCommands)
+{
+    Support::FakeHttpServer feed;
+    feed.route("GET", QStringLiteral("/feed.json"),
+               Support::FakeReply::json(R"({"version": "99.0", "releasePage": "https://velmora.example/99"})"));
+    defaults->setValue(App::UpdateController::feedUrlKey, feed.url(QStringLiteral("/feed.json")).toString());
+    auto app = create();
+    int settingsRequests = 0;
+    QObject::connect(app.get(), &VelmoraApp::settingsRequested, [&settingsRequests] { ++settingsRequests; });
+    app->openWorkspaceWindow();
+    EXPECT_EQ(app->window()->settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(app->window()->settingsAction()->text(), QStringLiteral("Settings…"));
+    app->window()->settingsAction()->trigger();
+    EXPECT_EQ(settingsRequests, 1);
+
+    EXPECT_EQ(app->window()->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates…"));
+    app->window()->checkForUpdatesAction()->trigger();
+    ASSERT_TRUE(waitUntil([&app] { return app->updateNotice() != nullptr; }));
+    QMessageBox *notice = app->updateNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal()) << "the window stays usable while the notice is up";
+    EXPECT_EQ(notice->text(), QStringLiteral("A new version of Velmora is available"));
+    notice->defaultButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://velmora.example/99"))});
+    EXPECT_EQ(feed.requestCount("GET", QStringLiteral("/feed.json")), 1);
+}
+
+// A portable copy started while the same build is installed hands over at once: the bridge and the
+// single-instance guard let go, the installed program starts, and this copy quits before any
+// other start-up work.
+TEST_F(VelmoraAppTest, aPortableCopyHandsOverToTheInstalledOne)
+{
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const App::InstallLayout portable =
+        App::Testing::makeCopy(dir.filePath(QStringLiteral("stick/bin/velmora")), 7, true);
+    const App::InstallLayout installed = App::Testing::makeCopy(App::PortableInstall::installedProgram(home), 7, false);
+    App::SingleInstance guard(dir.filePath(QStringLiteral("run/velmora.sock")));
+    ASSERT_EQ(guard.start(), App::SingleInstance::Role::primary);
+
+    VelmoraApp::Environment env = environment();
+    env.selfInstall.programPath = portable.program;
+    QString error;
+    auto app = VelmoraApp::create(env, &error);
+    ASSERT_TRUE(app) << error.toStdString();
+    app->acceptHandOvers(guard);
+    app->openWorkspaceWindow();
+
+    EXPECT_EQ(steps.mid(steps.indexOf(QStringLiteral("selfInstall"))),
+              (QStringList{"selfInstall", "handOver", "quit"}));
+    EXPECT_EQ(started, QList<QStringList>{QStringList{installed.program}});
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(app->mcp().isRunning());
+    EXPECT_FALSE(QFile::exists(guard.socketPath())) << "the installed copy becomes the running one";
+    EXPECT_TRUE(events.isEmpty());
+}
+
+// The installed program is started by its path with no shell between: a quote, a space and
+// "$(…)" in the path are only characters.
+TEST_F(VelmoraAppTest, theHandOverStartsTheProgramAtAnAwkwardPathAsItIs)
+{
+    const QString home = dir.filePath(QStringLiteral("home of O'Brien $(touch pwned)"));
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    const App::InstallLayout portable = App::Testing::makeCopy(dir.filePath(QStringLiteral("stick/bin/velmora")), 3, true);
+    App::Testing::makeCopy(App::PortableInstall::installedProgram(home), 3, false,
+                           "#!/bin/sh\necho \"$0\" > '" + ran.toUtf8() + "'\n");
+
+    VelmoraApp::Environment env = environment();
+    env.selfInstall = {portable.program, home};
+    env.startDetached = {};
+    QString error;
+    auto app = VelmoraApp::create(env, &error);
+    ASSERT_TRUE(app) << error.toStdString();
+    app->openWorkspaceWindow();
+    EXPECT_EQ(quits, 1);
+    ASSERT_TRUE(waitUntil([&ran] { return !App::Testing::readFile(ran).isEmpty(); }));
+    EXPECT_EQ(App::Testing::readFile(ran).trimmed(), App::PortableInstall::installedProgram(home).toUtf8());
+    EXPECT_FALSE(QFile::exists(QDir(home).filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
