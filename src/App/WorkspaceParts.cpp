@@ -17,6 +17,7 @@
 #include "Views/Rankings/RankedAppsList.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/SearchAdsView.h"
+#include "Views/Trending/TrendingChartsView.h"
 #include "Views/Tour/GuidedSetupView.h"
 #include "Views/Tour/TutorialView.h"
 
@@ -75,6 +76,10 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
             return new Views::RankedAppsList(*stores, clipboard, term, country, ownApp, listParent);
         };
         return new Views::KeywordDetailView(*stores, keyword, std::move(onClose), rankedApps, parent);
+    };
+    // The sidebar's "Trending": the store-wide top charts, with its own storefront picker and refresh.
+    parts.pages[Store::AppStore::GlobalPage::trending] = [stores, clipboard](QWidget *parent) -> QWidget * {
+        return new Views::TrendingChartsView(*stores, clipboard, parent);
     };
     parts.guidedSetup = [stores](const Model::Country &storefront, std::function<void()> onFinish,
                                  QWidget *parent) -> QDialog * {

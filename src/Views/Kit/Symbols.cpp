@@ -15,6 +15,23 @@ const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> map{
         {QStringLiteral("quote.opening"), QStringLiteral("quote")},
+        // The App Store genres and the top charts page.
+        {QStringLiteral("gamecontroller"), QStringLiteral("controller")},
+        {QStringLiteral("popcorn"), QStringLiteral("film")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("chat-left-text")},
+        {QStringLiteral("checklist"), QStringLiteral("list-check")},
+        {QStringLiteral("graduationcap"), QStringLiteral("mortarboard")},
+        {QStringLiteral("fork.knife"), QStringLiteral("cup-hot")},
+        {QStringLiteral("sportscourt"), QStringLiteral("dribbble")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("tools")},
+        {QStringLiteral("books.vertical"), QStringLiteral("journals")},
+        {QStringLiteral("location"), QStringLiteral("geo-alt")},
+        {QStringLiteral("cross.case"), QStringLiteral("bandaid")},
+        {QStringLiteral("paintbrush"), QStringLiteral("brush")},
+        {QStringLiteral("chart.bar"), QStringLiteral("bar-chart")},
+        {QStringLiteral("character.cursor.ibeam"), QStringLiteral("cursor-text")},
+        {QStringLiteral("square.stack.3d.up.fill"), QStringLiteral("stack")},
         {QStringLiteral("star.fill"), QStringLiteral("star-fill")},
         {QStringLiteral("star"), QStringLiteral("star")},
         {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
