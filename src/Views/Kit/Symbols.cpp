@@ -96,6 +96,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("checkmark.seal.fill"), QStringLiteral("patch-check-fill")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("exclamation-circle-fill")},
         {QStringLiteral("plus.app"), QStringLiteral("plus-square")},
+        {QStringLiteral("app.connected.to.app.below.fill"), QStringLiteral("diagram-2-fill")},
+        {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("file-earmark-bar-graph")},
+        {QStringLiteral("list.number"), QStringLiteral("list-ol")},
     };
     return map;
 }

@@ -1,0 +1,93 @@
+#include "Views/Settings/SettingsLabel.h"
+
+#include "Views/Assistant/MarkdownInline.h"
+#include "Views/Kit/Symbols.h"
+#include "Views/Kit/Typography.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QPainter>
+#include <QUrl>
+#include <QtMath>
+
+namespace Velmora::Views {
+
+SettingsLabel::SettingsLabel(const QString &text, qreal pixelSize, QFont::Weight weight, ThemeColor colour,
+                             QWidget *parent, Format format)
+    : QLabel(parent), m_colour(colour), m_format(format)
+{
+    setFont(Typography::systemFont(pixelSize, weight));
+    if (format == Format::markdown) {
+        setTextFormat(Qt::RichText);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        setOpenExternalLinks(false);
+        connect(this, &QLabel::linkActivated, this, [](const QString &link) {
+            const QUrl url(link);
+            if (isOpenableLink(url))
+                QDesktopServices::openUrl(url);
+        });
+    } else {
+        setTextFormat(Qt::PlainText);
+    }
+    setSourceText(text);
+    applyColour();
+}
+
+void SettingsLabel::setSourceText(const QString &text)
+{
+    m_source = text;
+    setText(m_format == Format::markdown ? inlineText(text) : text);
+}
+
+void SettingsLabel::setColour(ThemeColor colour)
+{
+    m_colour = colour;
+    applyColour();
+}
+
+void SettingsLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !m_applying)
+        applyColour();
+}
+
+void SettingsLabel::applyColour()
+{
+    // Roles are resolved against the inherited palette, not this label's own text colour.
+    m_applying = true;
+    const QColor colour = m_colour.resolve(parentWidget() ? parentWidget()->palette() : QApplication::palette());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
+    setPalette(pal);
+    m_applying = false;
+}
+
+SettingsSymbol::SettingsSymbol(const QString &symbol, qreal side, ThemeColor colour, QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_side(side), m_colour(colour)
+{
+    setFixedSize(qCeil(side), qCeil(side));
+}
+
+void SettingsSymbol::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    update();
+}
+
+void SettingsSymbol::setColour(ThemeColor colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void SettingsSymbol::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Symbols::draw(painter, QRectF(rect()), m_symbol, m_side, m_colour.resolve(palette()));
+}
+
+} // namespace Velmora::Views

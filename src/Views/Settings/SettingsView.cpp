@@ -1,0 +1,71 @@
+#include "Views/Settings/SettingsView.h"
+
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Symbols.h"
+#include "Views/Settings/SettingsTabs.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace Velmora::Views {
+
+const QList<SettingsView::Tab> &SettingsView::tabs()
+{
+    static const QList<Tab> list{
+        {tr("General"), QStringLiteral("gearshape")},
+        {tr("Intelligence"), QStringLiteral("sparkles")},
+        {tr("Connections"), QStringLiteral("app.connected.to.app.below.fill")},
+        {tr("Apple Search Ads"), QStringLiteral("chart.bar.doc.horizontal")},
+    };
+    return list;
+}
+
+QWidget *makeEmptySettingsTab(QWidget *parent)
+{
+    return new QWidget(parent);
+}
+
+SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(viewWidth, viewHeight);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setExpanding(false);
+    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    column->addWidget(m_tabs);
+    const QList<QWidget *> pages{makeGeneralSettingsTab(context, m_tabs), makeIntelligenceSettingsTab(context, m_tabs),
+                                 makeConnectionsSettingsTab(context, m_tabs), makeASASettingsTab(context, m_tabs)};
+    for (qsizetype at = 0; at < pages.size(); ++at)
+        m_tabs->addTab(pages[at], tabs()[at].title);
+    m_tabs->setCurrentIndex(0);
+    applyIcons();
+}
+
+QWidget *SettingsView::page(int index) const
+{
+    return m_tabs->widget(index);
+}
+
+void SettingsView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyIcons();
+}
+
+void SettingsView::applyIcons()
+{
+    const qreal dpr = devicePixelRatioF();
+    const QColor colour = Palette::secondary(palette());
+    for (qsizetype at = 0; at < tabs().size() && at < m_tabs->count(); ++at)
+        m_tabs->setTabIcon(int(at), QIcon(QPixmap::fromImage(Symbols::image(tabs()[at].symbol, 16, colour, dpr))));
+}
+
+} // namespace Velmora::Views
