@@ -6,7 +6,7 @@
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AdsCommon.h"
-#include "Views/SearchAds/SettingsStatusNote.h"
+#include "Views/Kit/SettingsStatusNote.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -215,9 +215,11 @@ TEST(SettingsStatusNote, FailuresReadInThePrimaryStyleAndTheOthersInTheSecondary
     };
     for (const Case &c : cases) {
         SettingsStatusNote note(c.kind, QStringLiteral("Key saved and verified in the keyring."));
-        EXPECT_EQ(note.icon()->symbol(), QLatin1String(c.symbol));
-        EXPECT_TRUE(note.icon()->colour().isRole(c.icon)) << c.symbol;
-        EXPECT_TRUE(note.messageLabel()->colour().isRole(c.message)) << c.symbol;
+        EXPECT_EQ(SettingsStatusNote::symbol(c.kind), QLatin1String(c.symbol));
+        EXPECT_TRUE(SettingsStatusNote::iconColour(c.kind).isRole(c.icon)) << c.symbol;
+        EXPECT_TRUE(SettingsStatusNote::messageColour(c.kind).isRole(c.message)) << c.symbol;
+        EXPECT_EQ(note.messageLabel()->palette().color(QPalette::WindowText),
+                  ThemeColor(c.message).resolve(note.palette()));
         EXPECT_EQ(note.message(), QStringLiteral("Key saved and verified in the keyring."));
         EXPECT_TRUE(note.messageLabel()->wordWrap());
     }
