@@ -5,10 +5,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace Velmora::App {
+
+namespace {
+
+// Room for a sentence per line instead of a narrow column.
+void widen(QMessageBox &box)
+{
+    if (auto *text = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        text->setMinimumWidth(380);
+}
+
+} // namespace
 
 SelfInstaller::SelfInstaller(Environment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment))
@@ -97,6 +109,7 @@ QMessageBox *SelfInstaller::makeQuestion(Question question, const QString &insta
     QPushButton *notNow = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
     box->setDefaultButton(yes);
     box->setEscapeButton(notNow);
+    widen(*box);
     return box;
 }
 
@@ -109,6 +122,7 @@ QMessageBox *SelfInstaller::makeFailure(const QString &installFolder, const QStr
     box->setText(QStringLiteral("Could not install Velmora"));
     box->setInformativeText(QStringLiteral("Copy it to %1 manually. (%2)").arg(installFolder, reason));
     box->setDefaultButton(box->addButton(QMessageBox::Ok));
+    widen(*box);
     return box;
 }
 

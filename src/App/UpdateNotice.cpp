@@ -1,9 +1,14 @@
 #include "App/UpdateNotice.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace Velmora::App {
+
+namespace {
+constexpr int messageTextWidth = 340;
+}
 
 QMessageBox *makeUpdateNotice(const UpdateAnswer &answer, std::function<void(const QUrl &)> openUrl, QWidget *parent)
 {
@@ -50,6 +55,9 @@ QMessageBox *makeUpdateNotice(const UpdateAnswer &answer, std::function<void(con
         box->setDefaultButton(box->addButton(QMessageBox::Ok));
         break;
     }
+    // Room for a sentence per line instead of a narrow column.
+    if (auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        text->setMinimumWidth(messageTextWidth);
     return box;
 }
 

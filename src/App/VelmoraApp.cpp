@@ -37,6 +37,8 @@
 #include "Views/Assistant/AgentDock.h"
 #include "Views/Chrome/GuiKeywordClipboard.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Settings/SettingsView.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -67,6 +69,7 @@ VelmoraApp::~VelmoraApp()
 {
     // Views and the tray item go before the stores they read.
     delete m_window.data();
+    delete m_settingsWindow;
     delete m_menuBarExtra;
 }
 
@@ -193,6 +196,10 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
                                                                  *app->m_agentTools);
 
     VelmoraApp *self = app.get();
+    // One settings window for the whole program; showing it applies the appearance.
+    self->m_settingsWindow =
+        new Views::SettingsWindow(Views::SettingsContext{*self->m_settings, *self->m_workspace, self->m_mcp.get()}, self);
+    connect(self, &VelmoraApp::settingsRequested, self->m_settingsWindow, &Views::SettingsWindow::show);
     if (*self->m_environment.trayAvailable) {
         self->m_menuBarExtra = new MenuBarExtra(
             *self->m_workspace, *self->m_menuBar, [self] { self->openWorkspaceWindow(); }, [self] { self->quit(); }, self);

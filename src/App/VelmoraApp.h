@@ -48,6 +48,10 @@ class AgentSession;
 class AgentToolProvider;
 }
 
+namespace Velmora::Views {
+class SettingsWindow;
+}
+
 namespace Velmora::App {
 
 class MenuBarController;
@@ -126,6 +130,8 @@ public:
     // The notice of the last update check the user should hear of, while it is open.
     QMessageBox *updateNotice() const { return m_updateNotice.data(); }
     MenuBarExtra *menuBarExtra() const { return m_menuBarExtra; }
+    // The one settings window ("Settings…", "Connect in Settings").
+    Views::SettingsWindow &settingsWindow() const { return *m_settingsWindow; }
     LoginItem &loginItem() { return *m_environment.loginItem; }
     bool trayAvailable() const { return *m_environment.trayAvailable; }
 
@@ -171,6 +177,7 @@ private:
     std::unique_ptr<Assistant::AgentAdsAccount> m_agentAds;
     std::unique_ptr<Assistant::AgentSession> m_assistant;
     MenuBarExtra *m_menuBarExtra = nullptr;
+    Views::SettingsWindow *m_settingsWindow = nullptr;
     QPointer<WorkspaceWindow> m_window;
 };
 

@@ -31,6 +31,8 @@
 #include "Support/testing/JumpingClock.h"
 #include "Support/testing/SyncWait.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Settings/SettingsView.h"
+#include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/NotificationCenter.h"
 
 #include <QPushButton>
@@ -523,6 +525,13 @@ TEST_F(VelmoraAppTest, settingsAndCheckForUpdatesAreMenuCommands)
     EXPECT_EQ(app->window()->settingsAction()->text(), QStringLiteral("Settings…"));
     app->window()->settingsAction()->trigger();
     EXPECT_EQ(settingsRequests, 1);
+    // One settings window, on the application's own stores and bridge; asking again brings it forward.
+    QPointer<QWidget> settingsWindow = app->settingsWindow().window();
+    ASSERT_FALSE(settingsWindow.isNull());
+    EXPECT_TRUE(settingsWindow->isVisible());
+    app->window()->settingsAction()->trigger();
+    EXPECT_EQ(app->settingsWindow().window(), settingsWindow.data());
+    app->settingsWindow().close();
 
     EXPECT_EQ(app->window()->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates…"));
     app->window()->checkForUpdatesAction()->trigger();

@@ -69,6 +69,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("calendar"), QStringLiteral("calendar")},
         {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("person.3"), QStringLiteral("people-fill")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("card-list")},
         {QStringLiteral("bolt.fill"), QStringLiteral("lightning-fill")},
         {QStringLiteral("flame.fill"), QStringLiteral("fire")},
         {QStringLiteral("flame"), QStringLiteral("fire")},

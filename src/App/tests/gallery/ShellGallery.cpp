@@ -1,8 +1,11 @@
 // Renders the shell's own surfaces to PNG files for review: the tray panel (idle, refreshing,
-// light and dark) and the workspace frame with the keyword detail card over it.
+// light and dark), the update notices and the portable copy's install question, and the workspace
+// frame with the keyword detail card over it.
 // usage: velmora-shell-gallery <output-dir>
 #include "App/MenuBarContent.h"
 #include "App/MenuBarController.h"
+#include "App/SelfInstaller.h"
+#include "App/UpdateNotice.h"
 #include "App/WorkspaceParts.h"
 #include "Model/AppSettings.h"
 #include "Model/Keyword.h"
@@ -23,9 +26,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Velmora;
 
@@ -39,6 +44,46 @@ void save(QWidget &widget, const QString &path)
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// Every answer of a check for updates and every question and failure of a portable copy.
+void saveMessages(const QDir &out, const QString &appearance)
+{
+    App::UpdateAnswer answer;
+    answer.currentVersion = QStringLiteral("0.1.0");
+    answer.release = App::UpdateRelease{QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://velmora.example/releases/0.2.0"))};
+    const QList<std::pair<App::UpdateAnswer::Kind, QString>> kinds{
+        {App::UpdateAnswer::Kind::available, QStringLiteral("available")},
+        {App::UpdateAnswer::Kind::upToDate, QStringLiteral("up-to-date")},
+        {App::UpdateAnswer::Kind::noFeed, QStringLiteral("no-feed")},
+        {App::UpdateAnswer::Kind::failed, QStringLiteral("failed")},
+    };
+    for (const auto &[kind, name] : kinds) {
+        answer.kind = kind;
+        answer.detail = QStringLiteral("The update feed answered with status 503.");
+        if (kind == App::UpdateAnswer::Kind::upToDate)
+            answer.release->version = answer.currentVersion;
+        std::unique_ptr<QMessageBox> notice(App::makeUpdateNotice(answer, {}));
+        notice->setAttribute(Qt::WA_DeleteOnClose, false);
+        notice->show();
+        save(*notice, out.filePath(QStringLiteral("update-%1-%2.png").arg(name, appearance)));
+    }
+    const QList<std::pair<QMessageBox *, QString>> questions{
+        {App::SelfInstaller::makeQuestion(App::SelfInstaller::Question::install, QStringLiteral("~/.local/bin"), nullptr),
+         QStringLiteral("install-question")},
+        {App::SelfInstaller::makeQuestion(App::SelfInstaller::Question::update, QStringLiteral("~/.local/bin"), nullptr),
+         QStringLiteral("update-question")},
+        {App::SelfInstaller::makeFailure(QStringLiteral("~/.local/bin"),
+                                         QStringLiteral("/home/ana/.local/bin/velmora is already there and is not part "
+                                                        "of an installed Velmora; it was left as it is."),
+                                         nullptr),
+         QStringLiteral("install-failed")},
+    };
+    for (const auto &[box, name] : questions) {
+        std::unique_ptr<QMessageBox> owned(box);
+        owned->show();
+        save(*owned, out.filePath(QStringLiteral("%1-%2.png").arg(name, appearance)));
+    }
 }
 
 } // namespace
@@ -101,6 +146,7 @@ int main(int argc, char **argv)
             save(panel, out.filePath(QStringLiteral("tray-panel-refreshing-%1.png").arg(appearance)));
         }
         store.endRefresh({102, 103, 104});
+        saveMessages(out, QString::fromLatin1(appearance));
     }
 
     Views::Theme::applyAppearance(QStringLiteral("light"));
