@@ -12,6 +12,7 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/SuggestionsSheet.h"
+#include "Views/Market/CategoriesRoot.h"
 #include "Views/Rankings/ExploreSheet.h"
 #include "Views/Rankings/IdeaLabSheet.h"
 #include "Views/Rankings/RankedAppsList.h"
@@ -40,6 +41,10 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
                                   actions.onShowASAReport, actions.onExplore},
                                  parent);
+    };
+    // The categories page brings its own toolbar row; it opens on the overview of every category.
+    parts.pages[Store::AppStore::GlobalPage::categories] = [stores](QWidget *parent) -> QWidget * {
+        return new Views::CategoriesRoot(*stores, parent);
     };
     parts.sheets[Views::WorkspaceSheet::addApp] = [stores](Model::TrackedApp *,
                                                                          QWidget *parent) -> QDialog * {

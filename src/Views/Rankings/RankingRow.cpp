@@ -35,7 +35,8 @@ constexpr qreal rowHover = 0.03;
 class WideColumnKeeper final : public QObject
 {
 public:
-    WideColumnKeeper(QWidget *widget, int top, int bottom) : QObject(widget), m_top(top), m_bottom(bottom)
+    WideColumnKeeper(QWidget *widget, int top, int bottom, int padding)
+        : QObject(widget), m_top(top), m_bottom(bottom), m_padding(padding)
     {
         widget->installEventFilter(this);
         apply(widget);
@@ -53,7 +54,7 @@ private:
     void apply(QWidget *widget) const
     {
         if (QLayout *layout = widget->layout()) {
-            const int inset = WideColumn::inset(widget->width());
+            const int inset = WideColumn::inset(widget->width(), m_padding);
             const QMargins margins(inset, m_top, inset, m_bottom);
             if (layout->contentsMargins() != margins)
                 layout->setContentsMargins(margins);
@@ -62,6 +63,7 @@ private:
 
     int m_top;
     int m_bottom;
+    int m_padding;
 };
 
 // A fixed-width cell holding one widget, aligned as its column asks.
@@ -77,14 +79,14 @@ QWidget *cell(QWidget *content, int width, Qt::Alignment alignment, QWidget *par
 
 } // namespace
 
-int WideColumn::inset(int width)
+int WideColumn::inset(int width, int padding)
 {
     return (width - std::min(width, maxWidth)) / 2 + padding;
 }
 
-void WideColumn::keep(QWidget *widget, int top, int bottom)
+void WideColumn::keep(QWidget *widget, int top, int bottom, int padding)
 {
-    new WideColumnKeeper(widget, top, bottom);
+    new WideColumnKeeper(widget, top, bottom, padding);
 }
 
 void paintBarMaterial(QWidget *widget)

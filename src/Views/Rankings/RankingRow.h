@@ -37,15 +37,16 @@ struct RankingColumns
     static constexpr int rowHeight = 52;
 };
 
-// The wide pages' column: content centred in at most 1240 points, 24 points in from its edges.
+// The wide pages' column: content centred in at most 1240 points, 24 points (or `padding`) in from
+// its edges.
 struct WideColumn
 {
     static constexpr int maxWidth = 1240;
     static constexpr int padding = 24;
     // The left (and right) inset of the content in a width.
-    static int inset(int width);
+    static int inset(int width, int padding = WideColumn::padding);
     // Keeps the widget's layout inside the column as the widget resizes.
-    static void keep(QWidget *widget, int top = 0, int bottom = 0);
+    static void keep(QWidget *widget, int top = 0, int bottom = 0, int padding = WideColumn::padding);
 };
 
 // One term of the ranking screen: its place, the term, popularity and difficulty rings, the money
