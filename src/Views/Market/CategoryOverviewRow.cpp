@@ -247,7 +247,8 @@ void CategoryOverviewRow::refresh()
         auto *percent = new TextCell(shareText(share), Typography::systemFont(10, QFont::Medium),
                                      PaletteRole::secondary, compared);
         percent->setTabular(true);
-        percent->setFixedWidth(44);
+        // 44 points where the column has them; at its narrowest the share keeps what the scale leaves.
+        percent->setFixedWidth(std::clamp(m_layout.compared - AudienceScale::scaleWidth - 6, 0, 44));
         row->addWidget(percent, 0, Qt::AlignVCenter);
         fill(QStringLiteral("compared"), compared, Qt::AlignLeft, comparedHelp(*summary, share));
         m_texts.insert(QStringLiteral("compared"), shareText(share));

@@ -6,6 +6,7 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/LazyRowList.h"
 #include "Views/Kit/LoadingStatusLabel.h"
+#include "Views/Kit/Symbols.h"
 #include "Views/Market/CategoryOverviewRow.h"
 #include "Views/Market/OverviewHeader.h"
 #include "Views/Rankings/RankedAppParts.h"
@@ -129,8 +130,11 @@ QWidget *CategoryOverviewView::buildToolbar()
     row->setSpacing(10);
     auto *title = new QHBoxLayout;
     title->setSpacing(9);
-    title->addWidget(new SymbolGlyph(QStringLiteral("square.grid.2x2.fill"), 15, PaletteRole::accent, bar), 0,
-                     Qt::AlignVCenter);
+    // The filled grid where the icon set has one, else the outline the sidebar shows.
+    const QString grid = QStringLiteral("square.grid.2x2.fill");
+    title->addWidget(new SymbolGlyph(Symbols::iconFile(grid).isEmpty() ? QStringLiteral("square.grid.2x2") : grid, 15,
+                                     PaletteRole::accent, bar),
+                     0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addWidget(new ThemedLabel(tr("Categories"), 13, QFont::Bold, PaletteRole::primary, bar));
