@@ -1,5 +1,6 @@
 #include "Views/Settings/ConnectionsSettingsParts.h"
 
+#include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -233,7 +234,8 @@ void SnippetBox::paintEvent(QPaintEvent *event)
     QScrollArea::paintEvent(event);
 }
 
-SnippetCopyButton::SnippetCopyButton(QWidget *parent) : QAbstractButton(parent)
+SnippetCopyButton::SnippetCopyButton(QWidget *parent)
+    : QAbstractButton(parent), m_tint(new AnimatedValue(0, this, [this] { update(); }))
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
@@ -247,6 +249,7 @@ void SnippetCopyButton::setCopied(bool copied)
     if (m_copied == copied)
         return;
     m_copied = copied;
+    m_tint->animateTo(copied ? 1 : 0, copied ? 150 : 200);
     setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     setAccessibleName(text());
     updateGeometry();
@@ -271,7 +274,12 @@ void SnippetCopyButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QColor colour = m_copied ? Palette::good() : Palette::accent(palette());
+    const QColor from = Palette::accent(palette());
+    const QColor to = Palette::good();
+    const qreal t = m_tint->value();
+    const QColor colour = QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                                           float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                                           float(from.blueF() + (to.blueF() - from.blueF()) * t));
     const QRectF area = QRectF(rect()).adjusted(4, 0, -4, 0);
     Symbols::draw(painter, QRectF(area.left(), area.top(), buttonSymbolSide, area.height()), symbol(), buttonSymbolSide,
                   colour);

@@ -8,6 +8,7 @@ class QLabel;
 
 namespace Velmora::Views {
 
+class AnimatedValue;
 class WorkspaceSegmentedControl;
 
 // The segmented "Your tool" picker of the connections tab. Tab reaches it; Left and Right choose
@@ -89,6 +90,8 @@ protected:
 private:
     bool m_copied = false;
     bool m_keyboardFocus = false;
+    // 0: the accent of "Copy", 1: the colour of "Copied"; eased out in 0.15 s, back in 0.2 s.
+    AnimatedValue *m_tint;
 };
 
 // A row of a small symbol or a numbered badge beside a wrapping text in the secondary colour.
