@@ -10,6 +10,7 @@
 #include "Views/Keywords/TermKeywordsSheet.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Listing/AppRatingView.h"
 #include "Views/Rankings/RankingForView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 #include "Views/Trending/TrendingView.h"
@@ -137,8 +138,9 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
     m_workspace->table()->setTermSheetFactory([stores](Model::Keyword *keyword, QWidget *parent) -> QDialog * {
         return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
     });
-    // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key and
-    // "Trending" on the app's key, as the workspace keeps a page while its app stays.
+    // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key,
+    // "Trending" on the app's key and "App Rating" on the app's report key, as the workspace keeps
+    // a page while its app stays.
     const auto openKeyword = actions.onOpenKeyword;
     const std::shared_ptr<Store::KeywordClipboard> clipboard = m_clipboard;
     m_workspace->setPageFactory([stores, openKeyword, clipboard](Views::KeywordWorkspace::Page page,
@@ -147,6 +149,8 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
             return new Views::RankingForView(*stores, app, openKeyword, parent);
         if (page == Views::KeywordWorkspace::Page::trending)
             return new Views::TrendingView(*stores, clipboard, app, parent);
+        if (page == Views::KeywordWorkspace::Page::rating)
+            return new Views::AppRatingView(*stores, app, parent);
         return nullptr;
     });
     if (adsScreens) {

@@ -76,6 +76,21 @@ QString explanation(ARComponent component)
                           "ratings cannot outrank a near-perfect one on thousands.");
 }
 
+QString label(ARComponent component)
+{
+    switch (component) {
+    case ARComponent::audience:
+        return QStringLiteral("Audience");
+    case ARComponent::standing:
+        return QStringLiteral("Chart standing");
+    case ARComponent::momentum:
+        return QStringLiteral("Momentum");
+    case ARComponent::quality:
+        break;
+    }
+    return QStringLiteral("Rating quality");
+}
+
 QString arBandRawValue(ARBand band)
 {
     switch (band) {

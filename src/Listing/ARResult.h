@@ -17,6 +17,8 @@ QString arComponentRawValue(ARComponent component);
 std::optional<ARComponent> arComponentFromRawValue(const QString &rawValue);
 // The fixed one-paragraph explanation shown beside the component.
 QString explanation(ARComponent component);
+// The component's display name: "Audience", "Chart standing", "Momentum", "Rating quality".
+QString label(ARComponent component);
 
 // Where an overall score places an app. The raw values (the case names) are what the snapshot
 // history stores and the usage event sends.

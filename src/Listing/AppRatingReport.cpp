@@ -45,6 +45,11 @@ QList<ListingCheck> AppRatingReport::failingChecks() const
     return withVerdict(checks, [](CheckVerdict v) { return v == CheckVerdict::fail; });
 }
 
+QList<ListingCheck> AppRatingReport::unknownChecks() const
+{
+    return withVerdict(checks, [](CheckVerdict v) { return v == CheckVerdict::unknown; });
+}
+
 std::optional<int> AppRatingReport::listingScore() const
 {
     return Listing::listingScore(checks);

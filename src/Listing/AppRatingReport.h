@@ -43,6 +43,7 @@ struct AppRatingReport
     QList<ListingCheck> passingChecks() const;
     QList<ListingCheck> warningChecks() const;
     QList<ListingCheck> failingChecks() const;
+    QList<ListingCheck> unknownChecks() const;
     // The page's own grade from the checks; none when no check is assessed.
     std::optional<int> listingScore() const;
 

@@ -101,10 +101,14 @@ QString ListingStore::appRatingCacheKey(const Model::TrackedApp &app) const
     return appRatingCacheKey(app.trackId(), m_store.country(app).code);
 }
 
+QString ListingStore::appRatingVerdictKey(qint64 trackId, const QString &countryCode, int score)
+{
+    return QStringLiteral("averdict|%1|%2|%3").arg(QString::number(trackId), countryCode, QString::number(score));
+}
+
 QString ListingStore::appRatingVerdictKey(const Model::TrackedApp &app, int score) const
 {
-    return QStringLiteral("averdict|%1|%2|%3").arg(QString::number(app.trackId()), m_store.country(app).code,
-                                                   QString::number(score));
+    return appRatingVerdictKey(app.trackId(), m_store.country(app).code, score);
 }
 
 std::optional<AppRatingReport> ListingStore::cachedAppRatingReport(const QString &key) const
@@ -150,6 +154,9 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
         co_return cachedAppRatingReport(key);
     m_loading.insert(key);
     emit appRatingChanged(key);
+    // The store may be gone when a wait ends (the application quits while a build runs): the
+    // build then ends without touching it.
+    const QPointer<ListingStore> self(this);
 
     QList<Model::AppStoreApp> records;
     try {
@@ -158,6 +165,8 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
     } catch (const std::exception &error) {
         qCInfo(lcListing).noquote() << "Listing report look-up failed:" << error.what();
     }
+    if (!self)
+        co_return std::nullopt;
     if (records.isEmpty() || !stillTracked(app, trackId)) {
         finishAppRatingLoad(key);
         co_return stillTracked(app, trackId) ? cachedAppRatingReport(key) : std::nullopt;
@@ -174,8 +183,12 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
     const int genreId = genreIdOf(record.primaryGenreName);
     auto chartRead = readCharts(trackId, genreId, countryCode);
     const ChartReading charts = co_await chartRead;
+    if (!self)
+        co_return std::nullopt;
     auto meanRead = loadCategoryMeanRatings(genreId, countryCode);
     const std::optional<double> categoryMean = co_await meanRead;
+    if (!self)
+        co_return std::nullopt;
     if (!stillTracked(app, trackId)) {
         finishAppRatingLoad(key);
         co_return std::nullopt;
@@ -220,7 +233,10 @@ QCoro::Task<ListingStore::ChartReading> ListingStore::readCharts(qint64 trackId,
     ChartReading reading;
     if (!m_sources.charts)
         co_return reading;
+    const QPointer<ListingStore> self(this);
     for (Model::ChartFeed feed : Model::allChartFeeds()) {
+        if (!self)
+            co_return reading;
         auto read = m_sources.charts->topChart(feed, genreId, false, chartLimit, countryCode);
         const QList<Model::AppStoreApp> entries = co_await read;
         reading.depth = std::max<qint64>(reading.depth, entries.size());

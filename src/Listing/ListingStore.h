@@ -68,6 +68,8 @@ public:
     // With the code of the app's storefront.
     QString appRatingCacheKey(const Model::TrackedApp &app) const;
     // "averdict|<trackId>|<storefront code>|<score>": where the report page keeps its verdict.
+    static QString appRatingVerdictKey(qint64 trackId, const QString &countryCode, int score);
+    // With the code of the app's storefront.
     QString appRatingVerdictKey(const Model::TrackedApp &app, int score) const;
 
     // The report cached under the key while younger than 7 days and of the current scoring model.

@@ -96,8 +96,9 @@ double DerivedCache::readAge(Section section)
     case Section::categoryTerms:
     case Section::categorySummary:
     case Section::appRatings:
-    case Section::listingVerdicts: // its readers give no age; a week like the report it belongs to
         return week;
+    case Section::listingVerdicts: // the report page shows a verdict for 30 days
+        return 30 * day;
     }
     return week;
 }

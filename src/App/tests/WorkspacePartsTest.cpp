@@ -31,6 +31,8 @@
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
+#include "Views/Kit/AppRatingButton.h"
+#include "Views/Listing/AppRatingView.h"
 #include "Views/Shell/ContentView.h"
 
 #include <QAbstractButton>
@@ -420,6 +422,26 @@ TEST_F(WorkspacePartsTest, aDoubleClickedRowOpensItsDetailCardAndTheCardClosesIt
 
     detail->closeButton()->click();
     EXPECT_EQ(content()->detailKeyword(), nullptr);
+}
+
+TEST_F(WorkspacePartsTest, theToolbarsRatingButtonOpensTheAppsListingReportWhichFollowsTheStorefront)
+{
+    Model::TrackedApp *tracked = openWithStoreAppAndKeyword();
+    ASSERT_NE(tracked, nullptr);
+    store().setSelectedApp(tracked);
+    settle();
+    ASSERT_NE(page(), nullptr);
+    Views::AppRatingButton *rating = page()->findChild<Views::MainToolbar *>()->appRatingButton();
+    ASSERT_TRUE(rating->isVisibleTo(app->window()));
+    rating->click();
+    EXPECT_EQ(store().viewMode(), Store::AppStore::ViewMode::rating);
+    settle();
+    const QList<Views::AppRatingView *> pages = page()->findChildren<Views::AppRatingView *>();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.first()->reportKey(), QStringLiteral("arating|1000001|us"));
+    // The same page re-keys itself on another storefront.
+    store().setSelectedCountry(Model::Country::lookup(QStringLiteral("de")));
+    EXPECT_EQ(pages.first()->reportKey(), QStringLiteral("arating|1000001|de"));
 }
 
 } // namespace

@@ -185,6 +185,20 @@ TEST_F(ListingStoreTest, TestAppsAndDeletedAppsGetNothing)
     EXPECT_EQ(snapshotCount(), 0);
 }
 
+TEST_F(ListingStoreTest, AStoreGoneWhileItsBuildWaitsIsLeftAlone)
+{
+    lookupDelay = std::chrono::milliseconds(200);
+    auto building = listing->buildAppRatingReport(app, false);
+    QDeadlineTimer deadline(5000);
+    while (listing->loadingAppRatingKeys().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(listing->loadingAppRatingKeys().isEmpty());
+    // The application quits: the store goes first, the look-up ends after it (ASan checks the rest).
+    listing.reset();
+    EXPECT_EQ(Support::syncWait(std::move(building)), std::nullopt);
+    EXPECT_EQ(eventCount("app_rating_built"), 0);
+}
+
 TEST_F(ListingStoreTest, ADayKeepsOneSnapshot)
 {
     const auto first = build();
