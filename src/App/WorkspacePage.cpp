@@ -10,6 +10,7 @@
 #include "Views/Keywords/TermKeywordsSheet.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Market/AggregateView.h"
 #include "Views/Market/CompetitorsTableView.h"
 #include "Views/Rankings/RankingForView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
@@ -139,7 +140,8 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
         return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
     });
     // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key,
-    // "Trending" and "Competitors" on the app's key, as the workspace keeps a page while its app stays.
+    // "Trending" and "Competitors" on the app's key and "Your Space" on its space key, as the
+    // workspace keeps a page while its app stays.
     const auto openKeyword = actions.onOpenKeyword;
     const std::shared_ptr<Store::KeywordClipboard> clipboard = m_clipboard;
     QPointer<Views::KeywordWorkspace> keywords = m_workspace;
@@ -150,6 +152,8 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
             return new Views::RankingForView(*stores, app, openKeyword, parent);
         if (page == Views::KeywordWorkspace::Page::trending)
             return new Views::TrendingView(*stores, clipboard, app, parent);
+        if (page == Views::KeywordWorkspace::Page::aggregate)
+            return new Views::AggregateView(*stores, app, parent);
         if (page == Views::KeywordWorkspace::Page::competitors) {
             return new Views::CompetitorsTableView(*stores, app, [keywords](const Research::Competitor &competitor) {
                 if (keywords && keywords->actions().onExtractCompetitor)
