@@ -11,6 +11,8 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Listing/AppRatingView.h"
+#include "Views/Market/AggregateView.h"
+#include "Views/Market/CompetitorsTableView.h"
 #include "Views/Rankings/RankingForView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 #include "Views/Trending/TrendingView.h"
@@ -132,25 +134,35 @@ WorkspacePage::WorkspacePage(Store::Workspace &workspace, Actions actions, QWidg
 
     m_workspace = new Views::KeywordWorkspace(
         workspace, *m_clipboard,
-        {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword}, this);
+        {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword, actions.onExtractCompetitor}, this);
     // "Extract Competitor Keywords" mines the phrases of the apps ranking for the row's term.
     Store::Workspace *stores = &workspace;
     m_workspace->table()->setTermSheetFactory([stores](Model::Keyword *keyword, QWidget *parent) -> QDialog * {
         return new Views::TermKeywordsSheet(*stores, stores->store.selectedApp(), keyword->text(), parent);
     });
     // The pages other libraries own: "Ranking For" re-keys itself on the app's sweep key,
-    // "Trending" on the app's key and "App Rating" on the app's report key, as the workspace keeps
-    // a page while its app stays.
+    // "Trending" and "Competitors" on the app's key, "Your Space" on its space key and "App Rating"
+    // on the app's report key, as the workspace keeps a page while its app stays.
     const auto openKeyword = actions.onOpenKeyword;
     const std::shared_ptr<Store::KeywordClipboard> clipboard = m_clipboard;
-    m_workspace->setPageFactory([stores, openKeyword, clipboard](Views::KeywordWorkspace::Page page,
-                                                                 Model::TrackedApp *app, QWidget *parent) -> QWidget * {
+    QPointer<Views::KeywordWorkspace> keywords = m_workspace;
+    m_workspace->setPageFactory([stores, openKeyword, clipboard, keywords](Views::KeywordWorkspace::Page page,
+                                                                           Model::TrackedApp *app,
+                                                                           QWidget *parent) -> QWidget * {
         if (page == Views::KeywordWorkspace::Page::ranking)
             return new Views::RankingForView(*stores, app, openKeyword, parent);
         if (page == Views::KeywordWorkspace::Page::trending)
             return new Views::TrendingView(*stores, clipboard, app, parent);
         if (page == Views::KeywordWorkspace::Page::rating)
             return new Views::AppRatingView(*stores, app, parent);
+        if (page == Views::KeywordWorkspace::Page::aggregate)
+            return new Views::AggregateView(*stores, app, parent);
+        if (page == Views::KeywordWorkspace::Page::competitors) {
+            return new Views::CompetitorsTableView(*stores, app, [keywords](const Research::Competitor &competitor) {
+                if (keywords && keywords->actions().onExtractCompetitor)
+                    keywords->actions().onExtractCompetitor(competitor);
+            }, parent);
+        }
         return nullptr;
     });
     if (adsScreens) {

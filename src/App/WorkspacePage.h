@@ -12,6 +12,9 @@ class QLineEdit;
 namespace Velmora::Model {
 class Keyword;
 }
+namespace Velmora::Research {
+struct Competitor;
+}
 namespace Velmora::Store {
 class AppStore;
 class KeywordClipboard;
@@ -42,6 +45,7 @@ public:
         std::function<void(Model::Keyword *)> onOpenKeyword;
         std::function<void()> onShowASAReport;
         std::function<void()> onExplore;
+        std::function<void(const Research::Competitor &)> onExtractCompetitor;
     };
 
     // With `adsScreens`, the keyword table pushes its picked keywords into ads.

@@ -13,6 +13,7 @@
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/SuggestionsSheet.h"
 #include "Views/Market/CategoriesRoot.h"
+#include "Views/Market/CompetitorKeywordsSheet.h"
 #include "Views/Rankings/ExploreSheet.h"
 #include "Views/Rankings/IdeaLabSheet.h"
 #include "Views/Rankings/RankedAppsList.h"
@@ -39,12 +40,16 @@ void WorkspaceParts::configure(ContentView::Parts &parts, Store::Workspace &work
                                             QWidget *parent) -> QWidget * {
         return new WorkspacePage(*stores,
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
-                                  actions.onShowASAReport, actions.onExplore},
+                                  actions.onShowASAReport, actions.onExplore, actions.onExtractCompetitor},
                                  parent);
     };
     // The categories page brings its own toolbar row; it opens on the overview of every category.
     parts.pages[Store::AppStore::GlobalPage::categories] = [stores](QWidget *parent) -> QWidget * {
         return new Views::CategoriesRoot(*stores, parent);
+    };
+    parts.competitorSheet = [stores](Model::TrackedApp *app, const Research::Competitor &competitor,
+                                     QWidget *parent) -> QDialog * {
+        return new Views::CompetitorKeywordsSheet(*stores, app, competitor, parent);
     };
     parts.sheets[Views::WorkspaceSheet::addApp] = [stores](Model::TrackedApp *,
                                                                          QWidget *parent) -> QDialog * {
@@ -107,7 +112,7 @@ void WorkspaceParts::configureAds(ContentView::Parts &parts, Store::Workspace &w
     parts.keywordWorkspace = [stores](const ContentView::WorkspaceActions &actions, QWidget *parent) -> QWidget * {
         return new WorkspacePage(*stores,
                                  {actions.onAddKeywords, actions.onShowSuggestions, actions.onOpenKeyword,
-                                  actions.onShowASAReport, actions.onExplore},
+                                  actions.onShowASAReport, actions.onExplore, actions.onExtractCompetitor},
                                  parent, true);
     };
     parts.pages[Store::AppStore::GlobalPage::searchAds] = [stores, openSettings](QWidget *parent) -> QWidget * {

@@ -33,7 +33,11 @@
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Kit/AppRatingButton.h"
 #include "Views/Listing/AppRatingView.h"
+#include "Views/Market/CompetitorKeywordsSheet.h"
+#include "Views/Market/CompetitorRow.h"
+#include "Views/Market/CompetitorsTableView.h"
 #include "Views/Shell/ContentView.h"
+#include "Research/CompetitorStore.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -227,6 +231,33 @@ TEST_F(WorkspacePartsTest, theFrameRoutesEachSheetToItsView)
         content()->setActiveSheet(std::nullopt);
         settle();
     }
+}
+
+TEST_F(WorkspacePartsTest, theCompetitorsModeShowsItsTableWhoseKeywordsButtonOpensTheGapSheet)
+{
+    Model::TrackedApp *tracked = openWithStoreAppAndKeyword();
+    ASSERT_NE(tracked, nullptr);
+    Research::Competitor rival;
+    rival.app.trackId = 2000002;
+    rival.app.trackName = QStringLiteral("Rival Habit");
+    rival.appearances = 1;
+    rival.bestPosition = 3;
+    app->workspace().competitors.publishCompetitors(store().appKey(*tracked), {rival}, 1);
+    store().setViewMode(Store::AppStore::ViewMode::competitors);
+    ASSERT_NE(page(), nullptr);
+    auto *table = page()->findChild<Views::CompetitorsTableView *>();
+    ASSERT_NE(table, nullptr);
+    Views::CompetitorRow *row = table->rowFor(2000002);
+    ASSERT_NE(row, nullptr);
+
+    row->extract();
+    auto *sheet = qobject_cast<Views::CompetitorKeywordsSheet *>(content()->competitorSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->size(), QSize(500, 560));
+    EXPECT_EQ(sheet->competitor().id(), 2000002);
+    sheet->reject();
+    EXPECT_FALSE(content()->extractCompetitor().has_value());
+    settle();
 }
 
 TEST_F(WorkspacePartsTest, controlsWhoseSheetHasNoViewYetAreDisabled)

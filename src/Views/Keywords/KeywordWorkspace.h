@@ -17,6 +17,7 @@ class Keyword;
 class TrackedApp;
 }
 namespace Velmora::Research {
+struct Competitor;
 class SuggestionStore;
 }
 namespace Velmora::Store {
@@ -47,6 +48,8 @@ public:
         std::function<void()> onAddKeywords;
         std::function<void()> onShowSuggestions;
         std::function<void(Model::Keyword *)> onOpenKeyword;
+        // Opens the keyword gaps against a competitor of the selected app (the competitors page's rows).
+        std::function<void(const Research::Competitor &)> onExtractCompetitor;
     };
     // Builds the pages that other parts of the application own (ranking, space, competitors,
     // trending, rating) for the app; null leaves the page empty.
@@ -66,6 +69,7 @@ public:
     static std::optional<QString> refreshIdentity(Store::AppStore &store);
 
     Page currentPage() const { return m_page; }
+    const Actions &actions() const { return m_actions; }
     // The search field for the window's toolbar, bound both ways to the store's search text.
     QLineEdit *searchField() const { return m_search; }
     KeywordTableView *table() const { return m_table; }

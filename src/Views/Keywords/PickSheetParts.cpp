@@ -169,10 +169,18 @@ PickList::PickList(std::function<void(const QString &)> onToggle, QWidget *paren
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *column = new QWidget(this);
     column->setAutoFillBackground(false);
-    m_rows = new QVBoxLayout(column);
+    auto *outer = new QVBoxLayout(column);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_lead = new QVBoxLayout;
+    m_lead->setContentsMargins(0, 0, 0, 0);
+    m_lead->setSpacing(0);
+    outer->addLayout(m_lead);
+    m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_rows->addStretch(1);
+    outer->addLayout(m_rows, 1);
     setWidget(column);
     viewport()->setAutoFillBackground(false);
 }
@@ -189,10 +197,16 @@ void PickList::setItems(const QList<Item> &items, const QSet<QString> &selected)
         const Item &item = items.at(i);
         const QString text = item.text;
         std::function<void(const QString &)> toggle = m_onToggle;
-        auto *row = new SelectableKeywordRow(text, QStringLiteral("person.2.fill"), item.detail, item.detailHelp,
+        auto *row = new SelectableKeywordRow(text, m_detailSymbol, item.detail, item.detailHelp,
                                              selected.contains(text), [toggle, text] { toggle(text); }, widget());
         m_rows->insertWidget(i, row);
     }
+}
+
+void PickList::setLead(QWidget *lead)
+{
+    lead->setParent(widget());
+    m_lead->addWidget(lead);
 }
 
 void PickList::setSelected(const QSet<QString> &selected)
@@ -224,7 +238,7 @@ QWidget *centredPlaceholder(const std::optional<QString> &symbol, qreal symbolSi
     else if (symbol)
         column->addWidget(new SheetSymbol(*symbol, symbolSide, PaletteRole::tertiary, area), 0, Qt::AlignHCenter);
     for (const PlaceholderLine &line : lines) {
-        auto *label = new ThemedLabel(line.text, line.size, QFont::Normal, line.colour, area);
+        auto *label = new ThemedLabel(line.text, line.size, line.weight, line.colour, area);
         if (line.maxWidth > 0) {
             // Centred lines of at most maxWidth, as tall as the wrapped text needs.
             label->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "Views/Kit/ThemeColor.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QList>
 #include <QScrollArea>
 #include <QSet>
@@ -127,12 +128,18 @@ public:
 
     void setItems(const QList<Item> &items, const QSet<QString> &selected);
     void setSelected(const QSet<QString> &selected);
+    // The small symbol before each row's detail ("person.2.fill" unless set); rows made later use it.
+    void setDetailSymbol(const QString &symbol) { m_detailSymbol = symbol; }
+    // A widget that heads the rows and scrolls with them (a progress line); the list owns it.
+    void setLead(QWidget *lead);
     const QList<Item> &items() const { return m_items; }
     QList<SelectableKeywordRow *> rows() const;
 
 private:
     std::function<void(const QString &)> m_onToggle;
     QList<Item> m_items;
+    QString m_detailSymbol = QStringLiteral("person.2.fill");
+    QVBoxLayout *m_lead = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };
 
@@ -144,6 +151,7 @@ struct PlaceholderLine
     qreal size = 13;
     ThemeColor colour = PaletteRole::secondary;
     int maxWidth = 0; // wraps and centres its lines when above 0
+    QFont::Weight weight = QFont::Normal;
 };
 QWidget *centredPlaceholder(const std::optional<QString> &symbol, qreal symbolSide, int spacing,
                             const QList<PlaceholderLine> &lines, QWidget *parent, bool spinner = false);

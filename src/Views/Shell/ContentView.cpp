@@ -163,6 +163,12 @@ ContentView::WorkspaceActions ContentView::workspaceActions()
     };
     actions.onShowASAReport = opener(WorkspaceSheet::asaReport);
     actions.onExplore = opener(WorkspaceSheet::explore);
+    if (m_parts.competitorSheet) {
+        actions.onExtractCompetitor = [self](const Research::Competitor &competitor) {
+            if (self)
+                self->setExtractCompetitor(competitor);
+        };
+    }
     return actions;
 }
 
@@ -364,6 +370,35 @@ void ContentView::setActiveSheet(std::optional<WorkspaceSheet> sheet)
         }
     }
     emit activeSheetChanged();
+}
+
+void ContentView::setExtractCompetitor(const std::optional<Research::Competitor> &competitor)
+{
+    if (QDialog *old = m_competitorDialog.data()) {
+        m_competitorDialog = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        old->close();
+        old->deleteLater();
+    }
+    m_extractCompetitor = competitor;
+    if (competitor && m_parts.competitorSheet) {
+        Model::TrackedApp *app = m_store.selectedApp();
+        QDialog *dialog = app ? m_parts.competitorSheet(app, *competitor, this) : emptySheet(this);
+        m_competitorDialog = dialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            if (dialog != m_competitorDialog.data())
+                return;
+            m_competitorDialog = nullptr;
+            m_extractCompetitor = std::nullopt;
+            emit extractCompetitorChanged();
+        });
+        dialog->open();
+    } else {
+        m_extractCompetitor = std::nullopt;
+    }
+    emit extractCompetitorChanged();
 }
 
 void ContentView::sheetFinished(QDialog *dialog)

@@ -6,6 +6,7 @@
 #include "Views/Shell/WorkspaceSheet.h"
 
 #include "Model/Keyword.h"
+#include "Research/Competitor.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -60,6 +61,8 @@ public:
         std::function<void(Model::Keyword *)> onOpenKeyword;
         std::function<void()> onShowASAReport;
         std::function<void()> onExplore;
+        // Opens the keyword gaps against a competitor of the selected app.
+        std::function<void(const Research::Competitor &)> onExtractCompetitor;
     };
     using SidebarFactory = std::function<QWidget *(const SidebarActions &, QWidget *parent)>;
     using WorkspaceFactory = std::function<QWidget *(const WorkspaceActions &, QWidget *parent)>;
@@ -69,6 +72,9 @@ public:
     using GuidedSetupFactory = std::function<QDialog *(const Model::Country &storefront, std::function<void()> onFinish,
                                                        QWidget *parent)>;
     using TutorialFactory = std::function<QDialog *(QWidget *parent)>;
+    // Builds the keyword gap sheet of the app (never null) against the competitor.
+    using CompetitorSheetFactory =
+        std::function<QDialog *(Model::TrackedApp *app, const Research::Competitor &competitor, QWidget *parent)>;
     // Runs `step` after `delay` on the main thread.
     using Scheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> step)>;
 
@@ -81,6 +87,7 @@ public:
         WorkspaceFactory toolbar;
         std::map<Store::AppStore::GlobalPage, PageFactory> pages;
         std::map<WorkspaceSheet, SheetFactory> sheets;
+        CompetitorSheetFactory competitorSheet;
         GuidedSetupFactory guidedSetup;
         TutorialFactory tutorial;
         KeywordDetailOverlay::ContentFactory keywordDetail;
@@ -100,6 +107,12 @@ public:
     // Presents the sheet (replacing the one on screen); none dismisses it.
     void setActiveSheet(std::optional<WorkspaceSheet> sheet);
     QDialog *presentedSheet() const { return m_sheetDialog.data(); }
+
+    // The competitor whose keyword gaps are shown, for the selected app (an empty sheet without one).
+    const std::optional<Research::Competitor> &extractCompetitor() const { return m_extractCompetitor; }
+    // Presents the gap sheet for the competitor (replacing one on screen); none dismisses it.
+    void setExtractCompetitor(const std::optional<Research::Competitor> &competitor);
+    QDialog *competitorSheet() const { return m_competitorDialog.data(); }
 
     Model::Keyword *detailKeyword() const;
     void setDetailKeyword(Model::Keyword *keyword);
@@ -122,6 +135,7 @@ public:
 
 signals:
     void activeSheetChanged();
+    void extractCompetitorChanged();
     void detailKeywordChanged();
     void firstRunStateChanged();
 
@@ -154,6 +168,8 @@ private:
 
     std::optional<WorkspaceSheet> m_activeSheet;
     QPointer<QDialog> m_sheetDialog;
+    std::optional<Research::Competitor> m_extractCompetitor;
+    QPointer<QDialog> m_competitorDialog;
     QPointer<Model::Keyword> m_detailKeyword;
     QPointer<KeywordDetailOverlay> m_overlay;
     bool m_showingGuidedSetup = false;

@@ -122,6 +122,55 @@ TEST_F(ContentViewTest, appSheetsWithoutSelectedAppArePresentedEmpty)
     EXPECT_TRUE(builtFor.isEmpty());
 }
 
+TEST_F(ContentViewTest, aCompetitorsKeywordsActionOpensItsGapSheetForTheSelectedAppUntilClosed)
+{
+    Model::TrackedApp *selected = addApp(5, QStringLiteral("Selected"));
+    makeStore();
+    store->setSelectedApp(selected);
+    ContentView::Parts parts = partsWithSheets();
+    QList<std::pair<Model::TrackedApp *, qint64>> gapSheets;
+    parts.competitorSheet = [&gapSheets](Model::TrackedApp *app, const Research::Competitor &competitor,
+                                         QWidget *parent) {
+        gapSheets.append({app, competitor.id()});
+        return new QDialog(parent);
+    };
+    ContentView view(stores(), parts);
+    ASSERT_TRUE(workspaceActions.onExtractCompetitor);
+    Research::Competitor rival;
+    rival.app.trackId = 700;
+    workspaceActions.onExtractCompetitor(rival);
+    ASSERT_EQ(gapSheets.size(), 1);
+    EXPECT_EQ(gapSheets.at(0), std::make_pair(selected, qint64(700)));
+    ASSERT_TRUE(view.extractCompetitor().has_value());
+    EXPECT_EQ(view.extractCompetitor()->id(), 700);
+    ASSERT_NE(view.competitorSheet(), nullptr);
+    EXPECT_TRUE(view.competitorSheet()->isVisible());
+
+    // Another competitor replaces the sheet; closing it clears the choice.
+    rival.app.trackId = 701;
+    workspaceActions.onExtractCompetitor(rival);
+    EXPECT_EQ(gapSheets.size(), 2);
+    EXPECT_EQ(view.extractCompetitor()->id(), 701);
+    pressEscape(view.competitorSheet());
+    EXPECT_FALSE(view.extractCompetitor().has_value());
+    EXPECT_EQ(view.competitorSheet(), nullptr);
+
+    // Without a selected app the sheet is empty.
+    store->setSelectedApp(nullptr);
+    workspaceActions.onExtractCompetitor(rival);
+    EXPECT_EQ(gapSheets.size(), 2);
+    ASSERT_NE(view.competitorSheet(), nullptr);
+    view.competitorSheet()->reject();
+    EXPECT_FALSE(view.extractCompetitor().has_value());
+}
+
+TEST_F(ContentViewTest, withoutAGapSheetTheCompetitorsKeywordsActionIsEmpty)
+{
+    makeStore();
+    ContentView view(stores(), partsWithSheets());
+    EXPECT_FALSE(workspaceActions.onExtractCompetitor);
+}
+
 TEST_F(ContentViewTest, aSheetWithoutAViewEndsAtOnceAndANewSheetReplacesTheOpenOne)
 {
     makeStore();
