@@ -17,6 +17,8 @@
 #include "Views/Market/CategoryOverviewView.h"
 
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Velmora;
 using namespace Velmora::Views;
@@ -204,7 +206,11 @@ bool renderExplorer(const Gallery::Context &context, const QString &name, Explor
     }
     auto view = std::make_unique<CategoryExplorerView>(stage.stores(), games, [] {});
     view->resize(1180, 900);
-    const bool saved = Gallery::save(view.get(), context, name);
+    bool saved = Gallery::save(view.get(), context, name);
+    // The term table sits below the market read: the same page scrolled down to it.
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    saved = Gallery::save(view.get(), context, name + QStringLiteral("-terms")) && saved;
     view.reset();
     return saved;
 }
