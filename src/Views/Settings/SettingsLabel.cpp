@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsLabel.h"
 
 #include "Views/Assistant/MarkdownInline.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
@@ -38,6 +39,9 @@ void SettingsLabel::setSourceText(const QString &text)
 {
     m_source = text;
     setText(m_format == Format::markdown ? inlineText(text) : text);
+    // Only a text with a link is a stop on the Tab chain (Return then opens the link).
+    if (m_format == Format::markdown)
+        setFocusPolicy(this->text().contains(QStringLiteral("<a ")) ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void SettingsLabel::setColour(ThemeColor colour)
@@ -57,8 +61,10 @@ void SettingsLabel::applyColour()
 {
     // Roles are resolved against the inherited palette, not this label's own text colour.
     m_applying = true;
-    const QColor colour = m_colour.resolve(parentWidget() ? parentWidget()->palette() : QApplication::palette());
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const QColor colour = m_colour.resolve(base);
     QPalette pal = palette();
+    pal.setColor(QPalette::Link, Palette::accent(base));
     pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Text, colour);
     setPalette(pal);
