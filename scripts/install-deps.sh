@@ -13,6 +13,7 @@ else
     libsqlite3-dev libssl-dev libsecret-1-dev libicu-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-inter fonts-noto-color-emoji bootstrap-icons
+    gnome-keyring dbus-bin
     xvfb xauth
     python3
   )

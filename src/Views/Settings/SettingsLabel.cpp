@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsLabel.h"
 
 #include "Views/Assistant/MarkdownInline.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
@@ -37,7 +38,25 @@ SettingsLabel::SettingsLabel(const QString &text, qreal pixelSize, QFont::Weight
 void SettingsLabel::setSourceText(const QString &text)
 {
     m_source = text;
-    setText(m_format == Format::markdown ? inlineText(text) : text);
+    render();
+    // Only a text with a link is a stop on the Tab chain (Return then opens the link).
+    if (m_format == Format::markdown)
+        setFocusPolicy(this->text().contains(QStringLiteral("<a ")) ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void SettingsLabel::render()
+{
+    if (m_format == Format::plain) {
+        setText(m_source);
+        return;
+    }
+    // Rich text takes a link's colour from the application when it is parsed, so the accent of this
+    // appearance is written into each link.
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    QString rendered = inlineText(m_source);
+    rendered.replace(QStringLiteral("<a href="),
+                     QStringLiteral("<a style=\"color:%1\" href=").arg(Palette::accent(base).name()));
+    setText(rendered);
 }
 
 void SettingsLabel::setColour(ThemeColor colour)
@@ -57,11 +76,15 @@ void SettingsLabel::applyColour()
 {
     // Roles are resolved against the inherited palette, not this label's own text colour.
     m_applying = true;
-    const QColor colour = m_colour.resolve(parentWidget() ? parentWidget()->palette() : QApplication::palette());
+    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const QColor colour = m_colour.resolve(base);
     QPalette pal = palette();
+    pal.setColor(QPalette::Link, Palette::accent(base));
     pal.setColor(QPalette::WindowText, colour);
     pal.setColor(QPalette::Text, colour);
     setPalette(pal);
+    if (m_format == Format::markdown)
+        render();
     m_applying = false;
 }
 

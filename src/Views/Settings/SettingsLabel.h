@@ -35,6 +35,7 @@ protected:
 
 private:
     void applyColour();
+    void render();
 
     QString m_source;
     ThemeColor m_colour;

@@ -199,6 +199,14 @@ void SettingsTextField::setPlaceholder(const QString &placeholder)
     refreshDisplay();
 }
 
+void SettingsTextField::setStoredMask(const QString &mask)
+{
+    if (m_storedMask == mask)
+        return;
+    m_storedMask = mask;
+    refreshDisplay();
+}
+
 void SettingsTextField::setHelp(const std::optional<QString> &help)
 {
     m_help->setSourceText(help.value_or(QString()));
@@ -228,7 +236,7 @@ QString SettingsTextField::displayedText() const
     if (!m_secret)
         return m_text;
     if (m_text.isEmpty())
-        return m_placeholder;
+        return m_storedMask.isEmpty() ? m_placeholder : m_storedMask;
     return m_revealed ? m_text : maskedValue(m_text);
 }
 
@@ -294,7 +302,7 @@ void SettingsTextField::refreshDisplay()
         fitRevealed();
     } else {
         m_revealedView->clear();
-        m_displayLabel->setText(empty ? m_placeholder : maskedValue(m_text));
+        m_displayLabel->setText(displayedText());
     }
     applyColours();
 }
@@ -371,7 +379,7 @@ void SettingsTextField::applyColours()
         return;
     const QPalette &pal = palette();
     const bool empty = m_text.isEmpty();
-    setColour(m_displayLabel, empty ? Palette::tertiary(pal) : Palette::secondary(pal));
+    setColour(m_displayLabel, empty && m_storedMask.isEmpty() ? Palette::tertiary(pal) : Palette::secondary(pal));
     setColour(m_revealedView, Palette::primary(pal));
     setColour(m_editorPlaceholder, Palette::tertiary(pal));
     QPalette clear = m_editor->palette();

@@ -43,6 +43,10 @@ public:
     // Replaces the value from the program: no edit is reported.
     void setText(const QString &text);
     void setPlaceholder(const QString &placeholder);
+    // What an empty secret shows in place of its placeholder: the masked form of a value stored
+    // elsewhere, which the field never holds (and so never reveals). Empty: none.
+    void setStoredMask(const QString &mask);
+    QString storedMask() const { return m_storedMask; }
     void setHelp(const std::optional<QString> &help);
     bool isSecret() const { return m_secret; }
     bool isRevealed() const { return m_revealed; }
@@ -52,7 +56,7 @@ public:
     void beginEditing();
     // The field or the editor has keyboard focus.
     bool hasFieldFocus() const;
-    // What the display row shows now: the placeholder, the masked value or the whole value.
+    // What the display row shows now: the placeholder (or stored mask), the masked value or the whole value.
     QString displayedText() const;
 
     SettingsLabel *titleLabel() const { return m_title; }
@@ -87,6 +91,7 @@ private:
 
     QString m_text;
     QString m_placeholder;
+    QString m_storedMask;
     bool m_secret;
     bool m_revealed = false;
     bool m_editing = false;
