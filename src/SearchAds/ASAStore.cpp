@@ -244,17 +244,28 @@ void ASAStore::clearCaches()
     emit cachesChanged();
 }
 
+const ASAAdAccount *ASAStore::accountFor(const QList<ASAAdAccount> &accounts, qint64 orgId)
+{
+    for (const ASAAdAccount &account : accounts) {
+        if (account.orgId == orgId)
+            return &account;
+    }
+    return accounts.isEmpty() ? nullptr : &accounts.front();
+}
+
+QList<ASAOrg> ASAStore::orgsOf(const QList<ASAAdAccount> &accounts)
+{
+    QList<ASAOrg> orgs;
+    for (const ASAAdAccount &account : accounts)
+        orgs.append(ASAOrg{account.orgId, account.name, account.currency});
+    return orgs;
+}
+
 std::optional<qint64> ASAStore::pickAccount(const QList<ASAAdAccount> &accounts)
 {
-    if (accounts.isEmpty())
+    const ASAAdAccount *picked = accountFor(accounts, m_orgId);
+    if (!picked)
         return std::nullopt;
-    const ASAAdAccount *picked = &accounts.front();
-    for (const ASAAdAccount &account : accounts) {
-        if (account.orgId == m_orgId) {
-            picked = &account;
-            break;
-        }
-    }
     // An organisation the credentials do not reach would leave requests acting for another one's
     // account under its name; it becomes the picked account's.
     if (picked->orgId != m_orgId)
@@ -301,10 +312,7 @@ QCoro::Task<> ASAStore::connect()
         setState(ConnectionState::failed(noAccountText));
         co_return;
     }
-    QList<ASAOrg> orgs;
-    for (const ASAAdAccount &account : std::as_const(accounts))
-        orgs.append(ASAOrg{account.orgId, account.name, account.currency});
-    setOrgs(orgs);
+    setOrgs(orgsOf(accounts));
     setAdAccountId(pickAccount(accounts));
     setState(ConnectionState::connected());
 }

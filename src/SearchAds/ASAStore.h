@@ -130,6 +130,26 @@ public:
     // account when none matches, and the organisation then becomes that account's). The outcome is
     // the state.
     QCoro::Task<> connect();
+    // What trying credentials that are not the stored ones found.
+    struct CandidateCheck
+    {
+        ASACredentials credentials; // trimmed
+        QList<ASAOrg> orgs;
+        std::optional<qint64> adAccountId;
+        qint64 orgId = 0; // the organisation requests would act for
+        std::optional<QString> failure; // for the user; none when the credentials reach an account
+    };
+    // Tries new credentials (the set-up wizard's key and ids) as connect() would and stores nothing:
+    // the stored credentials, switch, organisation, connection and caches stay as they are. Never throws.
+    QCoro::Task<CandidateCheck> tryCredentials(ASACredentials candidate) const;
+    // Keeps what a successful check found, all together: the private key in the keyring first (a
+    // refusal changes nothing and says why), then the ids, the organisation, the switch (on), the
+    // organisations and the account; the store is then connected. Returns none on success, else why
+    // nothing was kept.
+    std::optional<QString> adoptCredentials(const CandidateCheck &check);
+    static inline const QString keyringRefusedText =
+        QStringLiteral("The private key could not be saved in the keyring (%1). Nothing was changed.");
+
     // Forgets the credentials (settings and keyring), the organisations, the ad account and the
     // caches, and switches the integration off.
     void disconnect();
@@ -197,6 +217,9 @@ private:
     void forgetAccount();
     // connect()'s choice among the accounts; sets the organisation when the chosen one is not reachable.
     std::optional<qint64> pickAccount(const QList<ASAAdAccount> &accounts);
+    // The account of organisation `orgId`, else the first; none of an empty list.
+    static const ASAAdAccount *accountFor(const QList<ASAAdAccount> &accounts, qint64 orgId);
+    static QList<ASAOrg> orgsOf(const QList<ASAAdAccount> &accounts);
     // resolveAdAccount() that reports a failed account read instead of dropping it.
     QCoro::Task<std::optional<qint64>> resolveAccount(bool reportFailure);
     // The 30-day report of the serving campaigns summed per normalised term.
