@@ -12,35 +12,12 @@ using State = ASAStore::ConnectionState;
 
 namespace {
 
-// Everything the store keeps or shows about the connection.
-struct Snapshot
-{
-    ASACredentials credentials;
-    bool enabled = false;
-    State state;
-    QList<ASAOrg> orgs;
-    std::optional<qint64> adAccountId;
-    QList<std::optional<QString>> settings;
-    std::optional<bool> enabledSetting;
-    std::optional<QString> keyringItem;
-    bool operator==(const Snapshot &) const = default;
-};
+using Snapshot = ASAStoreSnapshot;
 
 class ASAStoreCandidateTest : public ASAStoreFixture
 {
 protected:
-    Snapshot snapshot()
-    {
-        Snapshot s{store->credentials(), store->enabled(), store->state(), store->orgs(), store->adAccountId(), {}, {}, {}};
-        for (const QString &key : {ASAStore::clientIdKey, ASAStore::teamIdKey, ASAStore::keyIdKey})
-            s.settings.append(defaults->stringValue(key));
-        s.settings.append(defaults->contains(ASAStore::orgIdKey)
-                              ? std::optional<QString>(QString::number(defaults->intValue(ASAStore::orgIdKey).value_or(-1)))
-                              : std::nullopt);
-        s.enabledSetting = defaults->boolValue(ASAStore::enabledKey);
-        s.keyringItem = secrets->read(Model::Keychain::service, ASAStore::privateKeyAccount);
-        return s;
-    }
+    Snapshot snapshot() { return Snapshot::of(*store, *defaults, *secrets); }
 
     ASACredentials candidate()
     {

@@ -17,6 +17,31 @@
 
 namespace Velmora::SearchAds::Testing {
 
+// Everything a connection store keeps or shows about the connection: its values, the settings it
+// wrote and the keyring item.
+struct ASAStoreSnapshot
+{
+    ASACredentials credentials;
+    bool enabled = false;
+    ASAStore::ConnectionState state;
+    QList<ASAOrg> orgs;
+    std::optional<qint64> adAccountId;
+    QList<std::optional<QString>> settings;
+    std::optional<bool> enabledSetting;
+    std::optional<QString> keyringItem;
+    bool operator==(const ASAStoreSnapshot &) const = default;
+
+    static ASAStoreSnapshot of(const ASAStore &store, const Model::UserDefaults &defaults, Support::SecretStore &secrets)
+    {
+        ASAStoreSnapshot s{store.credentials(), store.enabled(), store.state(), store.orgs(), store.adAccountId(),
+                           {}, defaults.boolValue(ASAStore::enabledKey),
+                           secrets.read(Model::Keychain::service, ASAStore::privateKeyAccount)};
+        for (const QString &key : {ASAStore::clientIdKey, ASAStore::teamIdKey, ASAStore::keyIdKey, ASAStore::orgIdKey})
+            s.settings.append(defaults.stringValue(key));
+        return s;
+    }
+};
+
 // A connection store on temporary settings, the in-memory keyring, scripted environment values,
 // a fake Apple Ads server and a manual clock; usage events are kept.
 class ASAStoreFixture : public ::testing::Test
