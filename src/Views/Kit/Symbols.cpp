@@ -54,6 +54,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("arrow.down.right"), QStringLiteral("arrow-down-right")},
         {QStringLiteral("sparkles"), QStringLiteral("stars")},
+        {QStringLiteral("person.badge.key"), QStringLiteral("person-lock")},
+        {QStringLiteral("doc.on.clipboard"), QStringLiteral("clipboard")},
         {QStringLiteral("chart.bar.fill"), QStringLiteral("bar-chart-fill")},
         {QStringLiteral("chart.line.uptrend.xyaxis"), QStringLiteral("graph-up-arrow")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("grid")},
