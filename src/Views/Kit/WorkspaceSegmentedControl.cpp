@@ -3,8 +3,12 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace Velmora::Views {
 namespace {
@@ -20,6 +24,7 @@ WorkspaceSegmentedControl::WorkspaceSegmentedControl(QList<Option> options, QVar
     : QWidget(parent), m_options(std::move(options)), m_selection(std::move(selection)), m_width(width)
 {
     setFixedSize(qRound(width), controlHeight);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void WorkspaceSegmentedControl::setSelection(const QVariant &value)
@@ -60,6 +65,42 @@ void WorkspaceSegmentedControl::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void WorkspaceSegmentedControl::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up       ? -1
+                     : event->key() == Qt::Key_Right || event->key() == Qt::Key_Down ? 1
+                                                                                     : 0;
+    if (step == 0 || m_options.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int selected = -1;
+    for (int i = 0; i < m_options.size() && selected < 0; ++i)
+        if (isSegmentSelected(i))
+            selected = i;
+    const int next = selected < 0 ? 0 : std::clamp(selected + step, 0, int(m_options.size()) - 1);
+    event->accept();
+    if (next == selected)
+        return;
+    m_selection = m_options[next].value;
+    update();
+    emit selectionChanged(m_selection);
+}
+
+void WorkspaceSegmentedControl::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void WorkspaceSegmentedControl::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
+}
+
 void WorkspaceSegmentedControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -85,6 +126,11 @@ void WorkspaceSegmentedControl::paintEvent(QPaintEvent *)
         }
         p.setPen(selected ? QColor(Qt::white) : Palette::primary(pal));
         p.drawText(segment, Qt::AlignCenter, Typography::elided(font, m_options[i].label, segment.width() - 4));
+    }
+    if (m_keyboardFocus && hasFocus()) {
+        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     }
 }
 

@@ -7,7 +7,8 @@
 namespace Velmora::Views {
 
 // A fixed-width segmented control over any value; segments compare values by
-// equality, so two equal options are selected together.
+// equality, so two equal options are selected together. Tab reaches it; the arrow
+// keys then choose the segment before or after the selected one.
 class WorkspaceSegmentedControl final : public QWidget
 {
     Q_OBJECT
@@ -38,11 +39,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QList<Option> m_options;
     QVariant m_selection;
     qreal m_width;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace Velmora::Views

@@ -404,9 +404,28 @@ TEST_F(TrendingChartsViewTest, TabReachesThePagesControls)
     TrendingChartsView &view = show();
     ASSERT_TRUE(loaded());
     const QList<QWidget *> stops = Testing::tabStops(&view);
-    for (QWidget *control : std::initializer_list<QWidget *>{view.countryPicker(), view.refreshButton(), view.genreMenu(),
-                                                             view.appRow(1)})
+    for (QWidget *control : std::initializer_list<QWidget *>{view.countryPicker(), view.refreshButton(), view.modeControl(),
+                                                             view.genreMenu(), view.feedControl(), view.appRow(1)})
         EXPECT_TRUE(stops.contains(control)) << control->metaObject()->className();
+
+    // The segmented controls move with the arrow keys, as a click on the next segment would.
+    view.feedControl()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.feedControl(), Qt::Key_Right);
+    EXPECT_EQ(view.feed(), Model::ChartFeed::paid);
+    QTest::keyClick(view.feedControl(), Qt::Key_Right);
+    QTest::keyClick(view.feedControl(), Qt::Key_Right);
+    EXPECT_EQ(view.feed(), Model::ChartFeed::grossing) << "the last segment stays chosen";
+    QTest::keyClick(view.modeControl(), Qt::Key_Right);
+    EXPECT_EQ(view.mode(), Mode::keywords);
+    QTest::keyClick(view.modeControl(), Qt::Key_Left);
+    EXPECT_EQ(view.mode(), Mode::apps);
+    // Space on the genre menu opens it.
+    view.genreMenu()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.genreMenu(), Qt::Key_Space);
+    QMenu *menu = view.genreMenu()->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
 }
 
 } // namespace
