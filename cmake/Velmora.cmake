@@ -75,6 +75,25 @@ function(velmora_benchmarks)
   endforeach()
 endfunction()
 
+# velmora_shared_gallery(<name> DEPS <targets...>): the program velmora-<name>-gallery, which renders the
+# folder's screens (its tests/gallery/*.cpp) in every state to PNG files on the ranking gallery's runner.
+# Nothing when tests are off or the folder has no gallery files yet.
+function(velmora_shared_gallery name)
+  if(NOT VELMORA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gallery/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(runner ${PROJECT_SOURCE_DIR}/src/Views/Rankings/tests)
+  add_executable(velmora-${name}-gallery ${sources} ${runner}/gallery/RankingsGalleryMain.cpp)
+  target_link_libraries(velmora-${name}-gallery PRIVATE ${ARG_DEPS} VelmoraViewsRankings VelmoraViewsTestWorkspace
+                        VelmoraTestSupport VelmoraFakeAppStore)
+  target_include_directories(velmora-${name}-gallery PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests ${runner}/gallery ${runner})
+endfunction()
+
 # velmora_layering_check(): every build (and the Layering test) checks that no library includes a
 # header of a library above it and that nothing below Views includes Qt Widgets
 # (cmake/CheckLayering.cmake lists any breach and fails).
