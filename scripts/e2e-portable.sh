@@ -19,6 +19,8 @@
 # listing.txt (what landed in ~/.local). Exit status 0 only when every step was seen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# It drives the window with xdotool and shoots the screen with ImageMagick's import.
+"$root/scripts/install-deps.sh" xdotool imagemagick
 build="$root/build/tests"
 out=/tmp/e2e-portable
 while (($#)); do
