@@ -67,6 +67,10 @@ VelmoraApp::VelmoraApp(Environment environment) : m_environment(std::move(enviro
 
 VelmoraApp::~VelmoraApp()
 {
+    // The warm-ups run the feature stores' loads: they stop before the first of those stores goes,
+    // or a load its store ends on the way out would go on into the next, already freed, store.
+    if (m_store)
+        m_store->stopWarmups();
     // Views and the tray item go before the stores they read.
     delete m_window.data();
     delete m_settingsWindow;

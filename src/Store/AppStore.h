@@ -309,6 +309,10 @@ public:
     // competitors and trending keywords (a test app: the last three), replacing an earlier
     // warm-up of a selection. Nothing without a selected app.
     void warmSelectedApp();
+    // Ends the warm-ups for good, before the stores their plan reads go: the selected app's and the
+    // daily loop stop at their next check (a step resumed by its store's teardown starts no other),
+    // and none starts again.
+    void stopWarmups();
 
 signals:
     void selectedAppChanged();

@@ -207,6 +207,9 @@ QCoro::Task<> AppStore::warmApp(qint64 trackId, bool force, Support::CancelToken
             co_await money;
         }
     }
+    // Also checked before the space: a keyword's load ended by a teardown must not start it.
+    if (cancel.isCancelled())
+        co_return;
     auto space = runAppStep(plan.space, app(), force);
     co_await space;
 }
@@ -267,6 +270,15 @@ void AppStore::warmSelectedApp()
     m_selectedAppWarm.emplace();
     [[maybe_unused]] auto task = runSelectedAppWarmup(QPointer<AppStore>(this), m_selectedApp->trackId(),
                                                       m_selectedAppWarm->token());
+}
+
+void AppStore::stopWarmups()
+{
+    m_lifetime.cancel();
+    if (m_selectedAppWarm)
+        m_selectedAppWarm->cancel();
+    // Without a plan no warm-up of a selection starts, and a pass only re-measures keywords.
+    m_warmupPlan.reset();
 }
 
 QCoro::Task<> AppStore::runSelectedAppWarmup(QPointer<AppStore> self, qint64 trackId, Support::CancelToken cancel)
