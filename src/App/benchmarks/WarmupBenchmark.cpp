@@ -52,10 +52,39 @@ struct PassCost
     int requests = 0;
     int searches = 0;
     int lookups = 0;
+    int hints = 0;
     int charts = 0;
+    int reviews = 0;
+    int productPages = 0;
     int other = 0;
     double cpuMilliseconds = 0;
     double wallMilliseconds = 0;
+    // Time the request pacers' waits would have taken (the clock jumps over them).
+    double pacedSeconds = 0;
+    // False when the pass was still running at the time limit: its figures are then incomplete.
+    bool finished = false;
+
+    // Counts one line of the server's log ("GET /search?term=… 200").
+    void count(const QString &line)
+    {
+        ++requests;
+        const QString target = line.section(QLatin1Char(' '), 1, 1);
+        const QString path = target.section(QLatin1Char('?'), 0, 0);
+        if (path == QLatin1String("/search"))
+            ++searches;
+        else if (path == QLatin1String("/lookup"))
+            ++lookups;
+        else if (path.endsWith(QLatin1String("/hints")))
+            ++hints;
+        else if (path.contains(QLatin1String("/rss/customerreviews")))
+            ++reviews;
+        else if (path.contains(QLatin1String("/rss/")))
+            ++charts;
+        else if (path.contains(QLatin1String("/app/")))
+            ++productPages;
+        else
+            ++other;
+    }
 };
 
 // Twenty tracked apps of the invented App Store with fifty measured keywords each, every store of
@@ -111,7 +140,8 @@ public:
 
     ~WarmupBench()
     {
-        // The stores go before the workspace store they read.
+        // The stores go before the workspace store they read, its warm-ups stopped first.
+        store->stopWarmups();
         workspace.reset();
         listing.reset();
         space.reset();
@@ -128,6 +158,7 @@ public:
     PassCost pass(bool force)
     {
         log.clear();
+        const QDateTime pacedStart = clock->now();
         QElapsedTimer wall;
         wall.start();
         const std::clock_t cpuStart = std::clock();
@@ -143,19 +174,12 @@ public:
             loop.exec(QEventLoop::WaitForMoreEvents);
         }
         PassCost cost;
+        cost.finished = done;
         cost.cpuMilliseconds = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         cost.wallMilliseconds = double(wall.elapsed());
-        for (const QString &line : std::as_const(log)) {
-            ++cost.requests;
-            if (line.startsWith(QLatin1String("GET /search?")))
-                ++cost.searches;
-            else if (line.startsWith(QLatin1String("GET /lookup")))
-                ++cost.lookups;
-            else if (line.contains(QLatin1String("/rss/top")))
-                ++cost.charts;
-            else
-                ++cost.other;
-        }
+        cost.pacedSeconds = double(pacedStart.msecsTo(clock->now())) / 1000.0;
+        for (const QString &line : std::as_const(log))
+            cost.count(line);
         return cost;
     }
 
@@ -222,10 +246,14 @@ void report(benchmark::State &state, const std::string &prefix, const PassCost &
     state.counters[prefix + "requests"] = cost.requests;
     state.counters[prefix + "searches"] = cost.searches;
     state.counters[prefix + "lookups"] = cost.lookups;
+    state.counters[prefix + "hints"] = cost.hints;
     state.counters[prefix + "charts"] = cost.charts;
+    state.counters[prefix + "reviewPages"] = cost.reviews;
+    state.counters[prefix + "productPages"] = cost.productPages;
     state.counters[prefix + "otherRequests"] = cost.other;
     state.counters[prefix + "cpuMs"] = cost.cpuMilliseconds;
     state.counters[prefix + "wallMs"] = cost.wallMilliseconds;
+    state.counters[prefix + "pacedSeconds"] = cost.pacedSeconds;
 }
 
 // The unforced warm-all pass of 20 apps × 50 keywords once every cache is warm (a first pass filled
@@ -240,6 +268,10 @@ void BM_UnforcedWarmAllOnWarmCaches(benchmark::State &state)
         state.ResumeTiming();
         const PassCost warm = bench.pass(false);
         state.PauseTiming();
+        if (!cold.finished)
+            state.SkipWithError("the first pass did not finish in time");
+        else if (!warm.finished)
+            state.SkipWithError("the warm pass did not finish in time");
         report(state, "cold.", cold);
         report(state, "", warm);
         state.ResumeTiming();
