@@ -59,6 +59,26 @@ std::optional<CachedValue<QJsonValue>> decodeEntry(const QJsonValue &value)
     return CachedValue<QJsonValue>{*date, inner};
 }
 
+// A JSON string of `text`: quotes, backslashes and control characters escaped, the rest as UTF-8.
+void appendJsonString(QByteArray &bytes, const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (c.unicode() < 0x20) {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    escaped += QLatin1Char('"');
+    bytes += escaped.toUtf8();
+}
+
 } // namespace
 
 double DerivedCacheCodec::encodeDate(const QDateTime &date)
@@ -78,27 +98,61 @@ std::optional<QDateTime> DerivedCacheCodec::decodeDate(const QJsonValue &value)
 
 QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload)
 {
-    QJsonObject sections;
+    EncodedEntries none;
+    return encode(payload, none);
+}
+
+QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntries &encoded)
+{
+    // The outer objects are written here so that each entry's text can be reused from the last save.
+    QByteArray bytes;
+    bytes.reserve(64 * 1024);
+    EncodedEntries written;
+    bytes += "{\"sections\":{";
+    bool firstSection = true;
     for (auto section = payload.sections.cbegin(); section != payload.sections.cend(); ++section) {
-        QJsonObject entries;
+        if (section.key() == ratingSamplesSection)
+            continue; // the rating samples are written under that name below
+        if (!firstSection)
+            bytes += ',';
+        firstSection = false;
+        appendJsonString(bytes, section.key());
+        bytes += ":{";
+        const QHash<QString, EncodedEntry> known = encoded.value(section.key());
+        QHash<QString, EncodedEntry> &texts = written[section.key()];
+        bool firstEntry = true;
         for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
-            entries.insert(entry.key(), QJsonObject{
-                                            {QStringLiteral("date"), encodeDate(entry.value().date)},
-                                            {QStringLiteral("value"), entry.value().value},
-                                        });
+            if (!firstEntry)
+                bytes += ',';
+            firstEntry = false;
+            appendJsonString(bytes, entry.key());
+            bytes += ':';
+            const auto found = known.constFind(entry.key());
+            QByteArray text = found != known.cend() && found->entry == entry.value()
+                                  ? found->text
+                                  : QJsonDocument(QJsonObject{
+                                                      {QStringLiteral("date"), encodeDate(entry.value().date)},
+                                                      {QStringLiteral("value"), entry.value().value},
+                                                  })
+                                        .toJson(QJsonDocument::Compact);
+            bytes += text;
+            texts.insert(entry.key(), EncodedEntry{entry.value(), std::move(text)});
         }
-        sections.insert(section.key(), entries);
+        bytes += '}';
     }
     QJsonObject samples;
     for (auto sample = payload.ratingSamples.cbegin(); sample != payload.ratingSamples.cend(); ++sample)
         samples.insert(sample.key(), encodeSample(sample.value()));
-    sections.insert(ratingSamplesSection, samples);
-
-    const QJsonObject root{
-        {QStringLiteral("version"), formatVersion},
-        {QStringLiteral("sections"), sections},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    if (!firstSection)
+        bytes += ',';
+    appendJsonString(bytes, ratingSamplesSection);
+    bytes += ':';
+    bytes += QJsonDocument(samples).toJson(QJsonDocument::Compact);
+    bytes += "},\"version\":";
+    bytes += QByteArray::number(formatVersion);
+    bytes += '}';
+    encoded = std::move(written);
+    return bytes;
 }
 
 DerivedCacheCodec::Decoded DerivedCacheCodec::decode(const QByteArray &bytes)

@@ -100,9 +100,9 @@ void DerivedCacheWriter::run()
     }
 }
 
-bool DerivedCacheWriter::write(const DerivedCachePayload &snapshot) const
+bool DerivedCacheWriter::write(const DerivedCachePayload &snapshot)
 {
-    const QByteArray bytes = DerivedCacheCodec::encode(snapshot);
+    const QByteArray bytes = DerivedCacheCodec::encode(snapshot, m_encoded);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
