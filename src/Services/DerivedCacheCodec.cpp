@@ -1,5 +1,6 @@
 #include "Services/DerivedCacheCodec.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -60,7 +61,7 @@ std::optional<CachedValue<QJsonValue>> decodeEntry(const QJsonValue &value)
 }
 
 // A JSON string of `text`: quotes, backslashes and control characters escaped, the rest as UTF-8.
-void appendJsonString(QByteArray &bytes, const QString &text)
+QByteArray jsonString(const QString &text)
 {
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -76,7 +77,7 @@ void appendJsonString(QByteArray &bytes, const QString &text)
         }
     }
     escaped += QLatin1Char('"');
-    bytes += escaped.toUtf8();
+    return escaped.toUtf8();
 }
 
 } // namespace
@@ -98,35 +99,32 @@ std::optional<QDateTime> DerivedCacheCodec::decodeDate(const QJsonValue &value)
 
 QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload)
 {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     EncodedEntries none;
-    return encode(payload, none);
+    encode(payload, none, buffer);
+    return bytes;
 }
 
-QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntries &encoded)
+void DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntries &encoded, QIODevice &device)
 {
-    // The outer objects are written here so that each entry's text can be reused from the last save.
-    QByteArray bytes;
-    bytes.reserve(64 * 1024);
+    // The outer objects are written here so that each entry's text can be reused from the last save,
+    // and the pieces go to the device as they come rather than into one more copy of the whole file.
     EncodedEntries written;
-    bytes += "{\"sections\":{";
+    device.write("{\"sections\":{");
     bool firstSection = true;
     for (auto section = payload.sections.cbegin(); section != payload.sections.cend(); ++section) {
         if (section.key() == ratingSamplesSection)
             continue; // the rating samples are written under that name below
-        if (!firstSection)
-            bytes += ',';
+        device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(section.key()) + ":{");
         firstSection = false;
-        appendJsonString(bytes, section.key());
-        bytes += ":{";
         const QHash<QString, EncodedEntry> known = encoded.value(section.key());
         QHash<QString, EncodedEntry> &texts = written[section.key()];
         bool firstEntry = true;
         for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
-            if (!firstEntry)
-                bytes += ',';
+            device.write((firstEntry ? QByteArray() : QByteArray(",")) + jsonString(entry.key()) + ':');
             firstEntry = false;
-            appendJsonString(bytes, entry.key());
-            bytes += ':';
             const auto found = known.constFind(entry.key());
             QByteArray text = found != known.cend() && found->entry == entry.value()
                                   ? found->text
@@ -135,24 +133,18 @@ QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload, Encoded
                                                       {QStringLiteral("value"), entry.value().value},
                                                   })
                                         .toJson(QJsonDocument::Compact);
-            bytes += text;
+            device.write(text);
             texts.insert(entry.key(), EncodedEntry{entry.value(), std::move(text)});
         }
-        bytes += '}';
+        device.write("}");
     }
     QJsonObject samples;
     for (auto sample = payload.ratingSamples.cbegin(); sample != payload.ratingSamples.cend(); ++sample)
         samples.insert(sample.key(), encodeSample(sample.value()));
-    if (!firstSection)
-        bytes += ',';
-    appendJsonString(bytes, ratingSamplesSection);
-    bytes += ':';
-    bytes += QJsonDocument(samples).toJson(QJsonDocument::Compact);
-    bytes += "},\"version\":";
-    bytes += QByteArray::number(formatVersion);
-    bytes += '}';
+    device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(ratingSamplesSection) + ':'
+                 + QJsonDocument(samples).toJson(QJsonDocument::Compact) + "},\"version\":"
+                 + QByteArray::number(formatVersion) + '}');
     encoded = std::move(written);
-    return bytes;
 }
 
 DerivedCacheCodec::Decoded DerivedCacheCodec::decode(const QByteArray &bytes)

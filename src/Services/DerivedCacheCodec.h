@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QJsonValue>
 
 #include <optional>
@@ -36,9 +37,9 @@ public:
     };
 
     static QByteArray encode(const DerivedCachePayload &payload);
-    // As encode(), reusing the text of entries `encoded` holds unchanged; leaves in `encoded` the text of
-    // every entry of `payload`.
-    static QByteArray encode(const DerivedCachePayload &payload, EncodedEntries &encoded);
+    // As encode(), written to `device`, reusing the text of entries `encoded` holds unchanged; leaves in
+    // `encoded` the text of every entry of `payload`. A failed write shows in the device's state.
+    static void encode(const DerivedCachePayload &payload, EncodedEntries &encoded, QIODevice &device);
     // Never throws: a file that is not the cache's JSON, or of another version, gives an empty payload
     // and says why; a single undecodable entry is dropped and counted.
     static Decoded decode(const QByteArray &bytes);

@@ -2,6 +2,7 @@
 #include "Services/DerivedCacheCodec.h"
 #include "Support/ManualClock.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -413,7 +414,10 @@ TEST(DerivedCacheCodec, ReusedEntryTextsNeverOutliveAChange)
     DerivedCacheCodec::EncodedEntries encoded;
     for (const auto &[name, change] : changes) {
         change(payload);
-        const QByteArray bytes = DerivedCacheCodec::encode(payload, encoded);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        DerivedCacheCodec::encode(payload, encoded, buffer);
         const DerivedCacheCodec::Decoded decoded = DerivedCacheCodec::decode(bytes);
         EXPECT_EQ(decoded.status, DerivedCacheCodec::Status::ok) << name;
         EXPECT_EQ(decoded.droppedEntries, 0) << name;
