@@ -33,6 +33,21 @@ bool inRange(const char *p, unsigned low, unsigned high)
     return byte >= low && byte <= high;
 }
 
+// Whether none of the eight bytes at `p` ends or escapes a string or starts a multi-byte character.
+bool isPlainAscii(const char *p)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    quint64 bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    // A byte equal to c gives a zero byte in bytes ^ (c * ones); a zero byte sets its high bit below.
+    const auto hasByte = [&](unsigned char c) {
+        const quint64 x = bytes ^ (c * ones);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    return (bytes & highs) == 0 && !hasByte('"') && !hasByte('\\');
+}
+
 class Scanner
 {
 public:
@@ -197,7 +212,9 @@ private:
         const char *start = m_p;
         bool escaped = false;
         for (;;) {
-            // Plain ASCII is the bulk of any reply.
+            // Plain ASCII is the bulk of any reply: it is passed over eight bytes at a time.
+            while (m_end - m_p >= 8 && isPlainAscii(m_p))
+                m_p += 8;
             while (m_p < m_end && static_cast<unsigned char>(*m_p) < 0x80 && *m_p != '"' && *m_p != '\\')
                 ++m_p;
             const char c = next();
@@ -313,15 +330,6 @@ QString JsonTape::string(const Value &value) const
     }
     text += QString::fromUtf8(run, p - run);
     return text;
-}
-
-bool JsonTape::equals(const Value &value, QLatin1StringView text) const
-{
-    if (value.kind != Kind::string)
-        return false;
-    if (value.escaped)
-        return string(value) == text;
-    return value.end - value.begin == text.size() && std::memcmp(value.begin, text.data(), size_t(text.size())) == 0;
 }
 
 qsizetype JsonTape::member(qsizetype object, QLatin1StringView key) const

@@ -4,6 +4,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <cstring>
 #include <vector>
 
 namespace Velmora::Services {
@@ -40,7 +41,14 @@ public:
     // The text of a string value, escapes resolved.
     QString string(const Value &value) const;
     // Whether a string value reads as `text`.
-    bool equals(const Value &value, QLatin1StringView text) const;
+    bool equals(const Value &value, QLatin1StringView text) const
+    {
+        if (value.kind != Kind::string)
+            return false;
+        if (value.escaped)
+            return string(value) == text;
+        return value.end - value.begin == text.size() && std::memcmp(value.begin, text.data(), size_t(text.size())) == 0;
+    }
     // Index of the value of the object's last member named `key` (the one a JSON object keeps), -1
     // when there is none.
     qsizetype member(qsizetype object, QLatin1StringView key) const;

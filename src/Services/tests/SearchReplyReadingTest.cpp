@@ -138,7 +138,18 @@ TEST(SearchReplyReading, GivesWhatADocumentReadingGives)
         {"empty", "", false},
         {"HTML", "<!DOCTYPE html><html></html>", false},
     };
-    for (const Case &c : cases) {
+    // Long texts are passed over several bytes at a time: an escape, a quote or a multi-byte character
+    // at any place among them must still be seen.
+    QList<Case> all = cases;
+    for (int at = 0; at < 17; ++at) {
+        const QByteArray before = QByteArray("a").repeated(at);
+        const QByteArray after = QByteArray("b").repeated(20);
+        all.append({"escape in a long text", reply("{\"trackId\":1,\"trackName\":\"" + before + "\\\"" + after + "\"}"), true});
+        all.append({"UTF-8 in a long text", reply("{\"trackId\":1,\"trackName\":\"" + before + "\xC3\xA9" + after + "\"}"), true});
+        all.append({"bad UTF-8 in a long text", reply("{\"trackId\":1,\"trackName\":\"" + before + "\xC3" + after + "\"}"), false});
+        all.append({"long text cut", reply("{\"trackId\":1,\"trackName\":\"" + before + after).chopped(2), false});
+    }
+    for (const Case &c : all) {
         const std::optional<QList<AppStoreApp>> expected = documentReading(c.body);
         const std::optional<QList<AppStoreApp>> read = tapeReading(c.body);
         EXPECT_EQ(expected.has_value(), c.readable) << c.name;
