@@ -170,37 +170,35 @@ private:
         value.after = qint32(m_values.size());
     }
 
+    // The digits, point and exponent a number may be written with, each part optional, as QJsonDocument
+    // gathers them; whether they make a number is then the conversion's call.
     void number()
     {
         const char *start = m_p;
-        if (*m_p == '-')
-            ++m_p;
-        if (next() == '0') {
-            ++m_p;
-        } else if (isDigit(*m_p)) {
+        const auto digits = [this] {
             while (m_p < m_end && isDigit(*m_p))
                 ++m_p;
-        } else {
-            refuse();
-        }
+        };
+        if (m_p < m_end && *m_p == '-')
+            ++m_p;
+        if (m_p < m_end && *m_p == '0')
+            ++m_p; // no digit may follow a leading zero
+        else
+            digits();
         if (m_p < m_end && *m_p == '.') {
-            ++m_p; // QJsonDocument takes "1." too
-            while (m_p < m_end && isDigit(*m_p))
-                ++m_p;
+            ++m_p;
+            digits();
         }
         if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
             ++m_p;
             if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
                 ++m_p;
-            if (!isDigit(next()))
-                refuse();
-            while (m_p < m_end && isDigit(*m_p))
-                ++m_p;
+            digits();
         }
         double parsed = 0;
         const auto [stop, error] = std::from_chars(start, m_p, parsed);
-        if (error != std::errc() || stop != m_p)
-            refuse(); // beyond a double's range either way, as QJsonDocument refuses it
+        if (m_p == start || error != std::errc() || stop != m_p)
+            refuse(); // no number, or beyond a double's range either way, as QJsonDocument refuses it
         Value &value = m_values[size_t(push(Kind::number))];
         value.number = parsed;
         value.after = qint32(m_values.size());
@@ -228,8 +226,8 @@ private:
                     if (m_end - m_p < 5 || !isHex(m_p[1]) || !isHex(m_p[2]) || !isHex(m_p[3]) || !isHex(m_p[4]))
                         refuse();
                     m_p += 5;
-                } else if (static_cast<unsigned char>(escape) < 0x80) {
-                    ++m_p; // an unknown escape stands for its character, as QJsonDocument reads it
+                } else {
+                    ++m_p; // any other escaped byte stands for itself, read as Latin-1 like QJsonDocument does
                 }
                 continue;
             }
@@ -319,11 +317,9 @@ QString JsonTape::string(const Value &value) const
             p += 5;
             break;
         }
-        default:
-            if (static_cast<unsigned char>(escape) < 0x80) {
-                text += QLatin1Char(escape);
-                ++p;
-            } // else the backslash alone goes; the character stays in the next run
+        default: // any other escaped byte: itself as a Latin-1 character
+            text += QLatin1Char(escape);
+            ++p;
             break;
         }
         run = p;
