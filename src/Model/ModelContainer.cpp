@@ -171,6 +171,10 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, QStrin
         return nullptr;
 
     QString detail;
+    // Each measured keyword is saved on its own, and with synchronous = FULL each save is on the disk
+    // before the next one starts: no measured keyword is lost to a crash or a power cut. NORMAL keeps the
+    // file sound too, but a power cut can take the last saves; it would spare about 0.2 ms of processor
+    // time (1.4 ms of waiting) per keyword, little beside the seconds a paced search takes.
     if (!sqliteExec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON", &detail)) {
         message = QStringLiteral("The workspace could not be prepared: %1.").arg(detail);
         return nullptr;

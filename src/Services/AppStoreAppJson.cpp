@@ -1,5 +1,6 @@
 #include "Services/AppStoreAppJson.h"
 
+#include "Services/JsonTape.h"
 #include "Services/iTunesError.h"
 
 #include <QJsonArray>
@@ -7,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -14,55 +16,177 @@ namespace Velmora::Services {
 
 namespace {
 
-bool isAbsent(const QJsonValue &value) { return value.isUndefined() || value.isNull(); }
+// The keys a record is read from.
+enum class Key {
+    trackId, trackName, sellerName, bundleId, primaryGenreName, genres, description, price, formattedPrice,
+    userRatingCount, averageUserRating, artworkUrl100, artworkUrl512, releaseDate, currentVersionReleaseDate,
+    releaseNotes, screenshotCount, screenshotUrls, ipadScreenshotCount, ipadScreenshotUrls, languageCount,
+    languageCodesISO2A,
+};
+constexpr std::array<QLatin1StringView, 22> keyNames{
+    QLatin1StringView("trackId"), QLatin1StringView("trackName"), QLatin1StringView("sellerName"),
+    QLatin1StringView("bundleId"), QLatin1StringView("primaryGenreName"), QLatin1StringView("genres"),
+    QLatin1StringView("description"), QLatin1StringView("price"), QLatin1StringView("formattedPrice"),
+    QLatin1StringView("userRatingCount"), QLatin1StringView("averageUserRating"), QLatin1StringView("artworkUrl100"),
+    QLatin1StringView("artworkUrl512"), QLatin1StringView("releaseDate"), QLatin1StringView("currentVersionReleaseDate"),
+    QLatin1StringView("releaseNotes"), QLatin1StringView("screenshotCount"), QLatin1StringView("screenshotUrls"),
+    QLatin1StringView("ipadScreenshotCount"), QLatin1StringView("ipadScreenshotUrls"), QLatin1StringView("languageCount"),
+    QLatin1StringView("languageCodesISO2A"),
+};
 
-QString text(const QJsonObject &object, const char *key)
+// What a value under a key is, as the rules below tell them apart; a null value counts as absent.
+enum class Shape { absent, text, number, list, other };
+
+// A record held as a QJsonObject (the derived cache's, a look-up's).
+class ObjectFields
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (isAbsent(value))
+public:
+    explicit ObjectFields(const QJsonObject &object) : m_object(object) {}
+
+    Shape shape(Key key) const
+    {
+        switch (value(key).type()) {
+        case QJsonValue::Undefined:
+        case QJsonValue::Null: return Shape::absent;
+        case QJsonValue::String: return Shape::text;
+        case QJsonValue::Double: return Shape::number;
+        case QJsonValue::Array: return Shape::list;
+        default: return Shape::other;
+        }
+    }
+    QString text(Key key) const { return value(key).toString(); }
+    double number(Key key) const { return value(key).toDouble(); }
+    qsizetype listSize(Key key) const { return value(key).toArray().size(); }
+    // The list's texts; none when an element is not a text.
+    std::optional<QStringList> texts(Key key) const
+    {
+        QStringList list;
+        for (const QJsonValue &item : value(key).toArray()) {
+            if (!item.isString())
+                return std::nullopt;
+            list.append(item.toString());
+        }
+        return list;
+    }
+
+private:
+    QJsonValue value(Key key) const { return m_object.value(keyNames[size_t(key)]); }
+
+    const QJsonObject &m_object;
+};
+
+// A record of a reply read into a tape: each key's last value (the one a JSON object keeps) found in
+// one walk over the members.
+class TapeFields
+{
+public:
+    TapeFields(const JsonTape &tape, qsizetype record) : m_tape(tape)
+    {
+        m_values.fill(-1);
+        const JsonTape::Value &object = tape.at(record);
+        qsizetype index = record + 1;
+        for (qint32 i = 0; i < object.size; ++i) {
+            const JsonTape::Value &name = tape.at(index);
+            for (size_t k = 0; k < keyNames.size(); ++k) {
+                if (tape.equals(name, keyNames[k])) {
+                    m_values[k] = index + 1;
+                    break;
+                }
+            }
+            index = tape.at(index + 1).after;
+        }
+    }
+
+    Shape shape(Key key) const
+    {
+        const qsizetype index = m_values[size_t(key)];
+        if (index < 0)
+            return Shape::absent;
+        switch (m_tape.at(index).kind) {
+        case JsonTape::Kind::null: return Shape::absent;
+        case JsonTape::Kind::string: return Shape::text;
+        case JsonTape::Kind::number: return Shape::number;
+        case JsonTape::Kind::array: return Shape::list;
+        default: return Shape::other;
+        }
+    }
+    QString text(Key key) const { return m_tape.string(value(key)); }
+    double number(Key key) const { return value(key).number; }
+    qsizetype listSize(Key key) const { return value(key).size; }
+    std::optional<QStringList> texts(Key key) const
+    {
+        QStringList list;
+        const qsizetype array = m_values[size_t(key)];
+        qsizetype index = array + 1;
+        for (qint32 i = 0; i < m_tape.at(array).size; ++i) {
+            const JsonTape::Value &item = m_tape.at(index);
+            if (item.kind != JsonTape::Kind::string)
+                return std::nullopt;
+            list.append(m_tape.string(item));
+            index = item.after;
+        }
+        return list;
+    }
+
+private:
+    const JsonTape::Value &value(Key key) const { return m_tape.at(m_values[size_t(key)]); }
+
+    const JsonTape &m_tape;
+    std::array<qsizetype, keyNames.size()> m_values{};
+};
+
+template<class Fields>
+QString text(const Fields &fields, Key key)
+{
+    const Shape shape = fields.shape(key);
+    if (shape == Shape::absent)
         return {};
-    if (!value.isString())
+    if (shape != Shape::text)
         throw iTunesError::decoding();
-    return value.toString();
+    return fields.text(key);
 }
 
-std::optional<QString> optionalText(const QJsonObject &object, const char *key)
+template<class Fields>
+std::optional<QString> optionalText(const Fields &fields, Key key)
 {
-    if (isAbsent(object.value(QLatin1String(key))))
+    if (fields.shape(key) == Shape::absent)
         return std::nullopt;
-    return text(object, key);
+    return text(fields, key);
 }
 
-double real(const QJsonObject &object, const char *key)
+template<class Fields>
+double real(const Fields &fields, Key key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (isAbsent(value))
+    const Shape shape = fields.shape(key);
+    if (shape == Shape::absent)
         return 0.0;
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
+    if (shape != Shape::number || !std::isfinite(fields.number(key)))
         throw iTunesError::decoding();
-    return value.toDouble();
+    return fields.number(key);
 }
 
-qint64 integer(const QJsonValue &value)
+template<class Fields>
+qint64 integer(const Fields &fields, Key key)
 {
-    if (!value.isDouble())
+    if (fields.shape(key) != Shape::number)
         throw iTunesError::decoding();
-    const double number = value.toDouble();
+    const double number = fields.number(key);
     // Outside this range the conversion below is undefined.
     if (!std::isfinite(number) || std::fabs(number) > 9.0e18)
         throw iTunesError::decoding();
     return static_cast<qint64>(std::llround(number));
 }
 
-qint64 optionalInteger(const QJsonObject &object, const char *key)
+template<class Fields>
+qint64 optionalInteger(const Fields &fields, Key key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return isAbsent(value) ? 0 : integer(value);
+    return fields.shape(key) == Shape::absent ? 0 : integer(fields, key);
 }
 
-std::optional<QDateTime> date(const QJsonObject &object, const char *key)
+template<class Fields>
+std::optional<QDateTime> date(const Fields &fields, Key key)
 {
-    const std::optional<QString> raw = optionalText(object, key);
+    const std::optional<QString> raw = optionalText(fields, key);
     if (!raw)
         return std::nullopt;
     QDateTime parsed = QDateTime::fromString(*raw, Qt::ISODate);
@@ -71,46 +195,74 @@ std::optional<QDateTime> date(const QJsonObject &object, const char *key)
     return parsed.toUTC();
 }
 
-QStringList textList(const QJsonObject &object, const char *key)
+template<class Fields>
+QStringList textList(const Fields &fields, Key key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (isAbsent(value))
+    const Shape shape = fields.shape(key);
+    if (shape == Shape::absent)
         return {};
-    if (!value.isArray())
+    if (shape != Shape::list)
         throw iTunesError::decoding();
-    QStringList list;
-    for (const QJsonValue &item : value.toArray()) {
-        if (!item.isString())
-            throw iTunesError::decoding();
-        list.append(item.toString());
-    }
-    return list;
+    std::optional<QStringList> list = fields.texts(key);
+    if (!list)
+        throw iTunesError::decoding();
+    return *std::move(list);
 }
 
-qint64 count(const QJsonObject &object, const char *countKey, const char *listKey)
+template<class Fields>
+qint64 count(const Fields &fields, Key countKey, Key listKey)
 {
-    const QJsonValue stored = object.value(QLatin1String(countKey));
-    if (!isAbsent(stored))
-        return std::max<qint64>(0, integer(stored));
-    const QJsonValue list = object.value(QLatin1String(listKey));
-    if (isAbsent(list))
+    if (fields.shape(countKey) != Shape::absent)
+        return std::max<qint64>(0, integer(fields, countKey));
+    const Shape list = fields.shape(listKey);
+    if (list == Shape::absent)
         return 0;
-    if (!list.isArray())
+    if (list != Shape::list)
         throw iTunesError::decoding();
-    return list.toArray().size();
+    return fields.listSize(listKey);
 }
 
 // Each language once, whatever the letter case ("ZH" listed twice is one language).
-qint64 languageCount(const QJsonObject &object)
+template<class Fields>
+qint64 languageCount(const Fields &fields)
 {
-    if (!isAbsent(object.value(QLatin1String("languageCount"))))
-        return count(object, "languageCount", "languageCodesISO2A");
+    if (fields.shape(Key::languageCount) != Shape::absent)
+        return count(fields, Key::languageCount, Key::languageCodesISO2A);
     QSet<QString> languages;
-    for (const QString &code : textList(object, "languageCodesISO2A")) {
+    for (const QString &code : textList(fields, Key::languageCodesISO2A)) {
         if (!code.trimmed().isEmpty())
             languages.insert(code.trimmed().toUpper());
     }
     return languages.size();
+}
+
+template<class Fields>
+Model::AppStoreApp decodeFields(const Fields &fields)
+{
+    if (fields.shape(Key::trackId) == Shape::absent)
+        throw iTunesError::decoding();
+
+    Model::AppStoreApp app;
+    app.trackId = integer(fields, Key::trackId);
+    app.trackName = text(fields, Key::trackName);
+    app.sellerName = text(fields, Key::sellerName);
+    app.bundleId = text(fields, Key::bundleId);
+    app.primaryGenreName = text(fields, Key::primaryGenreName);
+    app.genres = textList(fields, Key::genres);
+    app.description = text(fields, Key::description);
+    app.price = real(fields, Key::price);
+    app.formattedPrice = text(fields, Key::formattedPrice);
+    app.userRatingCount = std::max<qint64>(0, optionalInteger(fields, Key::userRatingCount));
+    app.averageUserRating = real(fields, Key::averageUserRating);
+    app.artworkUrl100 = text(fields, Key::artworkUrl100);
+    app.artworkUrl512 = optionalText(fields, Key::artworkUrl512);
+    app.releaseDate = date(fields, Key::releaseDate);
+    app.currentVersionReleaseDate = date(fields, Key::currentVersionReleaseDate);
+    app.releaseNotes = text(fields, Key::releaseNotes);
+    app.screenshotCount = count(fields, Key::screenshotCount, Key::screenshotUrls);
+    app.ipadScreenshotCount = count(fields, Key::ipadScreenshotCount, Key::ipadScreenshotUrls);
+    app.languageCount = languageCount(fields);
+    return app;
 }
 
 QString isoText(const QDateTime &when)
@@ -123,31 +275,12 @@ QString isoText(const QDateTime &when)
 
 Model::AppStoreApp decodeAppStoreApp(const QJsonObject &object)
 {
-    const QJsonValue id = object.value(QLatin1String("trackId"));
-    if (isAbsent(id))
-        throw iTunesError::decoding();
+    return decodeFields(ObjectFields(object));
+}
 
-    Model::AppStoreApp app;
-    app.trackId = integer(id);
-    app.trackName = text(object, "trackName");
-    app.sellerName = text(object, "sellerName");
-    app.bundleId = text(object, "bundleId");
-    app.primaryGenreName = text(object, "primaryGenreName");
-    app.genres = textList(object, "genres");
-    app.description = text(object, "description");
-    app.price = real(object, "price");
-    app.formattedPrice = text(object, "formattedPrice");
-    app.userRatingCount = std::max<qint64>(0, optionalInteger(object, "userRatingCount"));
-    app.averageUserRating = real(object, "averageUserRating");
-    app.artworkUrl100 = text(object, "artworkUrl100");
-    app.artworkUrl512 = optionalText(object, "artworkUrl512");
-    app.releaseDate = date(object, "releaseDate");
-    app.currentVersionReleaseDate = date(object, "currentVersionReleaseDate");
-    app.releaseNotes = text(object, "releaseNotes");
-    app.screenshotCount = count(object, "screenshotCount", "screenshotUrls");
-    app.ipadScreenshotCount = count(object, "ipadScreenshotCount", "ipadScreenshotUrls");
-    app.languageCount = languageCount(object);
-    return app;
+Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record)
+{
+    return decodeFields(TapeFields(tape, record));
 }
 
 QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app)

@@ -9,6 +9,8 @@
 
 namespace Velmora::Services {
 
+class JsonTape;
+
 // Reads one record under the App Store's own keys. Only `trackId` is required;
 // absent or null optional keys take their empty value, a present key of the
 // wrong type is a decoding failure. The three counts are read from their own
@@ -16,6 +18,8 @@ namespace Velmora::Services {
 // "screenshotUrls", "ipadScreenshotUrls" and "languageCodesISO2A".
 // Throws iTunesError (decoding).
 Model::AppStoreApp decodeAppStoreApp(const QJsonObject &object);
+// As above, for the object at index `record` of a tape.
+Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record);
 
 // Writes a record under the same keys, the three counts under their own names.
 QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app);

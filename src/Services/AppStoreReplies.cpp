@@ -1,6 +1,7 @@
 #include "Services/AppStoreReplies.h"
 
 #include "Services/AppStoreAppJson.h"
+#include "Services/JsonTape.h"
 #include "Services/iTunesError.h"
 
 #include <QJsonArray>
@@ -133,24 +134,30 @@ QStringList termsOf(const QVariant &root)
 
 QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body)
 {
-    const QJsonValue results = parseObject(body).value(QLatin1String("results"));
-    if (!results.isArray())
+    // Read once into a tape rather than a document: of a reply's long texts only the kept fields
+    // ever become strings.
+    const JsonTape tape(body);
+    if (tape.at(0).kind != JsonTape::Kind::object)
+        throw iTunesError::decoding();
+    const qsizetype results = tape.member(0, QLatin1StringView("results"));
+    if (results < 0 || tape.at(results).kind != JsonTape::Kind::array)
         throw iTunesError::decoding();
     QList<Model::AppStoreApp> apps;
-    const QJsonArray array = results.toArray();
-    apps.reserve(array.size());
-    for (const QJsonValue &value : array) {
-        if (!value.isObject())
+    apps.reserve(tape.at(results).size);
+    qsizetype record = results + 1;
+    for (qint32 i = 0; i < tape.at(results).size; ++i, record = tape.at(record).after) {
+        if (tape.at(record).kind != JsonTape::Kind::object)
             throw iTunesError::decoding();
-        const QJsonObject object = value.toObject();
-        const QJsonValue wrapper = object.value(QLatin1String("wrapperType"));
-        if (wrapper.isString() && wrapper.toString() != QLatin1String("software"))
+        const qsizetype wrapper = tape.member(record, QLatin1StringView("wrapperType"));
+        if (wrapper >= 0 && tape.at(wrapper).kind == JsonTape::Kind::string
+            && !tape.equals(tape.at(wrapper), QLatin1StringView("software")))
             continue;
         // Desktop ("mac-software") and any other platform's records are no iPhone or iPad competitor.
-        const QJsonValue kind = object.value(QLatin1String("kind"));
-        if (kind.isString() && kind.toString() != QLatin1String("software"))
+        const qsizetype kind = tape.member(record, QLatin1StringView("kind"));
+        if (kind >= 0 && tape.at(kind).kind == JsonTape::Kind::string
+            && !tape.equals(tape.at(kind), QLatin1StringView("software")))
             continue;
-        apps.append(decodeAppStoreApp(object));
+        apps.append(decodeAppStoreApp(tape, record));
     }
     return apps;
 }

@@ -1,5 +1,6 @@
 #include "Services/DerivedCacheCodec.h"
 
+#include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -59,6 +60,26 @@ std::optional<CachedValue<QJsonValue>> decodeEntry(const QJsonValue &value)
     return CachedValue<QJsonValue>{*date, inner};
 }
 
+// A JSON string of `text`: quotes, backslashes and control characters escaped, the rest as UTF-8.
+QByteArray jsonString(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            escaped += QLatin1Char('\\');
+            escaped += c;
+        } else if (c.unicode() < 0x20) {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    escaped += QLatin1Char('"');
+    return escaped.toUtf8();
+}
+
 } // namespace
 
 double DerivedCacheCodec::encodeDate(const QDateTime &date)
@@ -78,27 +99,52 @@ std::optional<QDateTime> DerivedCacheCodec::decodeDate(const QJsonValue &value)
 
 QByteArray DerivedCacheCodec::encode(const DerivedCachePayload &payload)
 {
-    QJsonObject sections;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EncodedEntries none;
+    encode(payload, none, buffer);
+    return bytes;
+}
+
+void DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntries &encoded, QIODevice &device)
+{
+    // The outer objects are written here so that each entry's text can be reused from the last save,
+    // and the pieces go to the device as they come rather than into one more copy of the whole file.
+    EncodedEntries written;
+    device.write("{\"sections\":{");
+    bool firstSection = true;
     for (auto section = payload.sections.cbegin(); section != payload.sections.cend(); ++section) {
-        QJsonObject entries;
+        if (section.key() == ratingSamplesSection)
+            continue; // the rating samples are written under that name below
+        device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(section.key()) + ":{");
+        firstSection = false;
+        const QHash<QString, EncodedEntry> known = encoded.value(section.key());
+        QHash<QString, EncodedEntry> &texts = written[section.key()];
+        bool firstEntry = true;
         for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
-            entries.insert(entry.key(), QJsonObject{
-                                            {QStringLiteral("date"), encodeDate(entry.value().date)},
-                                            {QStringLiteral("value"), entry.value().value},
-                                        });
+            device.write((firstEntry ? QByteArray() : QByteArray(",")) + jsonString(entry.key()) + ':');
+            firstEntry = false;
+            const auto found = known.constFind(entry.key());
+            QByteArray text = found != known.cend() && found->entry == entry.value()
+                                  ? found->text
+                                  : QJsonDocument(QJsonObject{
+                                                      {QStringLiteral("date"), encodeDate(entry.value().date)},
+                                                      {QStringLiteral("value"), entry.value().value},
+                                                  })
+                                        .toJson(QJsonDocument::Compact);
+            device.write(text);
+            texts.insert(entry.key(), EncodedEntry{entry.value(), std::move(text)});
         }
-        sections.insert(section.key(), entries);
+        device.write("}");
     }
     QJsonObject samples;
     for (auto sample = payload.ratingSamples.cbegin(); sample != payload.ratingSamples.cend(); ++sample)
         samples.insert(sample.key(), encodeSample(sample.value()));
-    sections.insert(ratingSamplesSection, samples);
-
-    const QJsonObject root{
-        {QStringLiteral("version"), formatVersion},
-        {QStringLiteral("sections"), sections},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(ratingSamplesSection) + ':'
+                 + QJsonDocument(samples).toJson(QJsonDocument::Compact) + "},\"version\":"
+                 + QByteArray::number(formatVersion) + '}');
+    encoded = std::move(written);
 }
 
 DerivedCacheCodec::Decoded DerivedCacheCodec::decode(const QByteArray &bytes)

@@ -100,16 +100,17 @@ void DerivedCacheWriter::run()
     }
 }
 
-bool DerivedCacheWriter::write(const DerivedCachePayload &snapshot) const
+bool DerivedCacheWriter::write(const DerivedCachePayload &snapshot)
 {
-    const QByteArray bytes = DerivedCacheCodec::encode(snapshot);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning().noquote() << "Derived cache could not be written:" << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // A write that fails on the way leaves the save file failed: commit() then keeps the old file.
+    DerivedCacheCodec::encode(snapshot, m_encoded, file);
+    if (!file.commit()) {
         qWarning().noquote() << "Derived cache could not be written:" << file.errorString();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/DerivedCacheCodec.h"
 #include "Services/DerivedCachePayload.h"
 
 #include <QString>
@@ -41,7 +42,7 @@ public:
 
 private:
     void run();
-    bool write(const DerivedCachePayload &snapshot) const;
+    bool write(const DerivedCachePayload &snapshot);
 
     const QString m_filePath;
     const Finished m_finished;
@@ -54,6 +55,8 @@ private:
     quint64 m_lastWritten = 0;
     int m_writes = 0;
     std::function<void(quint64)> m_beforeWrite;
+    // The worker's own: what the last write encoded, so an unchanged entry is not encoded again.
+    DerivedCacheCodec::EncodedEntries m_encoded;
 
     std::unique_ptr<QThread> m_thread;
 };

@@ -2,6 +2,7 @@
 #include "Services/DerivedCacheCodec.h"
 #include "Support/ManualClock.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <vector>
 
 using namespace Velmora::Services;
 using Velmora::Support::ManualClock;
@@ -385,6 +388,42 @@ TEST_F(DerivedCacheTest, ASlowOlderWriteNeverLandsAfterANewerOne)
     EXPECT_EQ(cache->lastWrittenGeneration(), 2u);
     EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("market-a")][QStringLiteral("value")].toString(),
               QStringLiteral("newer"));
+}
+
+// A save reuses the text of entries left as they were and encodes the rest: every save must still read
+// back as exactly what was saved, whatever changed in between, and mean the same as a save from scratch.
+TEST(DerivedCacheCodec, ReusedEntryTextsNeverOutliveAChange)
+{
+    const QDateTime at = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    DerivedCachePayload payload;
+    payload.sections[QStringLiteral("ranked")].insert(QStringLiteral("yoga|us"), {at, QJsonObject{{QStringLiteral("total"), 3}}});
+    payload.sections[QStringLiteral("ranked")].insert(QStringLiteral("say \"hi\"\\\n\u00e9\U0001F600|us"), {at, 1});
+    payload.sections[QStringLiteral("space")].insert(QStringLiteral("s"), {at, QJsonArray{1, QStringLiteral("two")}});
+    payload.ratingSamples.insert(QStringLiteral("rate|us|1"), RatingSample{3, at, 4, at});
+
+    const std::vector<std::pair<const char *, std::function<void(DerivedCachePayload &)>>> changes{
+        {"nothing", [](DerivedCachePayload &) {}},
+        {"a value", [](DerivedCachePayload &p) { p.sections[QStringLiteral("ranked")][QStringLiteral("yoga|us")].value = QJsonObject{{QStringLiteral("total"), 4}}; }},
+        {"a date only", [&](DerivedCachePayload &p) { p.sections[QStringLiteral("ranked")][QStringLiteral("yoga|us")].date = at.addSecs(5); }},
+        {"an entry added", [&](DerivedCachePayload &p) { p.sections[QStringLiteral("space")].insert(QStringLiteral("t"), {at, QStringLiteral("new")}); }},
+        {"an entry removed", [](DerivedCachePayload &p) { p.sections[QStringLiteral("space")].remove(QStringLiteral("s")); }},
+        {"a section emptied away", [](DerivedCachePayload &p) { p.sections.remove(QStringLiteral("space")); }},
+        {"a rating sample", [&](DerivedCachePayload &p) { p.ratingSamples[QStringLiteral("rate|us|1")].lastCount = 9; }},
+        {"everything gone", [](DerivedCachePayload &p) { p = {}; }},
+    };
+    DerivedCacheCodec::EncodedEntries encoded;
+    for (const auto &[name, change] : changes) {
+        change(payload);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        DerivedCacheCodec::encode(payload, encoded, buffer);
+        const DerivedCacheCodec::Decoded decoded = DerivedCacheCodec::decode(bytes);
+        EXPECT_EQ(decoded.status, DerivedCacheCodec::Status::ok) << name;
+        EXPECT_EQ(decoded.droppedEntries, 0) << name;
+        EXPECT_EQ(decoded.payload, payload) << name;
+        EXPECT_EQ(QJsonDocument::fromJson(bytes), QJsonDocument::fromJson(DerivedCacheCodec::encode(payload))) << name;
+    }
 }
 
 } // namespace
