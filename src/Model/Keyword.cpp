@@ -42,6 +42,7 @@ Keyword::~Keyword()
 void Keyword::setText(const QString &value)
 {
     if (assign(m_data.text, value)) {
+        m_collationPlace = {};
         emit textChanged();
         didChange();
     }
@@ -165,8 +166,10 @@ void Keyword::setData(const Data &data)
     if (old == data)
         return;
     m_data = data;
-    if (!(old.text == data.text))
+    if (!(old.text == data.text)) {
+        m_collationPlace = {};
         emit textChanged();
+    }
     if (!(old.notes == data.notes))
         emit notesChanged();
     if (!(old.tags == data.tags))

@@ -124,6 +124,17 @@ public:
     QString demandSourceCaption() const;
     bool isMeasured() const { return m_data.lastUpdated.has_value(); }
 
+    // The text's place in an alphabetical order, kept with the keyword so that a sort reads it
+    // without a look-up. `generation` names the numbering it belongs to (0: none); a new text
+    // forgets it.
+    struct CollationPlace
+    {
+        quint64 generation = 0;
+        int place = 0;
+    };
+    CollationPlace collationPlace() const { return m_collationPlace; }
+    void setCollationPlace(CollationPlace place) const { m_collationPlace = place; }
+
 signals:
     void textChanged();
     void notesChanged();
@@ -165,6 +176,7 @@ private:
     std::optional<int> m_storedWeeklyChange;
     // The weekly change worked out from the history read, until the history changes.
     mutable std::optional<std::optional<int>> m_weeklyChange;
+    mutable CollationPlace m_collationPlace;
 };
 
 } // namespace Velmora::Model

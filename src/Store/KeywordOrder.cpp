@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace Velmora::Store {
@@ -28,7 +29,8 @@ std::optional<double> scoreFigure(int value)
 
 // The alphabetical place of every text sorted so far, so that a sort compares numbers: a text's
 // collation key is made once, and the places are worked out again only when a text turns up that
-// has none yet. Kept per thread, for the locale the keys were made in.
+// has none yet. Each keyword keeps the place of its text under the numbering's generation, so a
+// sort reads it without hashing the text. Kept per thread, for the locale the keys were made in.
 class CollationOrder
 {
 public:
@@ -39,25 +41,41 @@ public:
         std::vector<int> places(std::size_t(keywords.size()), 0);
         bool added = false;
         for (qsizetype i = 0; i < keywords.size(); ++i) {
-            const QString &text = keywords[i]->data().text;
+            const Keyword &keyword = *keywords[i];
+            const Keyword::CollationPlace kept = keyword.collationPlace();
+            if (kept.generation == m_generation) {
+                places[std::size_t(i)] = kept.place;
+                continue;
+            }
+            const QString &text = keyword.data().text;
             const auto found = m_places.constFind(text);
             if (found != m_places.cend()) {
                 places[std::size_t(i)] = *found;
-            } else {
-                m_places.insert(text, -1);
+                keyword.setCollationPlace({m_generation, *found});
+            } else if (!m_keys.contains(text)) {
                 m_keys.insert(text, m_collator.sortKey(text));
                 added = true;
             }
         }
         if (added) {
             renumber();
-            for (qsizetype i = 0; i < keywords.size(); ++i)
-                places[std::size_t(i)] = m_places.value(keywords[i]->data().text);
+            for (qsizetype i = 0; i < keywords.size(); ++i) {
+                const int place = m_places.value(keywords[i]->data().text);
+                places[std::size_t(i)] = place;
+                keywords[i]->setCollationPlace({m_generation, place});
+            }
         }
         return places;
     }
 
 private:
+    // Unique across threads, so a place kept by one thread's order never passes for another's.
+    static quint64 nextGeneration()
+    {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
+
     // Starts afresh when the locale changed or when texts no longer in use pile up.
     void prepare(qsizetype texts)
     {
@@ -75,10 +93,14 @@ private:
     {
         m_keys.clear();
         m_places.clear();
+        m_generation = nextGeneration();
     }
 
+    // Numbers every text with a key anew; places kept under the old generation no longer count.
     void renumber()
     {
+        m_generation = nextGeneration();
+        m_places.clear();
         std::vector<std::pair<const QString *, const QCollatorSortKey *>> keyed;
         keyed.reserve(std::size_t(m_keys.size()));
         for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
@@ -100,6 +122,7 @@ private:
     }();
     QHash<QString, QCollatorSortKey> m_keys;
     QHash<QString, int> m_places;
+    quint64 m_generation = nextGeneration();
 };
 
 } // namespace

@@ -1,19 +1,9 @@
-#include "Model/AppSettings.h"
+#include "BenchmarkWorkspace.h"
+
 #include "Model/Keyword.h"
-#include "Model/ModelContainer.h"
-#include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
-#include "Model/TrackedApp.h"
-#include "Model/UserDefaults.h"
-#include "Services/AppStoreClient.h"
-#include "Services/CacheClient.h"
-#include "Services/HintsCache.h"
-#include "Store/AppStore.h"
-#include "Support/Clock.h"
-#include "Support/HttpClient.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -22,31 +12,14 @@ using namespace Velmora;
 namespace {
 
 // A workspace on disk with one app; no request leaves the process (nothing is measured).
-struct Workspace
+struct Workspace : Benchmarks::BenchmarkWorkspace
 {
-    Workspace()
-    {
-        QString error;
-        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
-        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
-        settings = std::make_unique<Model::AppSettings>(defaults);
-        Model::ModelContext &context = *container->mainContext();
-        app = context.insert(std::make_unique<Model::TrackedApp>(1, QStringLiteral("Bench")));
-        context.save();
-
-        Store::AppStoreEnvironment environment;
-        environment.clock = clock;
-        environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
-        environment.appStoreClient = &appStoreClient;
-        environment.cacheClient = &cacheClient;
-        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        store = std::make_unique<Store::AppStore>(context, *settings, nullptr, environment);
-    }
+    Workspace() : BenchmarkWorkspace(Support::Clock::system(), QUrl(QStringLiteral("http://127.0.0.1:9")), 1) {}
 
     // Keywords with spread figures and `points` daily history points each.
     void fill(int count, int points)
     {
-        Model::ModelContext &context = *container->mainContext();
+        Model::ModelContext &context = this->context();
         const QDateTime start = clock->now().addDays(-30);
         for (int i = 0; i < count; ++i) {
             Model::Keyword::Data data;
@@ -68,19 +41,6 @@ struct Workspace
         }
         store->save();
     }
-
-    QTemporaryDir dir;
-    std::shared_ptr<Support::Clock> clock = Support::Clock::system();
-    std::unique_ptr<Model::ModelContainer> container;
-    std::shared_ptr<Model::UserDefaults> defaults;
-    std::unique_ptr<Model::AppSettings> settings;
-    Support::HttpClient http;
-    Services::AppStoreClient appStoreClient{http, clock,
-                                            Services::AppStoreEndpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:9"))),
-                                            std::make_shared<Services::HintsCache>()};
-    Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
-    Model::TrackedApp *app = nullptr;
-    std::unique_ptr<Store::AppStore> store;
 };
 
 // The 10,000-keyword workspace with 50 history points per keyword, built on first use and dropped before the application object.
@@ -96,11 +56,14 @@ void visibleKeywords(benchmark::State &state)
     const auto sort = Store::AppStore::allKeywordSorts().at(int(state.range(0)));
     workspace->store->setKeywordSort(sort);
     state.SetLabel(Store::AppStore::rawValue(sort).toStdString());
+    qsizetype shown = 0;
     for (auto _ : state) {
         // A new revision of the inputs, so the list is computed afresh every time.
         workspace->store->noteMonetizationChanged();
-        benchmark::DoNotOptimize(workspace->store->visibleKeywords());
+        shown = workspace->store->visibleKeywords().size();
+        benchmark::DoNotOptimize(shown);
     }
+    state.counters["keywords"] = double(shown);
 }
 BENCHMARK(visibleKeywords)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 

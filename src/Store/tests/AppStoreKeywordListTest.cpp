@@ -159,6 +159,32 @@ TEST_F(AppStoreKeywordListTest, TheCachedListFollowsAdditionsAndDeletions)
     EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"beta", "delta", "epsilon", "gamma"}));
 }
 
+TEST_F(AppStoreKeywordListTest, AlphabeticalPlacesFollowNewTextsAndReplacedTexts)
+{
+    // Each keyword keeps the place its text had when last sorted: a new text that moves the others'
+    // places, or a text replaced whole, must not leave an old place behind.
+    TrackedApp *app = addApp(1);
+    Keyword *delta = addKeyword(app, QStringLiteral("delta"));
+    Keyword *bravo = addKeyword(app, QStringLiteral("Bravo"));
+    const auto sorted = [](const QList<Keyword *> &keywords) {
+        return textsOf(AppStore::sortedKeywords(keywords, AppStore::KeywordSort::alphabetical, {}, {}));
+    };
+    EXPECT_EQ(sorted({delta, bravo}), (QStringList{"Bravo", "delta"}));
+
+    Keyword *charlie = addKeyword(app, QStringLiteral("charlie"));
+    EXPECT_EQ(sorted({delta, bravo, charlie}), (QStringList{"Bravo", "charlie", "delta"}));
+
+    Keyword::Data data = bravo->data();
+    data.text = QStringLiteral("echo");
+    bravo->setData(data);
+    EXPECT_EQ(sorted({bravo, delta, charlie}), (QStringList{"charlie", "delta", "echo"}));
+    charlie->setText(QStringLiteral("foxtrot"));
+    EXPECT_EQ(sorted({charlie, bravo, delta}), (QStringList{"delta", "echo", "foxtrot"}));
+    // Texts that collate alike keep the order they came in.
+    delta->setText(QStringLiteral("ECHO"));
+    EXPECT_EQ(sorted({charlie, delta, bravo}), (QStringList{"ECHO", "echo", "foxtrot"}));
+}
+
 TEST_F(AppStoreKeywordListTest, BulkAdditionsAndDeletionsPublishTheListOnceNotPerKeyword)
 {
     // The keyword table recomputes the whole list on every publication; one per keyword made a
