@@ -54,7 +54,7 @@ CompetitorColumnTitles::CompetitorColumnTitles(QWidget *parent) : QWidget(parent
 {
     setFixedHeight(CompetitorColumns::headerHeight);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(20, 0, 20, 0);
+    m_row->setContentsMargins(CompetitorColumns::padding, 0, CompetitorColumns::padding, 0);
     m_row->setSpacing(CompetitorColumns::spacing);
     auto title = [this](const QString &text, std::optional<QString> help) {
         return new InfoLabel(text, std::nullopt, std::move(help), InfoLabel::SortState::none, this);
@@ -101,6 +101,11 @@ void CompetitorColumnTitles::setAppName(const QString &name)
     m_appTitle = column;
 }
 
+void CompetitorColumnTitles::setTrailingInset(int inset)
+{
+    m_row->setContentsMargins(CompetitorColumns::padding, 0, CompetitorColumns::padding + std::max(0, inset), 0);
+}
+
 void CompetitorColumnTitles::paintEvent(QPaintEvent *)
 {
     paintBarMaterial(this);
@@ -117,7 +122,7 @@ CompetitorRow::CompetitorRow(Store::Workspace &workspace, Extract onExtract, QWi
         applyActionsOpacity();
     });
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 0, 20, 0);
+    row->setContentsMargins(CompetitorColumns::padding, 0, CompetitorColumns::padding, 0);
     row->setSpacing(CompetitorColumns::spacing);
 
     // App: icon, then name over seller.
@@ -138,6 +143,11 @@ CompetitorRow::CompetitorRow(Store::Workspace &workspace, Extract onExtract, QWi
     names->addWidget(m_name);
     m_seller = new TextCell(QString(), Typography::systemFont(11), PaletteRole::secondary, appCell);
     names->addWidget(m_seller);
+    // The cells take the pointer only for their help; a long name is cut at the column's edge.
+    for (TextCell *cell : {m_name, m_seller}) {
+        cell->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        cell->installEventFilter(this);
+    }
     names->addStretch(1);
     appRow->addLayout(names, 1);
     row->addWidget(appCell, 1);
@@ -217,6 +227,7 @@ void CompetitorRow::setCompetitor(const Research::Competitor &competitor, int te
     }
     m_name->setText(app.trackName);
     m_seller->setText(app.sellerName);
+    refreshFullTextHelp();
     m_rating->setText(QString::asprintf("%.1f", app.averageUserRating));
     m_ratingColumn->setToolTip(ratingHelp(app));
     m_category->setText(app.primaryGenreName);
@@ -230,6 +241,24 @@ void CompetitorRow::setCompetitor(const Research::Competitor &competitor, int te
 QString CompetitorRow::ratingHelp(const Model::AppStoreApp &app)
 {
     return QLocale().toString(app.userRatingCount) + tr(" ratings");
+}
+
+bool CompetitorRow::isElided(const TextCell *cell)
+{
+    return Typography::textWidth(cell->textFont(), cell->text()) > cell->width();
+}
+
+void CompetitorRow::refreshFullTextHelp()
+{
+    for (TextCell *cell : {m_name, m_seller})
+        cell->setToolTip(isElided(cell) ? cell->text() : QString());
+}
+
+bool CompetitorRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_name || watched == m_seller))
+        refreshFullTextHelp();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CompetitorRow::isTracked() const

@@ -23,6 +23,7 @@ class TextCell;
 // The competitors table's column widths and heights.
 struct CompetitorColumns
 {
+    static constexpr int padding = 20; // left and right of every row
     static constexpr int spacing = 16;
     static constexpr int app = 240; // at least; the column takes the remaining width
     static constexpr int rating = 84;
@@ -34,6 +35,10 @@ struct CompetitorColumns
     static constexpr int barWidth = 96;
     static constexpr int rowHeight = 52;
     static constexpr int headerHeight = 38;
+    // The narrowest row: the app column at its least, the fixed columns, the spacing and padding.
+    // A narrower page scrolls the table sideways.
+    static constexpr int tableWidth =
+        2 * padding + app + rating + category + shared + visibility + best + actions + 6 * spacing;
 };
 
 // The column titles of the competitors table on the bar material; the app column's help names the
@@ -46,6 +51,8 @@ class CompetitorColumnTitles final : public QWidget
 public:
     explicit CompetitorColumnTitles(QWidget *parent = nullptr);
     void setAppName(const QString &name);
+    // Extra room at the right, so the titles stay over their columns beside the list's scroll bar.
+    void setTrailingInset(int inset);
     static QString appHelp(const QString &appName);
 
 protected:
@@ -83,6 +90,8 @@ public:
     static qreal actionsOpacity(bool hovering, bool tracked);
     // "12,345 ratings" in the locale's digit grouping.
     static QString ratingHelp(const Model::AppStoreApp &app);
+    // The cell's text is cut short at its present width.
+    static bool isElided(const TextCell *cell);
 
     TextCell *nameCell() const { return m_name; }
     TextCell *sellerCell() const { return m_seller; }
@@ -104,9 +113,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setHovering(bool hovering);
+    // A name or seller cut short shows in full as the cell's help.
+    void refreshFullTextHelp();
     void refreshTracked();
     void applyActionsOpacity();
 

@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -102,9 +103,22 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     statusRow->addWidget(m_regenerate, 0, Qt::AlignVCenter);
     table->addWidget(status);
 
-    m_titles = new CompetitorColumnTitles(m_table);
-    table->addWidget(m_titles);
-    m_list = new LazyRowList(CompetitorColumns::rowHeight, m_table);
+    // Titles and rows scroll sideways together when the page is narrower than the columns need;
+    // the rows scroll up and down under the titles.
+    m_scroller = new QScrollArea(m_table);
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(true);
+    m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroller->viewport()->setAutoFillBackground(false);
+    auto *columns = new QWidget;
+    columns->setAutoFillBackground(false);
+    auto *columnsLayout = new QVBoxLayout(columns);
+    columnsLayout->setContentsMargins(0, 0, 0, 0);
+    columnsLayout->setSpacing(0);
+    m_titles = new CompetitorColumnTitles(columns);
+    columnsLayout->addWidget(m_titles);
+    m_list = new LazyRowList(CompetitorColumns::rowHeight, columns);
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new CompetitorRow(m_workspace, [this](const Research::Competitor &competitor) {
             if (m_onExtract)
@@ -119,7 +133,12 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
             }
         }
     });
-    table->addWidget(m_list, 1);
+    columnsLayout->addWidget(m_list, 1);
+    m_scroller->setWidget(columns);
+    columns->setBackgroundRole(QPalette::Base);
+    m_list->viewport()->installEventFilter(this);
+    fitColumns();
+    table->addWidget(m_scroller, 1);
     m_stack->addWidget(m_table);
 
     connect(&m_workspace.competitors, &Research::CompetitorStore::competitorsChanged, this, [this](const QString &key) {
@@ -196,6 +215,22 @@ int CompetitorsTableView::keywordsInStorefront() const
             ++count;
     }
     return count;
+}
+
+void CompetitorsTableView::fitColumns()
+{
+    // The list's scroll bar takes its width from the rows: the titles make the same room, and the
+    // narrowest table grows by it so that no row is squeezed below its columns.
+    const int bar = m_list->width() - m_list->viewport()->width();
+    m_titles->setTrailingInset(bar);
+    m_scroller->widget()->setMinimumWidth(CompetitorColumns::tableWidth + bar);
+}
+
+bool CompetitorsTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 CompetitorRow *CompetitorsTableView::rowFor(qint64 trackId) const

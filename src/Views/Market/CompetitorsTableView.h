@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QStackedWidget;
 
 namespace Velmora::Model {
@@ -57,6 +58,8 @@ public:
     SheetButton *regenerateButton() const { return m_regenerate; }
     CompetitorColumnTitles *columnTitles() const { return m_titles; }
     LazyRowList *list() const { return m_list; }
+    // Scrolls the titles and rows sideways when the page is narrower than the table.
+    QScrollArea *horizontalScroller() const { return m_scroller; }
     // The row showing the competitor, or null while it is not built.
     CompetitorRow *rowFor(qint64 trackId) const;
 
@@ -66,8 +69,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitColumns();
     void rekey();
     void startTask(bool force);
     int keywordsInStorefront() const;
@@ -87,6 +92,7 @@ private:
     QWidget *m_waiting;
     QWidget *m_empty;
     QWidget *m_table;
+    QScrollArea *m_scroller;
     CompetitorColumnTitles *m_titles;
     LazyRowList *m_list;
 };

@@ -13,6 +13,9 @@
 #include "Views/Market/CompetitorRow.h"
 #include "Views/Rankings/RankedAppParts.h"
 
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Velmora;
@@ -242,6 +245,77 @@ TEST_F(CompetitorsTableViewTest, ARowShowsTheCompetitorsFiguresAndItsActionsDimU
 
     QTest::mouseClick(row->keywordsButton(), Qt::LeftButton);
     EXPECT_EQ(extracted, (QList<qint64>{500}));
+}
+
+// The row's cells in the order they stand, each a direct child of the row.
+QList<QWidget *> cellsInOrder(QWidget *row)
+{
+    QList<QWidget *> cells;
+    for (int index = 0; index < row->layout()->count(); ++index) {
+        if (QWidget *cell = row->layout()->itemAt(index)->widget())
+            cells.append(cell);
+    }
+    return cells;
+}
+
+TEST_F(CompetitorsTableViewTest, AtEveryPageWidthTheCellsKeepTheirColumnsAndTheTitlesStayOverThem)
+{
+    // Enough rows for the list's scroll bar, and a name and a seller far too long for their column.
+    QList<Research::Competitor> list{competitorOf(500, 3)};
+    list.first().app.trackName = QStringLiteral("Habit Tracker Pro: Daily Routine Planner, Streaks and Goals Journal");
+    list.first().app.sellerName = QStringLiteral("Quietfield Productivity Software Limited Liability Company");
+    for (qint64 id = 501; id < 530; ++id)
+        list.append(competitorOf(id, 2));
+    competitors().publishCompetitors(QStringLiteral("41-us"), list, 7);
+    auto shown = view(app);
+    shown->show();
+
+    struct Case
+    {
+        int pageWidth;
+        bool scrollsSideways;
+        bool nameElided;
+    };
+    for (const Case c : {Case{950, true, true}, Case{CompetitorColumns::tableWidth, true, true}, Case{1180, false, true},
+                         Case{1800, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "page width " << c.pageWidth);
+        shown->resize(c.pageWidth, 600);
+        settle(30);
+        CompetitorRow *row = shown->rowFor(500);
+        ASSERT_NE(row, nullptr);
+        const int bar = shown->list()->width() - shown->list()->viewport()->width();
+        ASSERT_GT(bar, 0) << "thirty rows scroll";
+        EXPECT_GE(row->width(), CompetitorColumns::tableWidth);
+        EXPECT_EQ(shown->horizontalScroller()->horizontalScrollBar()->maximum() > 0, c.scrollsSideways);
+
+        const QList<QWidget *> cells = cellsInOrder(row);
+        const QList<QWidget *> titles = cellsInOrder(shown->columnTitles());
+        ASSERT_EQ(cells.size(), 7);
+        ASSERT_EQ(titles.size(), 7);
+        EXPECT_GE(cells.first()->width(), CompetitorColumns::app);
+        for (int index = 0; index < cells.size(); ++index) {
+            if (index + 1 < cells.size()) {
+                EXPECT_LE(cells[index]->geometry().right() + CompetitorColumns::spacing, cells[index + 1]->x())
+                    << "cell " << index << " runs into the next";
+            }
+            EXPECT_EQ(titles[index]->x(), cells[index]->x()) << "title " << index;
+        }
+        EXPECT_LE(cells.last()->geometry().right(), row->width() - CompetitorColumns::padding);
+
+        EXPECT_LE(row->nameCell()->geometry().right(), cells.first()->width());
+        EXPECT_EQ(CompetitorRow::isElided(row->nameCell()), c.nameElided);
+        EXPECT_EQ(row->nameCell()->toolTip(), c.nameElided ? list.first().app.trackName : QString());
+        EXPECT_EQ(row->sellerCell()->toolTip(),
+                  CompetitorRow::isElided(row->sellerCell()) ? list.first().app.sellerName : QString());
+        CompetitorRow *shortName = shown->rowFor(501);
+        ASSERT_NE(shortName, nullptr);
+        EXPECT_FALSE(CompetitorRow::isElided(shortName->nameCell()));
+        EXPECT_TRUE(shortName->nameCell()->toolTip().isEmpty());
+    }
+    shown->resize(950, 600);
+    settle(30);
+    EXPECT_TRUE(CompetitorRow::isElided(shown->rowFor(500)->sellerCell()));
+    EXPECT_EQ(shown->rowFor(500)->sellerCell()->toolTip(), list.first().app.sellerName);
 }
 
 TEST_F(CompetitorsTableViewTest, TrackingACompetitorSelectsItAndItsRowsElsewhereShowAlreadyTracked)

@@ -34,7 +34,7 @@ const Rival rivals[] = {
     {501, "Streaks Habit Tracker", "Crunchy Bagel", "Health & Fitness", 4.8, 21480, 9, 1, QColor(255, 120, 80), QColor(220, 40, 90)},
     {502, "Habitify: Daily Routine", "Unstatic", "Productivity", 4.6, 8721, 8, 2, QColor(90, 140, 255), QColor(40, 60, 200)},
     {503, "Done: A Simple Habit Tracker", "Vinh Nguyen", "Productivity", 4.7, 12345, 6, 3, QColor(80, 200, 140), QColor(20, 120, 90)},
-    {504, "Way of Life", "Way of Life ApS", "Lifestyle", 4.5, 3310, 5, 6, QColor(250, 200, 70), QColor(230, 130, 30)},
+    {504, "Way of Life: Habit Tracker & Daily Goal Journal", "Way of Life ApS", "Lifestyle", 4.5, 3310, 5, 6, QColor(250, 200, 70), QColor(230, 130, 30)},
     {505, "Loop Habits", "Loop Labs", "Health & Fitness", 4.2, 904, 4, 9, QColor(150, 110, 240), QColor(90, 50, 190)},
     {506, "Everyday Planner", "Gabriel Co.", "Productivity", 3.9, 512, 3, 14, QColor(120, 200, 230), QColor(40, 130, 180)},
     {507, "Tiny Wins", "Tiny Labs", "Lifestyle", 4.0, 77, 2, 22, QColor(240, 150, 190), QColor(200, 60, 120)},
@@ -61,7 +61,7 @@ QList<Research::Competitor> sampleCompetitors(const Gallery::Context &context)
     return list;
 }
 
-enum class TableState { waiting, empty, updating, full };
+enum class TableState { waiting, empty, updating, full, narrow };
 
 bool renderTable(const Gallery::Context &context, TableState state, const QString &name)
 {
@@ -80,7 +80,7 @@ bool renderTable(const Gallery::Context &context, TableState state, const QStrin
     const QString key = stores.store.appKey(*app);
     if (state == TableState::empty)
         stores.competitors.publishCompetitors(key, {}, 4);
-    if (state == TableState::updating || state == TableState::full) {
+    if (state == TableState::updating || state == TableState::full || state == TableState::narrow) {
         stores.competitors.publishCompetitors(key, sampleCompetitors(context), 12);
         // One of them is tracked already: its row shows the check mark.
         Model::AppStoreApp tracked;
@@ -91,7 +91,8 @@ bool renderTable(const Gallery::Context &context, TableState state, const QStrin
     }
 
     CompetitorsTableView view(stores, app, {});
-    view.resize(1280, 520);
+    // The narrow page is the workspace's at the window's least width: the table scrolls sideways.
+    view.resize(state == TableState::narrow ? 950 : 1280, 520);
     if (state == TableState::updating)
         view.regenerate();
     const bool saved = Gallery::save(&view, context, name);
@@ -157,6 +158,9 @@ const Gallery::Registration tableUpdating("competitors-3-updating", [](const Gal
 });
 const Gallery::Registration tableFull("competitors-4-full", [](const Gallery::Context &c) {
     return renderTable(c, TableState::full, QStringLiteral("competitors-4-full"));
+});
+const Gallery::Registration tableNarrow("competitors-5-narrow", [](const Gallery::Context &c) {
+    return renderTable(c, TableState::narrow, QStringLiteral("competitors-5-narrow"));
 });
 const Gallery::Registration sheetVerifying("competitor-gaps-1-verifying", [](const Gallery::Context &c) {
     return renderSheet(c, SheetState::verifying, QStringLiteral("competitor-gaps-1-verifying"));
