@@ -144,7 +144,7 @@ QWidget *CategoryExplorerView::buildToolbar()
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         for (const Model::AppGenre &genre : menuGenres()) {
-            QAction *action = menu->addAction(genreIcon(genre, palette(), devicePixelRatioF()), genre.name);
+            QAction *action = menu->addAction(genreIcon(genre, palette(), devicePixelRatioF()), menuText(genre.name));
             action->setCheckable(true);
             action->setChecked(genre.id == m_genre.id);
             connect(action, &QAction::triggered, this, [this, genre] { setGenre(genre); });
@@ -380,6 +380,12 @@ QList<RosterEntry> CategoryExplorerView::rosterEntries(const QList<Model::AppSto
     return entries;
 }
 
+QString CategoryExplorerView::menuText(const QString &name)
+{
+    // Buttons and menus take a single "&" as a shortcut mark: "Health & Fitness" must keep its own.
+    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QList<Model::AppGenre> CategoryExplorerView::menuGenres()
 {
     QList<Model::AppGenre> genres;
@@ -505,7 +511,7 @@ void CategoryExplorerView::refreshTitle()
     delete m_titleSymbol->parentWidget()->layout()->replaceWidget(m_titleSymbol, glyph);
     delete m_titleSymbol;
     m_titleSymbol = glyph;
-    m_menuButton->setText(m_genre.name);
+    m_menuButton->setText(menuText(m_genre.name));
     m_menuButton->setIcon(genreIcon(m_genre, palette(), devicePixelRatioF()));
 }
 

@@ -71,6 +71,8 @@ public:
     static QList<RosterEntry> rosterEntries(const QList<Model::AppStoreApp> &apps);
     // The genres the category menu offers: all but "Overall", in list order.
     static QList<Model::AppGenre> menuGenres();
+    // A genre's name as a button or menu shows it unchanged ("&" is doubled, not taken as a shortcut mark).
+    static QString menuText(const QString &name);
 
     // Parts the tests reach.
     QAbstractButton *backButton() const;

@@ -12,7 +12,9 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -138,6 +140,23 @@ protected:
         });
     }
 };
+
+TEST_F(CategoryExplorerViewTest, TheCategoryMenuShowsNamesWithAnAmpersandAsTheyAre)
+{
+    auto view = makeView(QStringLiteral("Health & Fitness"));
+    QPushButton *button = view->categoryMenuButton();
+    EXPECT_EQ(button->text(), QStringLiteral("Health && Fitness"));
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << "no letter taken as a shortcut";
+    QMenu *menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList shown;
+    for (const QAction *action : menu->actions())
+        shown.append(action->iconText());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Health & Fitness")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Food & Drink")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Books")));
+}
 
 TEST_F(CategoryExplorerViewTest, MoneyIsAskedOnlyForTheRowsBuilt)
 {
