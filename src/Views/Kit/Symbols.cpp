@@ -103,6 +103,11 @@ const QHash<QString, QString> &table()
         {QStringLiteral("app.connected.to.app.below.fill"), QStringLiteral("diagram-2-fill")},
         {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("file-earmark-bar-graph")},
         {QStringLiteral("list.number"), QStringLiteral("list-ol")},
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("card-text")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("patch-check")},
+        {QStringLiteral("square.grid.3x3.topleft.filled"), QStringLiteral("grid-3x3-gap-fill")},
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("grid-fill")},
+        {QStringLiteral("exclamationmark.bubble"), QStringLiteral("chat-square-dots")},
     };
     return map;
 }
