@@ -17,6 +17,7 @@ set -euo pipefail
 velmora="${1:?usage: first-paint.sh VELMORA WORKSPACE.sqlite [RUNS]}"
 workspace="${2:?usage: first-paint.sh VELMORA WORKSPACE.sqlite [RUNS]}"
 runs="${3:-5}"
+"$(dirname "$0")/install-deps.sh" xvfb xdotool sqlite3 bc
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sqlite3 >/dev/null \
     || { echo "first-paint.sh: needs Xvfb, xdotool and sqlite3" >&2; exit 2; }
 
