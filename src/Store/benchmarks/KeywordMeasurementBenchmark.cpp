@@ -4,18 +4,10 @@
 // The App Store runs on a thread of its own: the CPU column is the whole process, and the counters
 // split it per keyword into the application's share (appMs, every other thread) and the loopback
 // server's (serverMs).
-#include "Model/AppSettings.h"
+#include "BenchmarkWorkspace.h"
+
 #include "Model/Keyword.h"
-#include "Model/ModelContainer.h"
-#include "Model/ModelContext.h"
-#include "Model/TrackedApp.h"
-#include "Model/UserDefaults.h"
-#include "Services/AppStoreClient.h"
-#include "Services/CacheClient.h"
-#include "Services/HintsCache.h"
-#include "Store/AppStore.h"
-#include "Support/Clock.h"
-#include "Support/HttpClient.h"
+#include "Support/testing/JumpingClock.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -23,7 +15,6 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -36,22 +27,6 @@ using namespace Velmora;
 namespace {
 
 constexpr int keywordsPerRefresh = 20;
-
-// Now moves only by the waits asked of it, which pass at once.
-class JumpingClock final : public Support::Clock
-{
-public:
-    QDateTime now() const override { return m_now; }
-    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
-    {
-        cancel.checkCancelled();
-        m_now = m_now.addMSecs(std::max<qint64>(0, duration.count()));
-        co_return;
-    }
-
-private:
-    QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-};
 
 // 200 records shaped like the service's, with descriptions and screenshot lists.
 QByteArray searchReply()
@@ -175,43 +150,18 @@ private:
 };
 
 // A workspace of one app with its keywords, and a store measuring against the loopback App Store.
-struct Refresh
+struct Refresh : Benchmarks::BenchmarkWorkspace
 {
     explicit Refresh(LoopbackAppStore &appStore, int round)
-        : appStoreClient(http, clock, Services::AppStoreEndpoints::allAt(appStore.url()),
-                         std::make_shared<Services::HintsCache>())
+        : BenchmarkWorkspace(std::make_shared<Support::JumpingClock>(), appStore.url(), 1000000007)
     {
-        QString error;
-        container = Model::ModelContainer::open(dir.filePath(QStringLiteral("workspace.sqlite")), &error);
-        defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
-        settings = std::make_unique<Model::AppSettings>(defaults);
-        Model::ModelContext &context = *container->mainContext();
-        auto *app = context.insert(std::make_unique<Model::TrackedApp>(1000000007, QStringLiteral("Bench")));
         for (int i = 0; i < keywordsPerRefresh; ++i) {
-            auto *keyword = context.insert(std::make_unique<Model::Keyword>(
+            auto *keyword = context().insert(std::make_unique<Model::Keyword>(
                 QStringLiteral("practice %1 round %2").arg(i).arg(round), QStringLiteral("us"), clock->now()));
             keyword->setApp(app);
         }
-        context.save();
-        Store::AppStoreEnvironment environment;
-        environment.clock = clock;
-        environment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
-        environment.appStoreClient = &appStoreClient;
-        environment.cacheClient = &cacheClient;
-        environment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        store = std::make_unique<Store::AppStore>(context, *settings, nullptr, environment);
-        store->setSelectedApp(app);
+        context().save();
     }
-
-    QTemporaryDir dir;
-    std::shared_ptr<JumpingClock> clock = std::make_shared<JumpingClock>();
-    Support::HttpClient http;
-    Services::AppStoreClient appStoreClient;
-    Services::CacheClient cacheClient{Services::CacheClient::Configuration{}, http, clock};
-    std::unique_ptr<Model::ModelContainer> container;
-    std::shared_ptr<Model::UserDefaults> defaults;
-    std::unique_ptr<Model::AppSettings> settings;
-    std::unique_ptr<Store::AppStore> store;
 };
 
 void measureKeywords(benchmark::State &state)
