@@ -32,13 +32,14 @@ protected:
     }
     Store::Workspace &stores() { return m_stores->workspace(); }
 
-    // Runs the event loop until done() holds (true) or five seconds pass (false).
+    // Runs the event loop until done() holds (true) or thirty seconds pass (false). The limit only
+    // ends a wait that would never succeed: a sanitized build on a busy machine needs well over five.
     static bool waitUntil(const std::function<bool()> &done)
     {
         QElapsedTimer timer;
         timer.start();
         while (!done()) {
-            if (timer.elapsed() > 5000)
+            if (timer.elapsed() > 30000)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
