@@ -1,10 +1,12 @@
 #include "Services/AppStoreAppJson.h"
 
 #include "Services/JsonTape.h"
+#include "Services/JsonText.h"
 #include "Services/iTunesError.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -310,6 +312,62 @@ QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app)
     if (app.currentVersionReleaseDate)
         object.insert(QStringLiteral("currentVersionReleaseDate"), isoText(*app.currentVersionReleaseDate));
     return object;
+}
+
+void appendAppStoreAppJson(QByteArray &out, const Model::AppStoreApp &app)
+{
+    // The members of encodeAppStoreApp, in its order.
+    const auto key = [&out](const char *name) {
+        out += '"';
+        out += name;
+        out += "\":";
+    };
+    const auto text = [&](const char *name, const QString &value) {
+        key(name);
+        appendJsonString(out, value);
+        out += ',';
+    };
+    const auto whole = [&](const char *name, qint64 value) {
+        key(name);
+        out += QByteArray::number(value);
+        out += ',';
+    };
+    const auto real = [&](const char *name, double value) {
+        key(name);
+        out += std::isfinite(value) ? QByteArray::number(value, 'g', QLocale::FloatingPointShortest) : "null";
+        out += ',';
+    };
+    out += '{';
+    whole("trackId", app.trackId);
+    text("trackName", app.trackName);
+    text("sellerName", app.sellerName);
+    text("bundleId", app.bundleId);
+    text("primaryGenreName", app.primaryGenreName);
+    key("genres");
+    out += '[';
+    for (qsizetype i = 0; i < app.genres.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonString(out, app.genres[i]);
+    }
+    out += "],";
+    text("description", app.description);
+    real("price", app.price);
+    text("formattedPrice", app.formattedPrice);
+    whole("userRatingCount", app.userRatingCount);
+    real("averageUserRating", app.averageUserRating);
+    text("artworkUrl100", app.artworkUrl100);
+    text("releaseNotes", app.releaseNotes);
+    whole("screenshotCount", app.screenshotCount);
+    whole("ipadScreenshotCount", app.ipadScreenshotCount);
+    whole("languageCount", app.languageCount);
+    if (app.artworkUrl512)
+        text("artworkUrl512", *app.artworkUrl512);
+    if (app.releaseDate)
+        text("releaseDate", isoText(*app.releaseDate));
+    if (app.currentVersionReleaseDate)
+        text("currentVersionReleaseDate", isoText(*app.currentVersionReleaseDate));
+    out.back() = '}';
 }
 
 std::optional<double> ratingsPerDay(const Model::AppStoreApp &app, const QDateTime &now)

@@ -23,6 +23,8 @@ Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record);
 
 // Writes a record under the same keys, the three counts under their own names.
 QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app);
+// Appends the JSON text of encodeAppStoreApp(app), written directly.
+void appendAppStoreAppJson(QByteArray &out, const Model::AppStoreApp &app);
 
 // Ratings per day since the first release, counting at least one day; none
 // when the rating count is not above 0 or the release date is unknown.

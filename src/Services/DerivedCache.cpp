@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 
 namespace Velmora::Services {
@@ -18,6 +20,18 @@ using Section = DerivedCache::Section;
 constexpr double day = 86400;
 constexpr double halfDay = 43200;
 constexpr double week = 604800;
+
+// Removes the key from the section of `sections`, and the section once it is empty; true when it was there.
+template<class Sections>
+bool removeFrom(Sections &sections, const QString &section, const QString &key)
+{
+    auto found = sections.find(section);
+    if (found == sections.end() || !found->remove(key))
+        return false;
+    if (found->isEmpty())
+        sections.erase(found);
+    return true;
+}
 
 } // namespace
 
@@ -168,7 +182,16 @@ void DerivedCache::prune()
 
 std::optional<DerivedCache::Entry> DerivedCache::entry(Section section, const QString &key) const
 {
-    const auto found = m_payload.sections.constFind(sectionName(section));
+    const QString name = sectionName(section);
+    if (const auto texts = m_payload.texts.constFind(name); texts != m_payload.texts.cend()) {
+        if (const auto item = texts->constFind(key); item != texts->cend()) {
+            const QJsonDocument wrapped = QJsonDocument::fromJson('[' + item->value + ']');
+            if (!wrapped.isArray() || wrapped.array().size() != 1)
+                return std::nullopt;
+            return Entry{item->date, wrapped.array().first()};
+        }
+    }
+    const auto found = m_payload.sections.constFind(name);
     if (found == m_payload.sections.cend())
         return std::nullopt;
     const auto item = found->constFind(key);
@@ -189,22 +212,25 @@ void DerivedCache::setEntry(Section section, const QString &key, const QJsonValu
 
 void DerivedCache::setEntry(Section section, const QString &key, const Entry &entry)
 {
+    removeFrom(m_payload.texts, sectionName(section), key);
     m_payload.sections[sectionName(section)].insert(key, entry);
+}
+
+void DerivedCache::setEntryText(Section section, const QString &key, QByteArray text)
+{
+    removeFrom(m_payload.sections, sectionName(section), key);
+    m_payload.texts[sectionName(section)].insert(key, CachedValue<QByteArray>{now(), std::move(text)});
 }
 
 bool DerivedCache::removeEntry(Section section, const QString &key)
 {
-    auto found = m_payload.sections.find(sectionName(section));
-    if (found == m_payload.sections.end() || !found->remove(key))
-        return false;
-    if (found->isEmpty())
-        m_payload.sections.erase(found);
-    return true;
+    const bool text = removeFrom(m_payload.texts, sectionName(section), key);
+    return removeFrom(m_payload.sections, sectionName(section), key) || text;
 }
 
 QStringList DerivedCache::keys(Section section) const
 {
-    return m_payload.sections.value(sectionName(section)).keys();
+    return m_payload.sections.value(sectionName(section)).keys() + m_payload.texts.value(sectionName(section)).keys();
 }
 
 void DerivedCache::dropUndecodable(Section section, const QString &key)

@@ -95,6 +95,9 @@ public:
     std::optional<QJsonValue> freshValue(Section section, const QString &key, double maxAgeSeconds) const;
     // Stores the value dated now (or as given).
     void setEntry(Section section, const QString &key, const QJsonValue &value);
+    // Stores, dated now, the value that `text` (one JSON value) holds: the text goes to the file as it
+    // is, and is read only when the entry is asked for, so a large value is never encoded twice.
+    void setEntryText(Section section, const QString &key, QByteArray text);
     void setEntry(Section section, const QString &key, const Entry &entry);
     // True when there was an entry.
     bool removeEntry(Section section, const QString &key);

@@ -1,9 +1,13 @@
 #include "Services/DerivedCacheCodec.h"
 
+#include "Services/JsonText.h"
+
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLocale>
+#include <QStringList>
 
 #include <cmath>
 
@@ -60,24 +64,11 @@ std::optional<CachedValue<QJsonValue>> decodeEntry(const QJsonValue &value)
     return CachedValue<QJsonValue>{*date, inner};
 }
 
-// A JSON string of `text`: quotes, backslashes and control characters escaped, the rest as UTF-8.
 QByteArray jsonString(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    escaped += QLatin1Char('"');
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-            escaped += QLatin1Char('\\');
-            escaped += c;
-        } else if (c.unicode() < 0x20) {
-            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            escaped += c;
-        }
-    }
-    escaped += QLatin1Char('"');
-    return escaped.toUtf8();
+    QByteArray quoted;
+    appendJsonString(quoted, text);
+    return quoted;
 }
 
 } // namespace
@@ -113,18 +104,27 @@ void DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntrie
     // and the pieces go to the device as they come rather than into one more copy of the whole file.
     EncodedEntries written;
     device.write("{\"sections\":{");
+    QStringList names = payload.sections.keys();
+    for (auto section = payload.texts.cbegin(); section != payload.texts.cend(); ++section) {
+        if (!payload.sections.contains(section.key()))
+            names.append(section.key());
+    }
     bool firstSection = true;
-    for (auto section = payload.sections.cbegin(); section != payload.sections.cend(); ++section) {
-        if (section.key() == ratingSamplesSection)
+    for (const QString &name : std::as_const(names)) {
+        if (name == ratingSamplesSection)
             continue; // the rating samples are written under that name below
-        device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(section.key()) + ":{");
+        device.write((firstSection ? QByteArray() : QByteArray(",")) + jsonString(name) + ":{");
         firstSection = false;
-        const QHash<QString, EncodedEntry> known = encoded.value(section.key());
-        QHash<QString, EncodedEntry> &texts = written[section.key()];
         bool firstEntry = true;
-        for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
-            device.write((firstEntry ? QByteArray() : QByteArray(",")) + jsonString(entry.key()) + ':');
+        const auto startEntry = [&](const QString &key) {
+            device.write((firstEntry ? QByteArray() : QByteArray(",")) + jsonString(key) + ':');
             firstEntry = false;
+        };
+        const QHash<QString, EncodedEntry> known = encoded.value(name);
+        QHash<QString, EncodedEntry> &texts = written[name];
+        const QHash<QString, CachedValue<QJsonValue>> values = payload.sections.value(name);
+        for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
+            startEntry(entry.key());
             const auto found = known.constFind(entry.key());
             QByteArray text = found != known.cend() && found->entry == entry.value()
                                   ? found->text
@@ -135,6 +135,15 @@ void DerivedCacheCodec::encode(const DerivedCachePayload &payload, EncodedEntrie
                                         .toJson(QJsonDocument::Compact);
             device.write(text);
             texts.insert(entry.key(), EncodedEntry{entry.value(), std::move(text)});
+        }
+        const QHash<QString, CachedValue<QByteArray>> given = payload.texts.value(name);
+        for (auto entry = given.cbegin(); entry != given.cend(); ++entry) {
+            startEntry(entry.key());
+            device.write("{\"date\":"
+                         + QByteArray::number(encodeDate(entry.value().date), 'g', QLocale::FloatingPointShortest)
+                         + ",\"value\":");
+            device.write(entry.value().value);
+            device.write("}");
         }
         device.write("}");
     }

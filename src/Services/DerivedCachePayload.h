@@ -3,6 +3,7 @@
 #include "Services/CachedValue.h"
 #include "Services/RatingSample.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
@@ -14,6 +15,9 @@ namespace Velmora::Services {
 // subsystem decodes its own types, and one value that no longer decodes costs only itself.
 struct DerivedCachePayload {
     QHash<QString, QHash<QString, CachedValue<QJsonValue>>> sections;
+    // Entries stored as their JSON text, which goes to the file as it is; a key is in `sections` or
+    // here, never in both. A load reads them back into `sections`.
+    QHash<QString, QHash<QString, CachedValue<QByteArray>>> texts;
     QHash<QString, RatingSample> ratingSamples;
 
     bool operator==(const DerivedCachePayload &) const = default;

@@ -36,6 +36,29 @@ QJsonObject encodeRankedPage(const RankedPage &page)
                        {QStringLiteral("rankedIDs"), ids}};
 }
 
+QByteArray encodeRankedPageText(const RankedPage &page)
+{
+    QByteArray out;
+    qsizetype expected = 64 + 24 * page.rankedIDs.size();
+    for (const Model::AppStoreApp &app : page.apps)
+        expected += 640 + app.description.size() + app.releaseNotes.size();
+    out.reserve(expected);
+    out += "{\"total\":" + QByteArray::number(page.total) + ",\"apps\":[";
+    for (qsizetype i = 0; i < page.apps.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendAppStoreAppJson(out, page.apps[i]);
+    }
+    out += "],\"rankedIDs\":[";
+    for (qsizetype i = 0; i < page.rankedIDs.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += QByteArray::number(page.rankedIDs[i]);
+    }
+    out += "]}";
+    return out;
+}
+
 RankedPage decodeRankedPage(const QJsonObject &object)
 {
     const QJsonValue total = object.value(QLatin1String("total"));

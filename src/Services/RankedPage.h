@@ -22,6 +22,8 @@ struct RankedPage {
 
 // JSON form under the keys "total", "apps" and "rankedIDs".
 QJsonObject encodeRankedPage(const RankedPage &page);
+// The JSON text of encodeRankedPage(page), written directly (what the derived cache stores of a search).
+QByteArray encodeRankedPageText(const RankedPage &page);
 // Throws iTunesError (decoding) when the object is not a page.
 RankedPage decodeRankedPage(const QJsonObject &object);
 

@@ -46,7 +46,7 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
     }
     const Services::RankedPage page = pageOf(results);
     if (self && !results.isEmpty()) {
-        m_derivedCache->setEntry(Services::DerivedCache::Section::ranked, key, Services::encodeRankedPage(page));
+        m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key, Services::encodeRankedPageText(page));
         m_derivedCache->scheduleSave();
     }
     // Published on its own; nothing waits for it.

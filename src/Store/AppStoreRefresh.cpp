@@ -204,8 +204,9 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
 void AppStore::cacheAndContribute(const RefreshItem &item, const Services::TrackedRanking &ranking)
 {
     const QString key = item.text + QLatin1Char('|') + item.countryCode;
-    m_derivedCache->setEntry(Services::DerivedCache::Section::ranked, key,
-                             Services::encodeRankedPage(pageOf(ranking.results)));
+    // Kept as text: the page is written once, for the file, and read back only if a search asks for it.
+    m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key,
+                                 Services::encodeRankedPageText(pageOf(ranking.results)));
     m_derivedCache->scheduleSave();
 
     const Services::CacheClient::Ranks positions = ranksOf(ranking.results);

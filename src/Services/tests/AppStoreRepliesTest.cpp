@@ -6,6 +6,7 @@
 #include "AppStoreTestData.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,36 @@ TEST(RankedPage, PositionUsesRankedIdsThenApps)
     EXPECT_EQ(decodeRankedPage(encodeRankedPage(searchPage)), searchPage);
     EXPECT_EQ(failureKind([] { decodeRankedPage(QJsonObject{{QStringLiteral("apps"), QJsonArray{}}}); }),
               iTunesError::Kind::decoding);
+}
+
+// The derived cache stores a search page as text written directly: it must mean what the JSON form
+// means, to the JSON reading and to the page's reader alike.
+TEST(RankedPage, TextFormReadsAsTheJsonForm)
+{
+    const QList<AppStoreApp> recorded = AppStoreReplies::parseSearchReply(fixture("search-reply.json"));
+    AppStoreApp odd;
+    odd.trackId = 9'000'000'000'000'000'001; // beyond a double's precision in either form
+    odd.trackName = QStringLiteral("Say \"hi\" \\ back/slash\n\ttab \x01 caf\u00e9 \U0001F600");
+    odd.genres = {QStringLiteral("A\"B"), QString()};
+    odd.price = 0.1;
+    odd.averageUserRating = 4.999999999999999;
+    odd.userRatingCount = 123456789012;
+    odd.artworkUrl512 = QString();
+    odd.releaseDate = QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59, 123), Qt::UTC);
+    odd.currentVersionReleaseDate = QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::UTC);
+    const QList<RankedPage> pages{
+        {},
+        {200, recorded, {3, 1, 2}},
+        {1, {odd, AppStoreApp{}}, {}},
+    };
+    for (const RankedPage &page : pages) {
+        const QByteArray text = encodeRankedPageText(page);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << text.left(200).constData();
+        EXPECT_EQ(document.object(), encodeRankedPage(page));
+        EXPECT_EQ(decodeRankedPage(document.object()), decodeRankedPage(encodeRankedPage(page)));
+    }
 }
 
 TEST(ReviewFeed, SingleEntryObject)

@@ -390,6 +390,51 @@ TEST_F(DerivedCacheTest, ASlowOlderWriteNeverLandsAfterANewerOne)
               QStringLiteral("newer"));
 }
 
+TEST_F(DerivedCacheTest, AnEntryGivenAsTextIsReadLikeAnyOther)
+{
+    const QJsonObject page{{QStringLiteral("total"), 2}, {QStringLiteral("rankedIDs"), QJsonArray{5, 6}}};
+    const QByteArray text = QJsonDocument(page).toJson(QJsonDocument::Compact);
+    {
+        auto cache = open();
+        cache->setEntry(Section::ranked, QStringLiteral("given|us"), QJsonValue(1));
+        cache->setEntryText(Section::ranked, QStringLiteral("given|us"), text); // replaces the value
+        cache->setEntryText(Section::ranked, QStringLiteral("replaced|us"), text);
+        cache->setEntry(Section::ranked, QStringLiteral("replaced|us"), QJsonValue(7)); // and the other way
+        cache->setEntryText(Section::ranked, QStringLiteral("removed|us"), text);
+        EXPECT_TRUE(cache->removeEntry(Section::ranked, QStringLiteral("removed|us")));
+        EXPECT_FALSE(cache->removeEntry(Section::ranked, QStringLiteral("removed|us")));
+
+        QStringList keys = cache->keys(Section::ranked);
+        keys.sort();
+        EXPECT_EQ(keys, (QStringList{QStringLiteral("given|us"), QStringLiteral("replaced|us")}));
+        EXPECT_EQ(cache->entry(Section::ranked, QStringLiteral("given|us")), (DerivedCache::Entry{start, page}));
+        EXPECT_EQ(cache->freshValue(Section::ranked, QStringLiteral("replaced|us"), 60), QJsonValue(7));
+        clock->advance(std::chrono::seconds(60));
+        EXPECT_FALSE(cache->freshValue(Section::ranked, QStringLiteral("given|us"), 60)); // dated when given
+        cache->scheduleSave();
+        cache->flush();
+        cache->waitForWrites();
+    }
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->loadOutcome(), DerivedCache::LoadOutcome::loaded);
+    EXPECT_EQ(reloaded->entry(Section::ranked, QStringLiteral("given|us")), (DerivedCache::Entry{start, page}));
+    EXPECT_EQ(reloaded->entry(Section::ranked, QStringLiteral("replaced|us"))->value, QJsonValue(7));
+    EXPECT_FALSE(reloaded->entry(Section::ranked, QStringLiteral("removed|us")));
+}
+
+// The payload a load gives back: entries given as text read as their values.
+DerivedCachePayload asRead(DerivedCachePayload payload)
+{
+    for (auto section = payload.texts.cbegin(); section != payload.texts.cend(); ++section) {
+        for (auto entry = section.value().cbegin(); entry != section.value().cend(); ++entry) {
+            const QJsonValue value = QJsonDocument::fromJson("[" + entry.value().value + "]").array().first();
+            payload.sections[section.key()].insert(entry.key(), {entry.value().date, value});
+        }
+    }
+    payload.texts.clear();
+    return payload;
+}
+
 // A save reuses the text of entries left as they were and encodes the rest: every save must still read
 // back as exactly what was saved, whatever changed in between, and mean the same as a save from scratch.
 TEST(DerivedCacheCodec, ReusedEntryTextsNeverOutliveAChange)
@@ -400,6 +445,7 @@ TEST(DerivedCacheCodec, ReusedEntryTextsNeverOutliveAChange)
     payload.sections[QStringLiteral("ranked")].insert(QStringLiteral("say \"hi\"\\\n\u00e9\U0001F600|us"), {at, 1});
     payload.sections[QStringLiteral("space")].insert(QStringLiteral("s"), {at, QJsonArray{1, QStringLiteral("two")}});
     payload.ratingSamples.insert(QStringLiteral("rate|us|1"), RatingSample{3, at, 4, at});
+    payload.texts[QStringLiteral("ranked")].insert(QStringLiteral("as text|us"), {at.addMSecs(125), R"({"total":1})"});
 
     const std::vector<std::pair<const char *, std::function<void(DerivedCachePayload &)>>> changes{
         {"nothing", [](DerivedCachePayload &) {}},
@@ -421,7 +467,7 @@ TEST(DerivedCacheCodec, ReusedEntryTextsNeverOutliveAChange)
         const DerivedCacheCodec::Decoded decoded = DerivedCacheCodec::decode(bytes);
         EXPECT_EQ(decoded.status, DerivedCacheCodec::Status::ok) << name;
         EXPECT_EQ(decoded.droppedEntries, 0) << name;
-        EXPECT_EQ(decoded.payload, payload) << name;
+        EXPECT_EQ(decoded.payload, asRead(payload)) << name;
         EXPECT_EQ(QJsonDocument::fromJson(bytes), QJsonDocument::fromJson(DerivedCacheCodec::encode(payload))) << name;
     }
 }
