@@ -3,6 +3,7 @@
 #include "App/SingleInstance.h"
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceParts.h"
+#include "Support/Allocator.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ namespace {
 
 int main(int argc, char **argv)
 {
+    Support::keepLargeBuffersInHeap();
     App::SaveReport::installFromEnvironment();
     QApplication app(argc, argv);
     // A SIGTERM or SIGINT from now on waits for the event loop and then quits cleanly.

@@ -3,10 +3,11 @@
 // pacers' waits skipped (a clock that jumps over them) and the shared cache service off.
 // The App Store runs on a thread of its own: the CPU column is the whole process, and the counters
 // split it per keyword into the application's share (appMs, every other thread) and the loopback
-// server's (serverMs).
+// server's (serverMs). The allocator is set up as in the program's own start.
 #include "BenchmarkWorkspace.h"
 
 #include "Model/Keyword.h"
+#include "Support/Allocator.h"
 #include "Support/testing/JumpingClock.h"
 
 #include <QCoreApplication>
@@ -195,6 +196,8 @@ BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime
 
 int main(int argc, char **argv)
 {
+    // The allocator set up as the program sets it.
+    Support::keepLargeBuffersInHeap();
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VelmoraBenchmarks"));
     benchmark::Initialize(&argc, argv);
