@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Velmora::Support {
 
 namespace {
@@ -111,12 +113,24 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
             abortSoon(tooLarge);
             return;
         }
-        const QByteArray chunk = reply->readAll();
-        if (body.size() + chunk.size() > request.maxBodyBytes) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (body.size() + available > request.maxBodyBytes) {
             abortSoon(tooLarge);
             return;
         }
-        body.append(chunk);
+        // Read straight into the body, sized once from the declared length where there is one: large
+        // replies are otherwise copied chunk by chunk and regrown.
+        if (body.isEmpty()) {
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid())
+                body.reserve(qsizetype(std::clamp<qint64>(declared.toLongLong(), 0, request.maxBodyBytes)));
+        }
+        const qsizetype before = body.size();
+        body.resize(before + qsizetype(available));
+        const qint64 read = reply->read(body.data() + before, available);
+        body.resize(before + qsizetype(std::max<qint64>(read, 0)));
     };
     // Any sign of data from the peer restarts the idle wait.
     LaterPtr<QTimer> idle(new QTimer);
