@@ -2,8 +2,13 @@
 
 #include "Services/iTunesError.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Velmora::Services {
 
@@ -210,9 +215,8 @@ private:
         const char *start = m_p;
         bool escaped = false;
         for (;;) {
-            // Plain ASCII is the bulk of any reply: it is passed over eight bytes at a time.
-            while (m_end - m_p >= 8 && isPlainAscii(m_p))
-                m_p += 8;
+            // Plain ASCII is the bulk of any reply: it is passed over many bytes at a time.
+            skipPlainAscii();
             while (m_p < m_end && static_cast<unsigned char>(*m_p) < 0x80 && *m_p != '"' && *m_p != '\\')
                 ++m_p;
             const char c = next();
@@ -239,6 +243,28 @@ private:
         value.escaped = escaped;
         value.after = qint32(m_values.size());
         ++m_p;
+    }
+
+    // Moves past the run of bytes that neither end nor escape a string nor start a multi-byte character.
+    void skipPlainAscii()
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (m_end - m_p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p));
+            const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+            // A byte of 0x80 or above has its high bit set, which the mask picks up as well.
+            const int mask = _mm_movemask_epi8(_mm_or_si128(special, bytes));
+            if (mask != 0) {
+                m_p += std::countr_zero(static_cast<unsigned>(mask));
+                return;
+            }
+            m_p += 16;
+        }
+#endif
+        while (m_end - m_p >= 8 && isPlainAscii(m_p))
+            m_p += 8;
     }
 
     // One multi-byte UTF-8 character: no overlong form, no surrogate, nothing past U+10FFFF.
