@@ -238,8 +238,20 @@ qint64 languageCount(const Fields &fields)
     return languages.size();
 }
 
+// A long text, read only when asked for; its value is checked either way.
 template<class Fields>
-Model::AppStoreApp decodeFields(const Fields &fields)
+QString longText(const Fields &fields, Key key, LongTexts longTexts)
+{
+    if (longTexts == LongTexts::read)
+        return text(fields, key);
+    const Shape shape = fields.shape(key);
+    if (shape != Shape::absent && shape != Shape::text)
+        throw iTunesError::decoding();
+    return {};
+}
+
+template<class Fields>
+Model::AppStoreApp decodeFields(const Fields &fields, LongTexts longTexts = LongTexts::read)
 {
     if (fields.shape(Key::trackId) == Shape::absent)
         throw iTunesError::decoding();
@@ -251,7 +263,7 @@ Model::AppStoreApp decodeFields(const Fields &fields)
     app.bundleId = text(fields, Key::bundleId);
     app.primaryGenreName = text(fields, Key::primaryGenreName);
     app.genres = textList(fields, Key::genres);
-    app.description = text(fields, Key::description);
+    app.description = longText(fields, Key::description, longTexts);
     app.price = real(fields, Key::price);
     app.formattedPrice = text(fields, Key::formattedPrice);
     app.userRatingCount = std::max<qint64>(0, optionalInteger(fields, Key::userRatingCount));
@@ -260,7 +272,7 @@ Model::AppStoreApp decodeFields(const Fields &fields)
     app.artworkUrl512 = optionalText(fields, Key::artworkUrl512);
     app.releaseDate = date(fields, Key::releaseDate);
     app.currentVersionReleaseDate = date(fields, Key::currentVersionReleaseDate);
-    app.releaseNotes = text(fields, Key::releaseNotes);
+    app.releaseNotes = longText(fields, Key::releaseNotes, longTexts);
     app.screenshotCount = count(fields, Key::screenshotCount, Key::screenshotUrls);
     app.ipadScreenshotCount = count(fields, Key::ipadScreenshotCount, Key::ipadScreenshotUrls);
     app.languageCount = languageCount(fields);
@@ -280,9 +292,9 @@ Model::AppStoreApp decodeAppStoreApp(const QJsonObject &object)
     return decodeFields(ObjectFields(object));
 }
 
-Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record)
+Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record, LongTexts longTexts)
 {
-    return decodeFields(TapeFields(tape, record));
+    return decodeFields(TapeFields(tape, record), longTexts);
 }
 
 QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app)

@@ -18,8 +18,10 @@ class JsonTape;
 // "screenshotUrls", "ipadScreenshotUrls" and "languageCodesISO2A".
 // Throws iTunesError (decoding).
 Model::AppStoreApp decodeAppStoreApp(const QJsonObject &object);
-// As above, for the object at index `record` of a tape.
-Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record);
+// As above, for the object at index `record` of a tape. With `skipped`, `description` and
+// `releaseNotes` stay empty; their values are still checked to be texts.
+enum class LongTexts { read, skipped };
+Model::AppStoreApp decodeAppStoreApp(const JsonTape &tape, qsizetype record, LongTexts longTexts = LongTexts::read);
 
 // Writes a record under the same keys, the three counts under their own names.
 QJsonObject encodeAppStoreApp(const Model::AppStoreApp &app);

@@ -165,7 +165,7 @@ QCoro::Task<QByteArray> AppStoreClient::fetchBody(RateLimiter &pacer, HttpReques
 }
 
 QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::search(QString term, QString storefront, int limit,
-                                                              QString entity, FetchContext context)
+                                                              QString entity, FetchContext context, int describedRecords)
 {
     if (!isStorefrontCode(storefront))
         throw iTunesError::badURL();
@@ -177,13 +177,14 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::search(QString term, QStr
                             {QStringLiteral("entity"), entity},
                             {QStringLiteral("limit"), QString::number(std::clamp(limit, 1, maxSearchLimit))}});
     const QByteArray body = co_await fetchBody(m_searchPacer, std::move(request), context);
-    co_return AppStoreReplies::parseSearchReply(body);
+    co_return AppStoreReplies::parseSearchReply(body, describedRecords);
 }
 
 QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::searchApps(QString term, QString storefront, int limit,
-                                                                  FetchContext context)
+                                                                  FetchContext context, int describedRecords)
 {
-    co_return co_await search(std::move(term), std::move(storefront), limit, QStringLiteral("software"), context);
+    co_return co_await search(std::move(term), std::move(storefront), limit, QStringLiteral("software"), context,
+                              describedRecords);
 }
 
 QCoro::Task<QList<Model::AppStoreApp>> AppStoreClient::searchAppsMerged(QString term, QString storefront, int limit,

@@ -54,9 +54,10 @@ public:
     // the environment, shared hint memo.
     static AppStoreClient &shared();
 
-    // "/search" for iPhone software: the records in the service's order.
+    // "/search" for iPhone software: the records in the service's order. Records past the first
+    // `describedRecords` (all when negative) come without description and release notes.
     QCoro::Task<QList<Model::AppStoreApp>> searchApps(QString term, QString storefront, int limit,
-                                                      Support::FetchContext context = {});
+                                                      Support::FetchContext context = {}, int describedRecords = -1);
     // The iPhone search, then the iPad one; the second list's records whose
     // trackId is not yet present follow the first list. A failure of the iPad
     // search counts as an empty list.
@@ -101,7 +102,7 @@ public:
 
 private:
     QCoro::Task<QList<Model::AppStoreApp>> search(QString term, QString storefront, int limit, QString entity,
-                                                  Support::FetchContext context);
+                                                  Support::FetchContext context, int describedRecords = -1);
     // One paced hints request for an already normalised text; remembers a readable answer. Throws
     // like requestHints.
     QCoro::Task<QStringList> fetchHints(QString normalised, qint64 storefrontId,

@@ -132,7 +132,7 @@ QStringList termsOf(const QVariant &root)
 
 } // namespace
 
-QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body)
+QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body, qsizetype describedRecords)
 {
     // Read once into a tape rather than a document: of a reply's long texts only the kept fields
     // ever become strings.
@@ -157,7 +157,8 @@ QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body)
         if (kind >= 0 && tape.at(kind).kind == JsonTape::Kind::string
             && !tape.equals(tape.at(kind), QLatin1StringView("software")))
             continue;
-        apps.append(decodeAppStoreApp(tape, record));
+        const bool described = describedRecords < 0 || apps.size() < describedRecords;
+        apps.append(decodeAppStoreApp(tape, record, described ? LongTexts::read : LongTexts::skipped));
     }
     return apps;
 }

@@ -18,8 +18,11 @@ namespace Velmora::Services {
 namespace AppStoreReplies {
 
 // "/search" and "/lookup": the records of "results", in reply order. Records
-// of other kinds (a developer in a look-up) are passed over.
-QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body);
+// of other kinds (a developer in a look-up) are passed over. Records past the
+// first `describedRecords` (all when negative) are read without their long
+// texts, `description` and `releaseNotes`, which stay empty: for a caller that
+// keeps those texts of the leading records only.
+QList<Model::AppStoreApp> parseSearchReply(const QByteArray &body, qsizetype describedRecords = -1);
 
 // Review feed: "feed.entry" as an array or a single object; entries without a
 // star rating (the app itself in older feeds) are passed over.

@@ -86,7 +86,7 @@ int keywordDifficulty(const QString &term, const QList<Model::AppStoreApp> &resu
     // An empty term is held by no listing, not by every one.
     const QString wanted = term.trimmed().toLower();
     const auto holds = [&wanted](const QString &text) { return holdsLowered(text, wanted); };
-    const qsizetype sampled = std::min<qsizetype>(20, results.size());
+    const qsizetype sampled = std::min<qsizetype>(difficultySampleSize, results.size());
     int inName = 0;
     int inSeller = 0;
     int inDescription = 0;

@@ -24,6 +24,7 @@ double competitionScore(const QString &term, const QList<Model::AppStoreApp> &re
 // first 10 + 1)/6, 1) + 0.35·min(0.6·name share + 0.15·seller share
 // + 0.25·description share, 1))), the shares taken over the first 20 results
 // whose name, seller or description holds the term (case-insensitive).
+inline constexpr int difficultySampleSize = 20;
 int keywordDifficulty(const QString &term, const QList<Model::AppStoreApp> &results,
                       std::optional<qint64> total = std::nullopt);
 

@@ -36,6 +36,10 @@ inline constexpr std::array<int, 6> demandProbeLengths{2, 3, 4, 5, 6, 8};
 inline constexpr std::array<int, 3> heldResultsProbeLengths{2, 3, 5};
 // Search results a live measurement reads.
 inline constexpr int measuredResultLimit = 200;
+// Leading results whose description and release notes a live measurement keeps: the difficulty reads
+// the first `difficultySampleSize`, the workspace stores a page of at most this many. The long texts of
+// the rest are never read, so they are not decoded.
+inline constexpr int describedResultLimit = 40;
 // Leading results whose icons a measurement keeps.
 inline constexpr int measuredIconCount = 5;
 // From this many results on, a demand reading counts as better founded.

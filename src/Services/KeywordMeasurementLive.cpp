@@ -1,6 +1,7 @@
 #include "Services/KeywordMeasurement.h"
 
 #include "Services/AppStoreClient.h"
+#include "Services/CompetitionFormulas.h"
 #include "Services/HintFormulas.h"
 
 #include "Support/CancelToken.h"
@@ -10,6 +11,8 @@
 namespace Velmora::Services {
 
 namespace {
+
+static_assert(difficultySampleSize <= describedResultLimit, "the difficulty reads descriptions");
 
 // Runs to the end of a probe that was withdrawn; what it brought no longer matters.
 QCoro::Task<> settle(QCoro::Task<std::optional<QStringList>> &probing)
@@ -27,7 +30,7 @@ QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qi
                                         std::optional<int> applePopularity, Support::FetchContext context,
                                         AppStoreClient &appStore)
 {
-    auto searching = appStore.searchApps(term, country.code, measuredResultLimit, context);
+    auto searching = appStore.searchApps(term, country.code, measuredResultLimit, context, describedResultLimit);
 
     // The probe hints serve popularity only and do not depend on the results. While the search waits
     // its turn at the search pacer (a batch), the probe waits at the hints pacer meanwhile, so both

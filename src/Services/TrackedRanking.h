@@ -11,7 +11,7 @@ namespace Velmora::Services {
 // (empty for a reading taken from the shared pool).
 struct TrackedRanking {
     KeywordMetrics metrics;
-    QList<Model::AppStoreApp> results; // at most 200
+    QList<Model::AppStoreApp> results; // at most 200; past the first describedResultLimit without their long texts
 
     bool operator==(const TrackedRanking &) const = default;
 };

@@ -7,6 +7,7 @@
 #include "Model/TrackedApp.h"
 #include "Services/CacheClient.h"
 #include "Services/DerivedCache.h"
+#include "Services/KeywordMeasurement.h"
 #include "Store/AppleAdsSignals.h"
 #include "Support/Clock.h"
 #include "Support/TaskGroup.h"
@@ -20,6 +21,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 // Ranked page of a search: the total, the leading apps and the ids of every result (so positions
 // beyond the leading apps can still be read from it).
+// A measured keyword's results keep their long texts only as far as its stored page reaches.
+static_assert(AppStore::rankedPageApps <= Services::describedResultLimit);
+
 Services::RankedPage AppStore::pageOf(const QList<Model::AppStoreApp> &results)
 {
     Services::RankedPage page;

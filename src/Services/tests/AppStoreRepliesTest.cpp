@@ -1,5 +1,6 @@
 #include "Services/AppStoreAppJson.h"
 #include "Services/AppStoreReplies.h"
+#include "Services/JsonText.h"
 #include "Services/RankedPage.h"
 #include "Services/iTunesError.h"
 
@@ -7,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,106 @@ TEST(RankedPage, TextFormReadsAsTheJsonForm)
         EXPECT_EQ(document.object(), encodeRankedPage(page));
         EXPECT_EQ(decodeRankedPage(document.object()), decodeRankedPage(encodeRankedPage(page)));
     }
+}
+
+// The plain way of writing a JSON string, a run at a time through QString's UTF-8: what the fast
+// writer must match byte for byte.
+namespace {
+
+QByteArray plainJsonString(QStringView text)
+{
+    QByteArray out = "\"";
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.mid(plain, i - plain).toUtf8();
+        if (c == u'"' || c == u'\\')
+            out += QByteArray("\\") + char(c);
+        else
+            out += "\\u00" + QByteArray::number(c, 16).rightJustified(2, '0');
+        plain = i + 1;
+    }
+    return out + text.mid(plain).toUtf8() + '"';
+}
+
+} // namespace
+
+TEST(JsonText, WritesStringsAsThePlainWayDoes)
+{
+    QList<QString> texts{
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("seven77"),
+        QStringLiteral("eight888"),
+        QStringLiteral("nine99999"),
+        QStringLiteral("sixteen chars ok"),
+        QStringLiteral("seventeen chars!!"),
+        QStringLiteral("quote\" at six, backslash\\ later"),
+        QStringLiteral("0123456\"89abcdef\\"),
+        QStringLiteral("controls \x01\x1f\n\t\r and DEL \x7f"),
+        QStringLiteral("caf\u00e9 \u65e5\u672c \U0001F600 end"),
+        QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+        QString(QChar(0xD800)) + QStringLiteral("lone surrogates") + QChar(0xDC00),
+    };
+    // Random texts over an alphabet of every kind of unit, at lengths across the eight-unit steps.
+    const char16_t alphabet[] = {u'a', u'Z', u' ', u'~', u'"', u'\\', 0x01, 0x1f, 0x7f, 0x80, 0xe9, 0x65e5,
+                                 0xD83D, 0xDE00, 0xFFFF};
+    QRandomGenerator random(31);
+    for (int n = 0; n < 400; ++n) {
+        QString text;
+        const int length = random.bounded(0, 40);
+        for (int i = 0; i < length; ++i)
+            text += QChar(random.bounded(100) < 80 ? char16_t(u'a' + random.bounded(26))
+                                                   : alphabet[random.bounded(int(std::size(alphabet)))]);
+        texts.append(text);
+    }
+    for (const QString &text : texts) {
+        QByteArray written = "prefix";
+        appendJsonString(written, text);
+        EXPECT_EQ(written, "prefix" + plainJsonString(text)) << qPrintable(text);
+    }
+    // Texts that are well formed read back as they were.
+    for (qsizetype i = 0; i < 12; ++i) {
+        QByteArray array = "[";
+        appendJsonString(array, texts[i]);
+        const QJsonDocument document = QJsonDocument::fromJson(array + ']');
+        EXPECT_EQ(document.array().at(0).toString(), texts[i]);
+    }
+}
+
+// A search read for the measurement keeps description and release notes of the leading records only;
+// everything else of every record, and the checks on those texts, are as in a full reading.
+TEST(SearchReply, RecordsPastTheDescribedOnesComeWithoutLongTexts)
+{
+    QByteArray records;
+    for (int i = 0; i < 5; ++i) {
+        records += (i ? "," : "") + QByteArray(R"({"trackId":)") + QByteArray::number(100 + i)
+                 + R"(,"trackName":"App )" + QByteArray::number(i)
+                 + R"(","description":"Long \"text\" )" + QByteArray::number(i)
+                 + R"(","releaseNotes":"Fixes","userRatingCount":)" + QByteArray::number(i * 10) + "}";
+    }
+    const QByteArray body = R"({"resultCount":5,"results":[)" + records + "]}";
+    const QList<AppStoreApp> full = AppStoreReplies::parseSearchReply(body);
+    ASSERT_EQ(full.size(), 5);
+    EXPECT_EQ(full[4].description, QStringLiteral("Long \"text\" 4"));
+    EXPECT_EQ(AppStoreReplies::parseSearchReply(body, -1), full);
+    for (const qsizetype described : {0, 2, 5, 9}) {
+        const QList<AppStoreApp> read = AppStoreReplies::parseSearchReply(body, described);
+        ASSERT_EQ(read.size(), full.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            AppStoreApp expected = full[i];
+            if (i >= described) {
+                expected.description.clear();
+                expected.releaseNotes.clear();
+            }
+            EXPECT_EQ(read[i], expected) << "described " << described << ", record " << i;
+        }
+    }
+    // A long text of the wrong kind is still a broken reply, read or not.
+    const QByteArray broken = R"({"results":[{"trackId":1},{"trackId":2,"description":7}]})";
+    EXPECT_EQ(failureKind([&] { AppStoreReplies::parseSearchReply(broken, 1); }), iTunesError::Kind::decoding);
 }
 
 TEST(ReviewFeed, SingleEntryObject)
