@@ -114,14 +114,17 @@ QString LLMService::engineStatus()
 
 QCoro::Task<ConnectionTestResult> LLMService::testConnection()
 {
+    // Where there is no on-device model to fall back to, the texts say what happens instead.
+    const bool onDevice = OnDeviceModel::shared()->isAvailable();
+    const QString withoutHosted = onDevice ? QStringLiteral(", so calls use Apple Intelligence on-device.")
+                                           : QStringLiteral(", and this computer has no on-device model, so the "
+                                                            "features that need a model are unavailable.");
     if (!hostedSwitchOn())
-        co_return ConnectionTestResult{
-            false, QStringLiteral("The hosted provider switch is off, so calls use Apple Intelligence on-device.")};
+        co_return ConnectionTestResult{false, QStringLiteral("The hosted provider switch is off") + withoutHosted};
     const LLMProvider chosen = provider();
     if (!hostedAvailable()) {
         const QString name = chosen == LLMProvider::openai ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic");
-        co_return ConnectionTestResult{
-            false, QStringLiteral("No ") + name + QStringLiteral(" key is saved, so calls use Apple Intelligence on-device.")};
+        co_return ConnectionTestResult{false, QStringLiteral("No ") + name + QStringLiteral(" key is saved") + withoutHosted};
     }
     const QString chosenModel = model(chosen);
     const auto reply = co_await hostedJSON(LLMPrompts::pingSystem(), LLMPrompts::pingUser());
@@ -132,7 +135,10 @@ QCoro::Task<ConnectionTestResult> LLMService::testConnection()
     co_return ConnectionTestResult{
         false, displayName(chosen)
                    + QStringLiteral(" did not answer. Check that the key is valid, has billing credit, and can access ")
-                   + chosenModel + QStringLiteral(". Until it answers, calls fall back to Apple Intelligence on-device.")};
+                   + chosenModel
+                   + (onDevice ? QStringLiteral(". Until it answers, calls fall back to Apple Intelligence on-device.")
+                               : QStringLiteral(". Until it answers, the features that need a model are unavailable: "
+                                                "this computer has no on-device model."))};
 }
 
 } // namespace Velmora::Services

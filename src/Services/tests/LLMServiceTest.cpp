@@ -410,15 +410,22 @@ TEST_F(EngineStatusTest, LabelNamesTheEngineInUse)
     EXPECT_EQ(LLMService::engineStatus(), QStringLiteral("Claude claude-opus-5"));
 }
 
+// The texts name the on-device fallback only where there is one; this computer has none.
 TEST_F(EngineStatusTest, ConnectionTestTexts)
 {
     auto test = [] { return QCoro::waitFor(LLMService::testConnection()); };
+    const QString none = QStringLiteral(", and this computer has no on-device model, so the features that need a "
+                                        "model are unavailable.");
+    EXPECT_EQ(test(), (ConnectionTestResult{false, QStringLiteral("The hosted provider switch is off") + none}));
+    onDevice->available = true;
     EXPECT_EQ(test(), (ConnectionTestResult{false, QStringLiteral("The hosted provider switch is off, so calls use "
                                                                   "Apple Intelligence on-device.")}));
     defaults()->setValue(QStringLiteral("settings.aiEnabled"), true);
     EXPECT_EQ(test().message, QStringLiteral("No Anthropic key is saved, so calls use Apple Intelligence on-device."));
     defaults()->setValue(QStringLiteral("settings.llmProvider"), QStringLiteral("openai"));
     EXPECT_EQ(test().message, QStringLiteral("No OpenAI key is saved, so calls use Apple Intelligence on-device."));
+    onDevice->available = false;
+    EXPECT_EQ(test().message, QStringLiteral("No OpenAI key is saved") + none);
     EXPECT_TRUE(server.requests().isEmpty());
 
     enableHosted(QStringLiteral("anthropic"));
@@ -433,13 +440,17 @@ TEST_F(EngineStatusTest, ConnectionTestTexts)
               QStringLiteral("ping"));
 
     const QString failure = QStringLiteral("Claude did not answer. Check that the key is valid, has billing credit, "
-                                           "and can access claude-opus-5. Until it answers, calls fall back to "
-                                           "Apple Intelligence on-device.");
+                                           "and can access claude-opus-5. Until it answers, the features that need a "
+                                           "model are unavailable: this computer has no on-device model.");
     for (const QString &answer : {QStringLiteral("{\"ok\":false}"), QStringLiteral("{\"ok\":\"true\"}"),
                                   QStringLiteral("{}")}) {
         server.route("POST", QStringLiteral("/v1/messages"), FakeReply::json(anthropicText(answer)));
         EXPECT_EQ(test(), (ConnectionTestResult{false, failure})) << answer.toStdString();
     }
+    onDevice->available = true;
+    EXPECT_EQ(test().message, QStringLiteral("Claude did not answer. Check that the key is valid, has billing "
+                                             "credit, and can access claude-opus-5. Until it answers, calls fall "
+                                             "back to Apple Intelligence on-device."));
 }
 
 } // namespace

@@ -288,7 +288,8 @@ TEST_F(IntelligenceSettingsTabTest, TestAsksTheProviderWithTheStoredKeyAndShowsI
         {FakeReply::json(QByteArrayLiteral("{\"error\":{\"type\":\"authentication_error\"}}"), 401),
          SettingsStatusNote::Kind::failure,
          QStringLiteral("Claude did not answer. Check that the key is valid, has billing credit, and can access "
-                        "claude-opus-5. Until it answers, calls fall back to Apple Intelligence on-device.")},
+                        "claude-opus-5. Until it answers, the features that need a model are unavailable: this "
+                        "computer has no on-device model.")},
     };
     defaults->setValue(QStringLiteral("settings.aiEnabled"), true);
     storeKey(anthropicAccount, storedKey);
