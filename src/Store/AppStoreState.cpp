@@ -107,9 +107,7 @@ AppStore::AppStore(Model::ModelContext &modelContext, Model::AppSettings &settin
 AppStore::~AppStore()
 {
     // Background loops waiting on the clock end now rather than a day later.
-    m_lifetime.cancel();
-    if (m_selectedAppWarm)
-        m_selectedAppWarm->cancel();
+    stopWarmups();
 }
 
 void AppStore::structureChanged()
