@@ -104,7 +104,12 @@ void SheetButton::paintEvent(QPaintEvent *)
 
     QColor fill;
     QColor ink;
-    if (m_look == Look::prominent && isEnabled()) {
+    if (isFlat()) {
+        // Borderless: the tinted label alone, with a faint backing only while pressed.
+        if (isDown())
+            p.fillPath(shape, Palette::withOpacity(Palette::primary(pal), 0.08));
+        ink = isEnabled() ? m_tint.resolve(pal) : Palette::tertiary(pal);
+    } else if (m_look == Look::prominent && isEnabled()) {
         fill = m_tint.resolve(pal);
         ink = Qt::white;
         if (isDown())

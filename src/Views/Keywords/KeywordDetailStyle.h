@@ -16,7 +16,8 @@ namespace Velmora::Views {
 QString drawableSymbol(const QString &symbolName);
 
 // A push button drawn in one of the two looks: bordered (the plain default button) or
-// prominent (filled with a tint, white text). An optional symbol sits before the title.
+// prominent (filled with a tint, white text). Made flat, it is borderless: its title alone, in the
+// tint. An optional symbol sits before the title.
 class SheetButton final : public QPushButton
 {
     Q_OBJECT

@@ -98,4 +98,27 @@ TEST_F(GettingStartedCardTest, TheColumnIsAtMost520WideAndKeeps40OfMarginOnANarr
     EXPECT_GE(view.column()->x(), GettingStartedView::pageMargin);
 }
 
+// A flat sheet button is borderless: its title alone, where the bordered look fills and outlines it.
+TEST(SheetButtonLook, AFlatButtonDrawsNoBackingOrOutline)
+{
+    for (const bool flat : {false, true}) {
+        Views::SheetButton button(QStringLiteral("Go"), Views::SheetButton::Look::bordered,
+                                  Views::PaletteRole::secondary);
+        button.setFlat(flat);
+        button.resize(120, 28);
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        int drawnAtEdges = 0;
+        for (int y = 6; y < 22; ++y)
+            drawnAtEdges += (qAlpha(image.pixel(1, y)) > 0) + (qAlpha(image.pixel(118, y)) > 0);
+        int drawnInTitle = 0;
+        for (int x = 40; x < 80; ++x)
+            for (int y = 6; y < 22; ++y)
+                drawnInTitle += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_EQ(drawnAtEdges > 0, !flat) << "flat " << flat;
+        EXPECT_GT(drawnInTitle, 0) << "flat " << flat;
+    }
+}
+
 } // namespace
