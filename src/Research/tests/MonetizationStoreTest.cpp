@@ -10,6 +10,7 @@
 #include "Support/testing/SyncWait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QJsonArray>
@@ -115,10 +116,13 @@ protected:
         }
         return bodies;
     }
-    // The velocity posts run on their own; let them arrive.
+    // The velocity posts run on their own; let them arrive. Counted in time, not in rounds of events,
+    // which pass in no time while the network thread of a busy machine waits its turn; the thirty
+    // seconds only end a wait that would never succeed.
     void settle(int expectedPosts)
     {
-        for (int round = 0; round < 200 && posts().size() < expectedPosts; ++round)
+        const QDeadlineTimer limit(30000);
+        while (posts().size() < expectedPosts && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
