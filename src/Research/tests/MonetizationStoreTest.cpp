@@ -8,9 +8,9 @@
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QJsonArray>
@@ -116,14 +116,10 @@ protected:
         }
         return bodies;
     }
-    // The velocity posts run on their own; let them arrive. Counted in time, not in rounds of events,
-    // which pass in no time while the network thread of a busy machine waits its turn; the thirty
-    // seconds only end a wait that would never succeed.
+    // The velocity posts run on their own; let them arrive.
     void settle(int expectedPosts)
     {
-        const QDeadlineTimer limit(30000);
-        while (posts().size() < expectedPosts && !limit.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Support::waitUntil([&] { return posts().size() >= expectedPosts; });
     }
 
     std::shared_ptr<Support::InMemorySecretStore> secrets = std::make_shared<Support::InMemorySecretStore>();

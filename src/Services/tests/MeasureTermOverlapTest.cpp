@@ -11,16 +11,14 @@
 #include "Support/ManualClock.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace Velmora;
 using namespace std::chrono_literals;
@@ -85,24 +83,10 @@ T drive(Support::ManualClock &clock, QCoro::Task<T> task)
     return std::move(*value);
 }
 
-// Processes events, the clock standing still, until `done` holds. Counted in time, not in rounds: a
-// round without pending events takes next to nothing, while the network thread on a busy machine may
-// not run for a while. Thirty seconds only end a wait that would never succeed.
-bool waitUntil(const std::function<bool()> &done)
-{
-    const QDeadlineTimer limit(30s);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Processes events until the server has received `count` requests (the clock stands still).
 void awaitRequests(const Support::FakeHttpServer &server, int count)
 {
-    EXPECT_TRUE(waitUntil([&] { return server.requests().size() >= count; }))
+    EXPECT_TRUE(Support::waitUntil([&] { return server.requests().size() >= count; }))
         << "the server received " << server.requests().size() << " requests, not " << count;
 }
 
@@ -191,7 +175,7 @@ TEST_F(MeasureTermOverlapTest, AFailedSearchEndsTheMeasurementAndAProbeStillWait
         awaitRequests(failing, 2); // the other search, and the probe or the first hint request ahead
         // The clock moves to the search's turn and stands there while the search fails.
         manual->advance(AppStoreClient::searchSpacing);
-        ASSERT_TRUE(waitUntil([&] { return measuring.isReady(); })) << "the failed search did not end the measurement";
+        ASSERT_TRUE(Support::waitUntil([&] { return measuring.isReady(); })) << "the failed search did not end the measurement";
         try {
             Support::syncWait(std::move(measuring));
             ADD_FAILURE() << "a measurement was reported without its search";
