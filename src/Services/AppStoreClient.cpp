@@ -305,21 +305,31 @@ QCoro::Task<QStringList> AppStoreClient::fetchHints(QString normalised, qint64 s
 QCoro::Task<QList<AppReview>> AppStoreClient::fetchCustomerReviews(qint64 trackId, QString storefront, int page,
                                                                    FetchContext context)
 {
-    if (trackId < 1 || page < 1)
-        co_return QList<AppReview>{};
     try {
-        HttpRequest request;
-        request.url = endpoint(m_endpoints.itunes,
-                               storefrontSegment(storefront)
-                                   + QStringLiteral("/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
-                                         .arg(page)
-                                         .arg(trackId));
-        const QByteArray body = co_await fetchBody(m_reviewsPacer, std::move(request), context);
-        co_return AppStoreReplies::parseReviewFeed(body);
+        co_return co_await requestCustomerReviews(trackId, std::move(storefront), page, context);
     } catch (const std::exception &error) {
         qInfo() << "Review feed unavailable:" << error.what();
         co_return QList<AppReview>{};
     }
+}
+
+QCoro::Task<QList<AppReview>> AppStoreClient::requestCustomerReviews(qint64 trackId, QString storefront, int page,
+                                                                     FetchContext context)
+{
+    if (trackId < 1 || page < 1)
+        co_return QList<AppReview>{};
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.itunes,
+                           storefrontSegment(storefront)
+                               + QStringLiteral("/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
+                                     .arg(page)
+                                     .arg(trackId));
+    const HttpResponse response = co_await send(m_reviewsPacer, std::move(request), context);
+    if (response.status == 404)
+        co_return QList<AppReview>{};
+    if (response.status < 200 || response.status > 299)
+        throw iTunesError::http(response.status);
+    co_return AppStoreReplies::parseReviewFeed(response.body);
 }
 
 QCoro::Task<QList<AppReview>> AppStoreClient::fetchRecentReviews(qint64 trackId, QString storefront, int pages,
@@ -360,33 +370,41 @@ QCoro::Task<QList<qint64>> AppStoreClient::fetchTopChart(QString storefront, QSt
 QCoro::Task<std::optional<QString>> AppStoreClient::fetchProductPage(qint64 trackId, QString storefront,
                                                                      FetchContext context)
 {
-    if (trackId < 1)
-        co_return std::nullopt;
     try {
-        HttpRequest request;
-        request.url = endpoint(m_endpoints.apps, storefrontSegment(storefront) + QStringLiteral("/app/id")
-                                                      + QString::number(trackId));
-        request.timeout = std::chrono::seconds(30);
-        request.headers = {
-            {"User-Agent",
-             "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36"},
-            {"Accept", "text/html,application/xhtml+xml"},
-            {"Accept-Language", "en-US,en;q=0.9"},
-        };
-        for (int retry = 0;; ++retry) {
-            const HttpResponse response = co_await send(m_productPagePacer, request, context);
-            if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
-                const std::chrono::milliseconds backOff = productPageBackOff(retry, response, m_clock->now());
-                co_await m_clock->sleep(backOff, context.cancel);
-                continue;
-            }
-            if (response.status < 200 || response.status > 299)
-                co_return std::nullopt;
-            co_return QString::fromUtf8(response.body);
-        }
+        co_return co_await requestProductPage(trackId, std::move(storefront), context);
     } catch (const std::exception &error) {
         qInfo() << "Product page unavailable:" << error.what();
         co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AppStoreClient::requestProductPage(qint64 trackId, QString storefront,
+                                                                       FetchContext context)
+{
+    if (trackId < 1)
+        co_return std::nullopt;
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.apps, storefrontSegment(storefront) + QStringLiteral("/app/id")
+                                                  + QString::number(trackId));
+    request.timeout = std::chrono::seconds(30);
+    request.headers = {
+        {"User-Agent",
+         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36"},
+        {"Accept", "text/html,application/xhtml+xml"},
+        {"Accept-Language", "en-US,en;q=0.9"},
+    };
+    for (int retry = 0;; ++retry) {
+        const HttpResponse response = co_await send(m_productPagePacer, request, context);
+        if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
+            const std::chrono::milliseconds backOff = productPageBackOff(retry, response, m_clock->now());
+            co_await m_clock->sleep(backOff, context.cancel);
+            continue;
+        }
+        if (response.status == 404)
+            co_return std::nullopt;
+        if (response.status < 200 || response.status > 299)
+            throw iTunesError::http(response.status);
+        co_return QString::fromUtf8(response.body);
     }
 }
 

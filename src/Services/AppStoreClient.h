@@ -80,6 +80,11 @@ public:
     // One page (from 1) of the most-recent-first review feed; empty on any failure.
     QCoro::Task<QList<AppReview>> fetchCustomerReviews(qint64 trackId, QString storefront, int page,
                                                        Support::FetchContext context = {});
+    // As fetchCustomerReviews, where a page that could not be read must not pass for "no reviews":
+    // empty for a test app, a page below 1 or a feed the service does not have (404); a failed
+    // request or an unreadable reply throws iTunesError (CancelledError when cancelled).
+    QCoro::Task<QList<AppReview>> requestCustomerReviews(qint64 trackId, QString storefront, int page,
+                                                         Support::FetchContext context);
     // Pages 1…n (n clamped to 1…5) of the review feed, newest first; stops at
     // the first page that brings nothing.
     QCoro::Task<QList<AppReview>> fetchRecentReviews(qint64 trackId, QString storefront, int pages,
@@ -91,6 +96,11 @@ public:
     // twice after a back-off. None when it cannot be read.
     QCoro::Task<std::optional<QString>> fetchProductPage(qint64 trackId, QString storefront,
                                                          Support::FetchContext context = {});
+    // As fetchProductPage, where a page that could not be read must not pass for a page without
+    // purchases: none for a test app or a page the store does not have (404); any other failure
+    // throws iTunesError (CancelledError when cancelled).
+    QCoro::Task<std::optional<QString>> requestProductPage(qint64 trackId, QString storefront,
+                                                           Support::FetchContext context);
     // The subtitle of a product page already fetched; makes no request.
     static std::optional<QString> fetchSubtitle(const QString &html);
 

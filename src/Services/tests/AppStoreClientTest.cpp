@@ -369,6 +369,49 @@ TEST_F(AppStoreClientTest, ProductPageGivesUpAfterTwoRetriesAndHonoursRetryAfter
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(AppStoreClientTest, ReadsForFiguresTellAFailedPageFromAnEmptyOne)
+{
+    const QString reviews = QStringLiteral("/us/rss/customerreviews/page=1/id=123/sortby=mostrecent/json");
+    const QString page = QStringLiteral("/us/app/id123");
+    const struct
+    {
+        const char *what;
+        FakeReply reply;
+        bool fails; // else: no reviews, no page
+    } cases[] = {
+        {"not there", FakeReply::text("gone", 404), false},
+        {"server error", FakeReply::text("down", 500), true},
+        {"refused", FakeReply::text("no", 403), true},
+        {"unreadable feed", FakeReply::json("garbage"), true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        server.route("GET", reviews, row.reply);
+        server.route("GET", page, row.reply);
+        bool reviewsFailed = false;
+        try {
+            EXPECT_TRUE(syncWait(client.requestCustomerReviews(123, QStringLiteral("us"), 1, {})).isEmpty());
+        } catch (const iTunesError &) {
+            reviewsFailed = true;
+        }
+        EXPECT_EQ(reviewsFailed, row.fails);
+        // The lenient reads stay lenient.
+        EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1)).isEmpty());
+        if (QString(row.what) == QLatin1String("unreadable feed"))
+            continue; // a page is HTML: any 2xx body is one
+        bool pageFailed = false;
+        try {
+            EXPECT_EQ(syncWait(client.requestProductPage(123, QStringLiteral("us"), {})), std::nullopt);
+        } catch (const iTunesError &) {
+            pageFailed = true;
+        }
+        EXPECT_EQ(pageFailed, row.fails);
+        EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+    }
+    server.route("GET", reviews, FakeReply::json(fixture("reviews-one.json")));
+    EXPECT_EQ(syncWait(client.requestCustomerReviews(123, QStringLiteral("us"), 1, {})).size(), 1);
+}
+
 TEST_F(AppStoreClientTest, CancelledWorkStopsBeforeTheRequest)
 {
     server.route("GET", "/search", FakeReply::json(searchReply({1})));
