@@ -1,6 +1,7 @@
 #include "Services/AppStoreClient.h"
 
 #include "Services/AppStoreReplies.h"
+#include "Services/RequestLog.h"
 #include "Services/TermText.h"
 #include "Services/iTunesError.h"
 
@@ -128,9 +129,35 @@ AppStoreClient &AppStoreClient::shared()
     return client;
 }
 
+QString AppStoreClient::serviceOf(const RateLimiter &pacer, const QUrl &url) const
+{
+    if (&pacer == &m_searchPacer)
+        return url.path().endsWith(QLatin1String("/lookup")) ? QStringLiteral("lookup") : QStringLiteral("search");
+    if (&pacer == &m_hintsPacer)
+        return QStringLiteral("hints");
+    if (&pacer == &m_reviewsPacer)
+        return QStringLiteral("reviews");
+    if (&pacer == &m_chartsPacer)
+        return QStringLiteral("chart");
+    return QStringLiteral("page");
+}
+
+HttpRequest AppStoreClient::hintsRequest(const QString &normalised, qint64 storefrontId) const
+{
+    HttpRequest request;
+    request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
+                           {{QStringLiteral("clientApplication"), QStringLiteral("Software")},
+                            {QStringLiteral("term"), normalised}});
+    request.headers.append({"X-Apple-Store-Front", QByteArray::number(storefrontId) + ",29"});
+    return request;
+}
+
 QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest request, FetchContext context)
 {
     co_await pacer.acquire(context);
+    if (RequestLog::isEnabled())
+        RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), context, RequestLog::Outcome::sent,
+                           RequestLog::targetOf(request.url));
     try {
         HttpResponse response = co_await m_http.send(std::move(request), context.cancel);
         // A refusal that says when to come back holds every later request to this service until then.
@@ -248,8 +275,12 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
     const QString normalised = text.trimmed().toLower();
     if (termCharacterCount(normalised) < 2) // characters as readers count them, not UTF-16 units
         co_return std::nullopt;
-    if (std::optional<QStringList> known = m_hintsCache->value(storefrontId, normalised))
+    if (std::optional<QStringList> known = m_hintsCache->value(storefrontId, normalised)) {
+        if (RequestLog::isEnabled())
+            RequestLog::record(m_clock->now(), QStringLiteral("hints"), context, RequestLog::Outcome::cache,
+                               RequestLog::targetOf(hintsRequest(normalised, storefrontId).url));
         co_return known;
+    }
 
     // Terms measured side by side probe the same prefixes: a text already on its way is awaited, not
     // queued at the pacer again.
@@ -257,6 +288,9 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
     if (const auto found = m_hintsInFlight.constFind(key);
         found != m_hintsInFlight.cend() && !found->reply.isFinished()) {
         const HintsInFlight shared = *found;
+        if (RequestLog::isEnabled())
+            RequestLog::record(m_clock->now(), QStringLiteral("hints"), context, RequestLog::Outcome::joined,
+                               RequestLog::targetOf(hintsRequest(normalised, storefrontId).url));
         bool askAgain = false;
         try {
             co_return co_await shared.reply.result();
@@ -291,12 +325,7 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
 
 QCoro::Task<QStringList> AppStoreClient::fetchHints(QString normalised, qint64 storefrontId, FetchContext context)
 {
-    HttpRequest request;
-    request.url = endpoint(m_endpoints.hints, QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
-                           {{QStringLiteral("clientApplication"), QStringLiteral("Software")},
-                            {QStringLiteral("term"), normalised}});
-    request.headers.append({"X-Apple-Store-Front", QByteArray::number(storefrontId) + ",29"});
-    const QByteArray body = co_await fetchBody(m_hintsPacer, std::move(request), context);
+    const QByteArray body = co_await fetchBody(m_hintsPacer, hintsRequest(normalised, storefrontId), context);
     const QStringList hints = AppStoreReplies::parseHintsReply(body);
     m_hintsCache->insert(storefrontId, normalised, hints);
     co_return hints;

@@ -111,6 +111,9 @@ public:
     RateLimiter &productPagePacer() { return m_productPagePacer; }
 
 private:
+    // The service a request goes to, as the request log names it.
+    QString serviceOf(const RateLimiter &pacer, const QUrl &url) const;
+    Support::HttpRequest hintsRequest(const QString &normalised, qint64 storefrontId) const;
     QCoro::Task<QList<Model::AppStoreApp>> search(QString term, QString storefront, int limit, QString entity,
                                                   Support::FetchContext context, int describedRecords = -1);
     // One paced hints request for an already normalised text; remembers a readable answer. Throws

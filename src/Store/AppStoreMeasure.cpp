@@ -4,6 +4,7 @@
 #include "Services/CacheClient.h"
 #include "Services/DerivedCache.h"
 #include "Services/KeywordMeasurement.h"
+#include "Services/RequestLog.h"
 
 #include <QLoggingCategory>
 
@@ -30,8 +31,14 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
     const QString key = term + QLatin1Char('|') + code;
     if (auto cached = m_derivedCache->freshDecoded<Services::RankedPage>(
             Services::DerivedCache::Section::ranked, key, rankedPageMaxAge,
-            [](const QJsonValue &value) { return Services::decodeRankedPage(value.toObject()); }))
+            [](const QJsonValue &value) { return Services::decodeRankedPage(value.toObject()); })) {
+        if (Services::RequestLog::isEnabled())
+            Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
+                                         Services::RequestLog::Outcome::cache,
+                                         QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
+                                             + QStringLiteral("&country=") + code);
         co_return *cached;
+    }
 
     QPointer<AppStore> self(this);
     Services::AppStoreClient *client = m_environment.appStoreClient;

@@ -132,7 +132,9 @@ void FakeAppStoreServer::readFrom(QTcpSocket *socket)
         const QString target = QString::fromLatin1(requestLine[1]);
         const FakeAppStoreReply reply = m_routes->answer(method, target);
         send(socket, reply, method != "HEAD", keepAlive);
-        emit answered(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(method), target).arg(reply.status));
+        // Joined, not formatted: a path holds "%2C" and the like, which must reach the log as received.
+        emit answered(QString::fromLatin1(method) + QLatin1Char(' ') + target + QLatin1Char(' ')
+                      + QString::number(reply.status));
         if (!keepAlive) {
             m_pending.remove(socket);
             return;

@@ -1,4 +1,5 @@
 #include "Services/AppStoreClient.h"
+#include "Services/RequestLog.h"
 #include "Services/iTunesError.h"
 
 #include "AppStoreTestData.h"
@@ -222,6 +223,34 @@ TEST_F(AppStoreClientTest, ConcurrentAsksForOneTextShareOneRequest)
     EXPECT_EQ(syncWait(std::move(cancelled)), std::nullopt);
     EXPECT_EQ(syncWait(std::move(joined)), hints);
     EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), hints); // remembered now
+}
+
+TEST_F(AppStoreClientTest, TheRequestLogNamesEachRequestItsPriorityAndWhetherItWent)
+{
+    QStringList lines;
+    RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    server.route("GET", "/search", FakeReply::json(searchReply({1})));
+    server.route("GET", "/WebObjects/MZSearchHints.woa/wa/hints", FakeReply::text(fixture("hints.plist")));
+    const Velmora::Support::FetchContext ahead = Velmora::Support::FetchContext{}.background();
+
+    syncWait(client.searchApps(QStringLiteral("habit, tracker"), QStringLiteral("us"), 200, ahead));
+    auto first = client.searchHints(QStringLiteral("yoga"), 143441);
+    auto second = client.searchHints(QStringLiteral("yoga"), 143441);
+    syncWait(std::move(first));
+    syncWait(std::move(second));
+    syncWait(client.searchHints(QStringLiteral("yoga"), 143441, ahead));
+    RequestLog::setSink({});
+
+    const QString hints = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints?clientApplication=Software&term=yoga");
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "2026-03-01T12:00:00.000Z search background sent "
+                        "/search?term=habit%2C%20tracker&country=us&media=software&entity=software&limit=200");
+    // The second ask joins the first, whichever of the two is written first.
+    QStringList shared = lines.mid(1, 2);
+    shared.sort();
+    EXPECT_EQ(shared, (QStringList{"2026-03-01T12:00:00.000Z hints user joined " + hints,
+                                   "2026-03-01T12:00:00.000Z hints user sent " + hints}));
+    EXPECT_EQ(lines[3], "2026-03-01T12:00:00.000Z hints background cache " + hints);
 }
 
 TEST_F(AppStoreClientTest, AFailedHintRequestIsAnErrorForMeasurementsNotAnEmptyList)

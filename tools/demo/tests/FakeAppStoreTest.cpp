@@ -123,9 +123,15 @@ TEST_F(FakeAppStoreTest, MovingRanksShiftTheDemoAppOnEachNewSearchOfATerm)
 
 TEST_F(FakeAppStoreTest, LookupDecodesFullRecordsAndServesTheirIcons)
 {
+    QStringList logged;
+    QObject::connect(&server, &FakeAppStoreServer::answered, [&logged](const QString &line) { logged.append(line); });
     const QList<AppStoreApp> apps = syncWait(
         client->lookupApps({FakeAppStoreCatalog::demoAppId, 999, 1000150}, QStringLiteral("us")));
     ASSERT_EQ(apps.size(), 2); // the unknown id is left out
+    // The log shows the path as it came, its escapes untouched.
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged.first(), QStringLiteral("GET /lookup?id=") + QString::number(FakeAppStoreCatalog::demoAppId)
+                                  + QStringLiteral("%2C999%2C1000150&country=us&entity=software 200"));
     const AppStoreApp &demo = apps.front();
     EXPECT_EQ(demo.trackId, FakeAppStoreCatalog::demoAppId);
     EXPECT_EQ(demo.trackName, QStringLiteral("Calm Habit Tracker"));
