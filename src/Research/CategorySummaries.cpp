@@ -10,6 +10,7 @@
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/MetricRounding.h"
+#include "Services/iTunesError.h"
 #include "Store/AppStore.h"
 #include "Support/Json.h"
 #include "Support/TaskGroup.h"
@@ -115,13 +116,19 @@ bool MarketStore::isLoadingCategorySummary(int genreId) const
     return m_isSweepingCategories && !categorySummary(genreId);
 }
 
-void MarketStore::setSummary(const QString &key, const CategorySummary &summary, bool persist)
+void MarketStore::setSummary(const QString &key, const CategorySummary &summary, bool persist, bool partial)
 {
+    const bool partialChanged = partial != m_partialSummaries.contains(key);
+    if (partial)
+        m_partialSummaries.insert(key);
+    else
+        m_partialSummaries.remove(key);
     if (persist) {
         m_store.derivedCache().setEntry(Section::categorySummary, key, summary.toJson());
         m_store.derivedCache().scheduleSave();
     }
-    if (const auto found = m_summaries.constFind(key); found != m_summaries.cend() && *found == summary)
+    if (const auto found = m_summaries.constFind(key);
+        found != m_summaries.cend() && *found == summary && !partialChanged)
         return;
     m_summaries.insert(key, summary);
     emit categorySummaryChanged(key);
@@ -169,7 +176,8 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
     if (m_loadingSummaries.contains(key) || !m_summarySources.charts)
         co_return;
     if (!force) {
-        if (const auto held = m_summaries.constFind(key); held != m_summaries.cend() && held->isComplete())
+        if (const auto held = m_summaries.constFind(key);
+            held != m_summaries.cend() && held->isComplete() && !m_partialSummaries.contains(key))
             co_return;
         if (const auto stored = storedSummary(key)) {
             setSummary(key, *stored);
@@ -237,12 +245,20 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
     double revenue = 0;
     int sampled = 0;
     int subscriptions = 0;
+    bool partial = false;
     for (const Model::AppStoreApp &app : sample) {
         const bool subscription = namesSubscription(app);
         if (subscription)
             ++subscriptions;
-        auto measuring = loadReviewVelocity(app, cc);
-        const std::optional<double> velocity = co_await measuring;
+        std::optional<double> velocity;
+        try {
+            auto measuring = loadReviewVelocity(app, cc);
+            velocity = co_await measuring;
+        } catch (const Services::iTunesError &error) {
+            // A review page that could not be read says nothing of the app's sales.
+            qCInfo(lcCategories) << "Reviews unavailable:" << error.description();
+            partial = true;
+        }
         if (!self)
             co_return;
         if (!velocity)
@@ -268,7 +284,13 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
     summary.appsSampled = sampled;
     summary.pricedApps = int(prices.size());
     summary.appCount = int(chart.size());
-    setSummary(key, summary, true);
+    // A summary read only in part is shown (unless a complete one read in full is) but never kept:
+    // the next load computes it again.
+    if (!partial)
+        setSummary(key, summary, true);
+    else if (const auto held = m_summaries.constFind(key);
+             held == m_summaries.cend() || !held->isComplete() || m_partialSummaries.contains(key))
+        setSummary(key, summary, false, true);
     setSummaryLoading(key, false);
 }
 
@@ -328,11 +350,11 @@ QCoro::Task<std::optional<double>> MarketStore::loadReviewVelocity(Model::AppSto
         co_return *stored;
     QPointer<MarketStore> self(this);
     Services::AppStoreClient *client = m_summarySources.appStore;
-    auto first = client->fetchCustomerReviews(app.trackId, cc, 1);
+    auto first = client->requestCustomerReviews(app.trackId, cc, 1, {});
     QList<Services::AppReview> reviews = co_await first;
     if (reviews.isEmpty())
         co_return std::nullopt;
-    auto second = client->fetchCustomerReviews(app.trackId, cc, 2);
+    auto second = client->requestCustomerReviews(app.trackId, cc, 2, {});
     reviews += co_await second;
     const double velocity = MinedReviews::velocityOf(reviews);
     if (self)
@@ -359,8 +381,15 @@ QCoro::Task<> MarketStore::probeCatalogPurchases(QPointer<MarketStore> self, Cat
             break;
         if (self && MonetizationCache::isRecentMiss(self->m_store.derivedCache(), MonetizationCache::iapKey(cc, app.trackId)))
             continue;
-        auto reading = sources.appStore->fetchProductPage(app.trackId, cc, background);
-        const std::optional<QString> page = co_await reading;
+        std::optional<QString> page;
+        try {
+            auto reading = sources.appStore->requestProductPage(app.trackId, cc, background);
+            page = co_await reading;
+        } catch (const Services::iTunesError &error) {
+            // No answer is no miss: the page is read again by a later probe.
+            qCInfo(lcCategories) << "Product page unavailable:" << error.description();
+            continue;
+        }
         const std::optional<AppIAPInfo> info = page ? readInAppPurchases(*page) : std::nullopt;
         if (self)
             MonetizationCache::recordProbe(self->m_store.derivedCache(), cc, app.trackId, info);

@@ -113,6 +113,9 @@ public:
     // sweep also while it waits for its turn).
     std::optional<Services::CategorySummary> categorySummary(int genreId) const;
     bool isLoadingCategorySummary(int genreId) const;
+    // Whether the summary on show under the key was computed while some of its review pages could
+    // not be read: it is not kept, and the next load, forced or not, computes it again.
+    bool isPartialCategorySummary(const QString &key) const { return m_partialSummaries.contains(key); }
     // Whether the background read of the category's product pages runs.
     bool isProbingCatalog(int genreId, const QString &countryCode) const
     {
@@ -136,7 +139,8 @@ public:
     // days, else from the shared cache service, all asked at once.
     QCoro::Task<QHash<qint64, double>> collectPurchasePrices(QList<Model::AppStoreApp> sample, QString countryCode);
     // The app's reviews per day: kept for 7 days, else read from its first two review pages; none
-    // without reviews.
+    // without reviews. Throws iTunesError when a page could not be read (no evidence of an app
+    // without reviews).
     QCoro::Task<std::optional<double>> loadReviewVelocity(Model::AppStoreApp app, QString countryCode);
 
     // --- Market warm-up and recent categories --------------------------------------------------
@@ -170,7 +174,10 @@ signals:
     void sweepingCategoriesChanged();
 
 private:
-    void setSummary(const QString &key, const Services::CategorySummary &summary, bool persist = false);
+    // Shows the summary under `key`; `persist` writes it to the derived cache too. A `partial` one
+    // (some of its reads failed) is shown only, and the next load computes it again.
+    void setSummary(const QString &key, const Services::CategorySummary &summary, bool persist = false,
+                    bool partial = false);
     void setSummaryLoading(const QString &key, bool loading);
     void setSweeping(bool sweeping);
     std::optional<Services::CategorySummary> storedSummary(const QString &key) const;
@@ -202,6 +209,7 @@ private:
     CategorySummarySources m_summarySources;
     QHash<QString, Services::CategorySummary> m_summaries;
     QSet<QString> m_loadingSummaries;
+    QSet<QString> m_partialSummaries;
     bool m_isSweepingCategories = false;
     // The running probe of each summary key, by its number.
     QHash<QString, quint64> m_catalogProbes;

@@ -5,6 +5,7 @@
 
 #include "Services/AppStoreClient.h"
 #include "Services/DerivedCache.h"
+#include "Services/iTunesError.h"
 #include "Store/AppStore.h"
 #include "Support/Clock.h"
 #include "Support/TaskGroup.h"
@@ -15,14 +16,25 @@ namespace Velmora::Research {
 
 namespace {
 
-using Probe = std::pair<qint64, std::optional<AppIAPInfo>>;
+// The in-app purchases on the rival's product page, none when it lists none; `failed` when the page
+// could not be read, which is no answer to keep.
+struct Probe
+{
+    qint64 id = 0;
+    std::optional<AppIAPInfo> info;
+    bool failed = false;
+};
 
-// The in-app purchases on the rival's product page; none when the page cannot be read or lists none.
 QCoro::Task<Probe> readPurchases(Services::AppStoreClient &client, qint64 id, QString countryCode,
                                  Support::FetchContext context)
 {
-    auto fetching = client.fetchProductPage(id, countryCode, context);
-    const std::optional<QString> page = co_await fetching;
+    std::optional<QString> page;
+    try {
+        auto fetching = client.requestProductPage(id, countryCode, context);
+        page = co_await fetching;
+    } catch (const Services::iTunesError &) {
+        co_return Probe{id, std::nullopt, true};
+    }
     if (!page)
         co_return Probe{id, std::nullopt};
     co_return Probe{id, readInAppPurchases(*page)};
@@ -55,7 +67,9 @@ QCoro::Task<QHash<qint64, AppIAPInfo>> SpaceStore::probeRivalPurchases(QList<Mod
         const std::optional<Probe> answer = co_await next;
         if (!answer || !self || isSet(stop))
             break;
-        const auto &[id, info] = *answer;
+        const auto &[id, info, failed] = *answer;
+        if (failed)
+            continue;
         MonetizationCache::recordProbe(cache, countryCode, id, info);
         if (info)
             purchases.insert(id, *info);

@@ -389,3 +389,44 @@ TEST_F(CategorySummaryTest, AProbeOutlivingItsStoreSharesWhatItReadsAndWritesNot
         EXPECT_FALSE(cached(Section::iap, QStringLiteral("iap|us|%1").arg(id))) << id;
     EXPECT_EQ(chartReads(QStringLiteral("us")), 1) << "no reload without the store";
 }
+
+TEST_F(CategorySummaryTest, ReviewAndProductPagesThatFailAreNeverKeptAsAnAnswer)
+{
+    // A full chart: 99 paid apps and one free one without known purchases; every review page fails
+    // and so does the free app's product page.
+    QList<qint64> ids;
+    for (qint64 id = 1; id <= 100; ++id) {
+        records[id] = appRecord(id, 100 * id, id == 1 ? 0 : 1.99);
+        ids.append(id);
+        for (const int page : {1, 2})
+            server.route("GET", QStringLiteral("/us/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json").arg(page).arg(id),
+                         FakeReply::text("down", 500));
+    }
+    chart(QStringLiteral("us"), ids);
+    server.route("GET", QStringLiteral("/us/app/id1"), FakeReply::text("busy", 503));
+
+    Support::syncWait(market->loadCategorySummary(games, false));
+    waitForProbes();
+    const auto shown = market->categorySummary(games.id);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->appCount, 100);
+    EXPECT_EQ(shown->appsSampled, 0);
+    EXPECT_FALSE(shown->estDailyDownloads);
+    EXPECT_TRUE(market->isPartialCategorySummary(QStringLiteral("catsum|6014|us")));
+    EXPECT_FALSE(cached(Section::categorySummary, QStringLiteral("catsum|6014|us"))) << "a failed read is kept for no week";
+    EXPECT_FALSE(cached(Section::iapMiss, QStringLiteral("iap|us|1"), 86400)) << "an unread page is no miss";
+    EXPECT_FALSE(cached(Section::reviewVelocity, QStringLiteral("rev|us|1")));
+
+    // The services are back: the next unforced load reads again and keeps the whole summary.
+    for (qint64 id = 1; id <= 100; ++id)
+        reviews(QStringLiteral("us"), id, {"2026-02-25T10:00:00-07:00"});
+    server.route("GET", QStringLiteral("/us/app/id1"), FakeReply::text(productPage(QStringLiteral(R"("title":"Size")"))));
+    Support::syncWait(market->loadCategorySummary(games, false));
+    waitForProbes();
+    const auto read = market->categorySummary(games.id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->appsSampled, 100);
+    EXPECT_FALSE(market->isPartialCategorySummary(QStringLiteral("catsum|6014|us")));
+    ASSERT_TRUE(cached(Section::categorySummary, QStringLiteral("catsum|6014|us")));
+    EXPECT_TRUE(cached(Section::iapMiss, QStringLiteral("iap|us|1"), 86400));
+}
