@@ -26,7 +26,8 @@ QCoro::Task<> buildReport(Listing::ListingStore *listing, Model::TrackedApp *app
 
 QCoro::Task<> monetize(Research::MonetizationStore *monetization, QString term, QString countryCode, bool force)
 {
-    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), force);
+    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), force,
+                                                  Support::FetchPriority::background);
     co_await loading;
 }
 

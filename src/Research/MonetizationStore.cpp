@@ -7,6 +7,7 @@
 #include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/ConcurrencyGate.h"
+#include "Services/iTunesError.h"
 #include "Store/AppStore.h"
 #include "Support/CancelToken.h"
 #include "Support/TaskGroup.h"
@@ -55,24 +56,37 @@ QCoro::Task<> postFacts(Services::CacheClient &cache, QJsonObject body)
     }
 }
 
-QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeWith(Services::AppStoreClient &appStore,
-                                                                   Services::CacheClient &cache,
-                                                                   Model::AppStoreApp app, QString countryCode,
-                                                                   Support::FetchContext context)
+// What probing one app's purchases gave: its purchases, none (an answer: no purchase section), or
+// a page that could not be read, which is no answer at all.
+struct Probe
+{
+    qint64 id = 0;
+    std::optional<AppIAPInfo> info;
+    bool failed = false;
+};
+
+QCoro::Task<Probe> probeWith(Services::AppStoreClient &appStore, Services::CacheClient &cache, Model::AppStoreApp app,
+                             QString countryCode, Support::FetchContext context)
 {
     const qint64 id = app.trackId;
     auto asking = cache.fetchAppFacts(id, countryCode);
     const std::optional<Services::PooledAppFacts> facts = co_await asking;
     if (facts && facts->iap)
-        co_return std::pair{id, std::optional<AppIAPInfo>(fromPooled(*facts->iap))};
+        co_return Probe{id, fromPooled(*facts->iap)};
     if (facts && facts->iapProbed.value_or(false))
-        co_return std::pair{id, std::optional<AppIAPInfo>()};
-    auto fetching = appStore.fetchProductPage(id, countryCode, context);
-    const std::optional<QString> html = co_await fetching;
+        co_return Probe{id, std::nullopt};
+    std::optional<QString> html;
+    try {
+        auto fetching = appStore.requestProductPage(id, countryCode, context);
+        html = co_await fetching;
+    } catch (const Services::iTunesError &error) {
+        qCInfo(lcMonetization) << "product page unavailable:" << error.description();
+        co_return Probe{id, std::nullopt, true};
+    }
     context.cancel.checkCancelled();
     // Only the app's own page tells whether it sells anything; anything else is no answer.
     if (!html || !isProductPageOf(*html, app))
-        co_return std::pair{id, std::optional<AppIAPInfo>()};
+        co_return Probe{id, std::nullopt};
     const std::optional<AppIAPInfo> info = readInAppPurchases(*html);
     const std::optional<QString> subtitle = Services::AppStoreClient::fetchSubtitle(*html);
     if (id >= 1) {
@@ -86,7 +100,7 @@ QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeWith(Services::Ap
         auto posting = postFacts(cache, factsBody(id, countryCode, shared));
         co_await posting;
     }
-    co_return std::pair{id, info};
+    co_return Probe{id, info};
 }
 
 QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocityWith(Services::CacheClient &cache,
@@ -97,6 +111,26 @@ QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocityWith(Service
     co_return std::pair{app.trackId, facts ? facts->velocity : std::nullopt};
 }
 
+
+// One app's mined reviews (none without a review), or that a review page could not be read.
+struct ReviewRead
+{
+    std::optional<MinedReviews> mined;
+    bool failed = false;
+};
+
+QCoro::Task<ReviewRead> readReviews(Services::AppStoreClient &client, Model::AppStoreApp app, QString countryCode,
+                                    Support::FetchContext context)
+{
+    try {
+        auto reading = readRecentReviews(client, std::move(app), std::move(countryCode), context);
+        std::optional<MinedReviews> mined = co_await reading;
+        co_return ReviewRead{std::move(mined), false};
+    } catch (const Services::iTunesError &error) {
+        qCInfo(lcMonetization) << "reviews unavailable:" << error.description();
+        co_return ReviewRead{std::nullopt, true};
+    }
+}
 
 QCoro::Task<> postVelocityWith(Services::CacheClient &cache, qint64 appId, QString countryCode, double velocity)
 {
@@ -160,7 +194,8 @@ int MonetizationStore::monetizationLoadsInFlight() const
     return count;
 }
 
-QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString term, QString countryCode, bool force)
+QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString term, QString countryCode, bool force,
+                                                                    Support::FetchPriority priority)
 {
     const QString key = MonetizationCache::monetizationKey(term, countryCode);
     if (!force) {
@@ -168,11 +203,12 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
             co_return *held;
         if (const auto running = m_tasks.constFind(key); running != m_tasks.cend()) {
             auto joining = running->result();
-            co_return co_await joining;
+            const Computed joined = co_await joining;
+            co_return joined.summary;
         }
     }
     QPointer<MonetizationStore> self(this);
-    const Support::SharedTask<MonetizationSummary> task(computeMonetization(term, countryCode));
+    const Support::SharedTask<Computed> task(compute(term, countryCode, priority));
     m_tasks.insert(key, task);
     emit monetizationChanged(key);
     const auto finish = [&] {
@@ -180,10 +216,10 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
         if (m_tasks.value(key) == task)
             m_tasks.remove(key);
     };
-    MonetizationSummary summary;
+    Computed computed;
     try {
         auto waiting = task.result();
-        summary = co_await waiting;
+        computed = co_await waiting;
     } catch (...) {
         // Nothing is announced while the store goes away.
         if (self && !m_cancel.isCancelled()) {
@@ -192,37 +228,53 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
         }
         throw;
     }
+    const MonetizationSummary &summary = computed.summary;
     if (!self)
         co_return summary;
     finish();
-    if (!summary.apps.isEmpty()) {
+    // An empty market or one read only in part is no figure to keep: the next load reads again.
+    const bool keep = !summary.apps.isEmpty() && !computed.partial;
+    if (keep) {
         m_byKey.insert(key, summary);
         MonetizationCache::storeSummary(m_store.derivedCache(), key, summary);
     }
     emit monetizationChanged(key);
-    if (!summary.apps.isEmpty())
+    if (keep)
         m_store.noteMonetizationChanged();
     co_return summary;
 }
 
-QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString term, QString countryCode)
+QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString term, QString countryCode,
+                                                                       Support::FetchPriority priority)
+{
+    auto computing = compute(std::move(term), std::move(countryCode), priority);
+    const Computed computed = co_await computing;
+    co_return computed.summary;
+}
+
+QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term, QString countryCode,
+                                                                    Support::FetchPriority priority)
 {
     // Everything below may outlive this object: it keeps the clients, and the workspace store only
     // while it exists. When this object goes, its requests end and nothing more is recorded.
     QPointer<Store::AppStore> store(&m_store);
     Services::AppStoreClient &appStore = m_appStore;
     Services::CacheClient &cacheClient = m_cache;
-    const Support::FetchContext context{Support::FetchPriority::user, m_cancel.token()};
+    const Support::FetchContext context{priority, m_cancel.token()};
     const Support::CancelToken &cancel = context.cancel;
     auto acquiring = m_gate.acquire();
     Support::GateSlot slot = co_await acquiring;
     cancel.checkCancelled();
 
+    // Any read that fails leaves the summary short of the market: it is then returned, never kept.
+    bool partial = false;
     Services::RankedPage page;
     if (store) {
-        auto reading = store->rankedApps(term, countryCode, context);
-        page = co_await reading;
+        auto reading = store->searchPage(term, countryCode, context);
+        const std::optional<Services::RankedPage> found = co_await reading;
         cancel.checkCancelled();
+        partial = !found;
+        page = found.value_or(Services::RankedPage{});
     }
     MonetizationInputs inputs;
     inputs.apps = page.apps.mid(0, maxApps);
@@ -236,7 +288,7 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
     MonetizationCache::PurchasesPass purchases = MonetizationCache::purchasesPass(cache(), countryCode, inputs.apps);
     inputs.iapById = std::move(purchases.known);
     {
-        Support::TaskGroup<std::pair<qint64, std::optional<AppIAPInfo>>> probes;
+        Support::TaskGroup<Probe> probes;
         for (const Model::AppStoreApp &app : std::as_const(purchases.toProbe))
             probes.add(probeWith(appStore, cacheClient, app, countryCode, context));
         while (true) {
@@ -245,7 +297,12 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
             cancel.checkCancelled();
             if (!probed)
                 break;
-            const auto &[id, info] = *probed;
+            const auto &[id, info, failed] = *probed;
+            // A page that could not be read is no miss: it is read again next time.
+            if (failed) {
+                partial = true;
+                continue;
+            }
             if (cache())
                 MonetizationCache::recordProbe(*cache(), countryCode, id, info);
             if (info)
@@ -278,18 +335,20 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
         }
     }
     {
-        Support::TaskGroup<std::optional<MinedReviews>> mining;
+        Support::TaskGroup<ReviewRead> mining;
         for (const Model::AppStoreApp &app : std::as_const(reviews.toMine))
-            mining.add(mineRecentReviews(appStore, app, countryCode, context));
+            mining.add(readReviews(appStore, app, countryCode, context));
         while (true) {
             auto next = mining.next();
             auto result = co_await next;
             cancel.checkCancelled();
             if (!result)
                 break;
-            if (!*result)
+            if (result->failed)
+                partial = true;
+            if (!result->mined)
                 continue;
-            const MinedReviews &mined = **result;
+            const MinedReviews &mined = *result->mined;
             // Runs on its own; nobody waits for the service's answer.
             auto posting = postVelocityWith(cacheClient, mined.appId, countryCode, mined.velocity);
             if (cache())
@@ -302,14 +361,16 @@ QCoro::Task<MonetizationSummary> MonetizationStore::computeMonetization(QString 
     inputs.requests = topRequests(requests, maxRequests);
     MonetizationSummary summary = AppMonetization::build(inputs);
     slot.release();
-    co_return summary;
+    co_return Computed{std::move(summary), partial};
 }
 
 QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> MonetizationStore::probeIAP(Model::AppStoreApp app,
                                                                                      QString countryCode)
 {
-    return probeWith(m_appStore, m_cache, std::move(app), std::move(countryCode),
-                     {Support::FetchPriority::user, m_cancel.token()});
+    auto probing = probeWith(m_appStore, m_cache, std::move(app), std::move(countryCode),
+                             {Support::FetchPriority::user, m_cancel.token()});
+    const Probe probe = co_await probing;
+    co_return std::pair{probe.id, probe.info};
 }
 
 QCoro::Task<std::pair<qint64, std::optional<double>>> MonetizationStore::pooledVelocity(Model::AppStoreApp app,

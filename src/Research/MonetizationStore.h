@@ -5,6 +5,7 @@
 #include "Research/ReviewMining.h"
 
 #include "Support/CancelToken.h"
+#include "Support/FetchContext.h"
 #include "Support/SharedTask.h"
 
 #include <QCoro/QCoroTask>
@@ -58,16 +59,24 @@ public:
     int monetizationLoadsInFlight() const;
 
     // The term's summary: unless forced, one held or cached, or the computation already running for
-    // the term; otherwise computed anew. A summary with apps is kept (store and cache); one without
-    // is returned only. Throws only CancelledError, when the store goes away during the read.
-    QCoro::Task<MonetizationSummary> loadMonetization(QString term, QString countryCode, bool force);
+    // the term; otherwise computed anew. A summary with apps is kept (store and cache); one without,
+    // or one short of the market because its search, a product page or a review page could not be
+    // read, is returned only, and the next load reads again (each app's facts that were read are
+    // kept, so only what failed is asked again). Its App Store requests go at `priority`: background
+    // for estimates worked out ahead of need (warm-ups, the revenue columns of lists), user for a
+    // screen that waits on the answer; a load that joins a running computation waits at the
+    // priority that computation started with. Throws only CancelledError, when the store goes away
+    // during the read.
+    QCoro::Task<MonetizationSummary> loadMonetization(QString term, QString countryCode, bool force,
+                                                      Support::FetchPriority priority);
 
-    // One computation, through a slot of the enrichment gate. Throws CancelledError, recording
-    // nothing more, once this store is gone.
-    QCoro::Task<MonetizationSummary> computeMonetization(QString term, QString countryCode);
+    // One computation, through a slot of the enrichment gate, its requests at `priority`. Throws
+    // CancelledError, recording nothing more, once this store is gone.
+    QCoro::Task<MonetizationSummary> computeMonetization(QString term, QString countryCode,
+                                                         Support::FetchPriority priority);
 
     // The app's in-app purchases: the pooled facts, else its product page (then shared with the
-    // service); none when neither answers.
+    // service); none when neither answers (also when the page could not be read).
     QCoro::Task<std::pair<qint64, std::optional<AppIAPInfo>>> probeIAP(Model::AppStoreApp app, QString countryCode);
     // The review velocity the service pooled for the app.
     QCoro::Task<std::pair<qint64, std::optional<double>>> pooledVelocity(Model::AppStoreApp app, QString countryCode);
@@ -81,12 +90,20 @@ signals:
     void monetizationChanged(const QString &key);
 
 private:
+    // A computation's summary, and whether some of its reads failed (so it is short of the market).
+    struct Computed
+    {
+        MonetizationSummary summary;
+        bool partial = false;
+    };
+    QCoro::Task<Computed> compute(QString term, QString countryCode, Support::FetchPriority priority);
+
     Store::AppStore &m_store;
     Services::AppStoreClient &m_appStore;
     Services::CacheClient &m_cache;
     Services::ConcurrencyGate &m_gate;
     QHash<QString, MonetizationSummary> m_byKey;
-    QHash<QString, Support::SharedTask<MonetizationSummary>> m_tasks;
+    QHash<QString, Support::SharedTask<Computed>> m_tasks;
     Support::CancelSource m_cancel;
 };
 

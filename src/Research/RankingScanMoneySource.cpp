@@ -8,7 +8,9 @@ namespace {
 
 QCoro::Task<> loadSummary(MonetizationStore *monetization, QString term, QString countryCode)
 {
-    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), false);
+    // Estimates for the sweep's rows, worked out while the person reads the rest.
+    auto loading = monetization->loadMonetization(std::move(term), std::move(countryCode), false,
+                                                  Support::FetchPriority::background);
     co_await loading;
 }
 

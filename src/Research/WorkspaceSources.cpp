@@ -37,7 +37,7 @@ QCoro::Task<std::optional<IdeaMarket>> monetizedMarket(QPointer<MonetizationStor
 {
     if (!monetization)
         co_return std::nullopt;
-    auto loading = monetization->loadMonetization(std::move(term), std::move(code), false);
+    auto loading = monetization->loadMonetization(std::move(term), std::move(code), false, Support::FetchPriority::user);
     const MonetizationSummary summary = co_await loading;
     co_return ideaMarketOf(summary);
 }

@@ -95,7 +95,7 @@ public:
         const std::clock_t cpuStart = std::clock();
         std::optional<Research::MonetizationSummary> summary;
         auto run = [&]() -> QCoro::Task<> {
-            auto computing = money->computeMonetization(term, QStringLiteral("us"));
+            auto computing = money->computeMonetization(term, QStringLiteral("us"), Support::FetchPriority::user);
             summary = co_await computing;
         };
         auto running = run();

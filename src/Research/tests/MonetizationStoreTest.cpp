@@ -5,6 +5,7 @@
 #include "Services/ConcurrencyGate.h"
 #include "Services/DerivedCache.h"
 #include "Services/RankedPage.h"
+#include "Services/RequestLog.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
@@ -23,6 +24,7 @@ using Support::FakeReply;
 using Support::RecordedRequest;
 using Support::syncWait;
 using Section = Services::DerivedCache::Section;
+constexpr Support::FetchPriority user = Support::FetchPriority::user;
 
 namespace {
 
@@ -135,7 +137,7 @@ protected:
 TEST_F(MonetizationStoreTest, ComputesFromPooledFactsProductPagesAndReviewsThenKeepsIt)
 {
     Store::Testing::SignalCount changes(money.get(), &MonetizationStore::monetizationChanged);
-    auto loading = money->loadMonetization("budget", "us", false);
+    auto loading = money->loadMonetization("budget", "us", false, user);
     EXPECT_TRUE(money->isLoadingMonetization("budget", "us"));
     const MonetizationSummary summary = syncWait(std::move(loading));
     EXPECT_FALSE(money->isLoadingMonetization("budget", "us"));
@@ -197,9 +199,9 @@ TEST_F(MonetizationStoreTest, ComputesFromPooledFactsProductPagesAndReviewsThenK
     // reviews of the app that has none.
     server.clearRequests();
     cacheServer.clearRequests();
-    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", false)), summary);
+    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", false, user)), summary);
     EXPECT_TRUE(server.requests().isEmpty());
-    const MonetizationSummary again = syncWait(money->loadMonetization("budget", "us", true));
+    const MonetizationSummary again = syncWait(money->loadMonetization("budget", "us", true, user));
     EXPECT_EQ(again.apps.size(), 3);
     EXPECT_EQ(count(server, "/search") + count(server, "/us/app/id12") + count(server, "/us/app/id13"), 0);
     EXPECT_EQ(count(server, reviewsPath(11, 1)) + count(server, reviewsPath(13, 1)), 0);
@@ -208,15 +210,15 @@ TEST_F(MonetizationStoreTest, ComputesFromPooledFactsProductPagesAndReviewsThenK
 
 TEST_F(MonetizationStoreTest, CallersShareOneRunAndAnEmptyMarketIsNotKept)
 {
-    auto first = money->loadMonetization("budget", "us", false);
-    auto second = money->loadMonetization("budget", "us", false);
+    auto first = money->loadMonetization("budget", "us", false, user);
+    auto second = money->loadMonetization("budget", "us", false, user);
     const MonetizationSummary a = syncWait(std::move(first));
     const MonetizationSummary b = syncWait(std::move(second));
     EXPECT_EQ(a, b);
     EXPECT_EQ(count(server, "/search"), 1);
 
     server.route("GET", QStringLiteral("/search"), FakeReply::json(searchReply({})));
-    const MonetizationSummary empty = syncWait(money->loadMonetization("nothing", "us", false));
+    const MonetizationSummary empty = syncWait(money->loadMonetization("nothing", "us", false, user));
     EXPECT_TRUE(empty.apps.isEmpty());
     EXPECT_FALSE(money->monetization("nothing", "us"));
     EXPECT_FALSE(store->derivedCache().entry(Section::monetize, "monetize|nothing|us"));
@@ -232,7 +234,7 @@ TEST_F(MonetizationStoreTest, WaitsForASlotOfTheGateAndCountsVisibleLoads)
     for (int i = 0; i < 3; ++i)
         held.push_back(syncWait(gate.acquire()));
 
-    auto waiting = money->loadMonetization("budget", "us", false);
+    auto waiting = money->loadMonetization("budget", "us", false, user);
     QCoreApplication::processEvents();
     EXPECT_EQ(count(server, "/search"), 0);
     EXPECT_EQ(gate.waiting(), 1);
@@ -252,7 +254,7 @@ TEST_F(MonetizationStoreTest, TheKeywordTablesMoneyOrdersReadTheHeldSummaries)
     store->setSelectedApp(app);
     store->setKeywordSort(Store::AppStore::KeywordSort::downloads);
     Store::Testing::SignalCount resorted(store.get(), &Store::AppStore::visibleKeywordsChanged);
-    syncWait(money->loadMonetization("budget", "us", false));
+    syncWait(money->loadMonetization("budget", "us", false, user));
     EXPECT_GE(resorted.count(), 1);
     // Only "budget" has an estimate: 1 review a day each for 11 and 13 at 1500 downloads per review.
     EXPECT_EQ(textsOf(store->visibleKeywords()), (QStringList{"budget", "savings"}));
@@ -264,13 +266,13 @@ TEST_F(MonetizationStoreTest, TheKeywordTablesMoneyOrdersReadTheHeldSummaries)
 TEST_F(MonetizationStoreTest, APageWithoutAPurchaseSectionIsAMissForADay)
 {
     server.route("GET", QStringLiteral("/us/app/id13"), FakeReply::text("<html><h1>Budget 13</h1>nothing here</html>"));
-    syncWait(money->loadMonetization("budget", "us", false));
+    syncWait(money->loadMonetization("budget", "us", false, user));
     settle(3);
     EXPECT_TRUE(MonetizationCache::isRecentMiss(store->derivedCache(), "iap|us|13"));
     EXPECT_EQ(posts().first().value("facts").toObject(), (QJsonObject{{"iapProbed", true}}));
 
     clock->advance(86400);
-    syncWait(money->loadMonetization("budget", "us", true));
+    syncWait(money->loadMonetization("budget", "us", true, user));
     EXPECT_EQ(count(server, "/us/app/id13"), 2);
     EXPECT_EQ(count(server, "/us/app/id12"), 0); // the pooled miss is asked of the service again, not the page
 }
@@ -330,7 +332,7 @@ TEST_F(MonetizationStoreTest, KnownPurchasesWinOverAMissAndEachFactCountsForItsA
     }
 
     // A summary is reused for a week.
-    const MonetizationSummary summary = syncWait(money->computeMonetization("budget", "us"));
+    const MonetizationSummary summary = syncWait(money->computeMonetization("budget", "us", user));
     money.reset();
     for (const auto &[age, reused] : {std::pair{qint64(604799), true}, std::pair{qint64(604800), false}}) {
         derived.setEntry(Section::monetize, "monetize|budget|us", Services::DerivedCache::Entry{at(age), summary.toJson()});
@@ -379,7 +381,7 @@ TEST_F(MonetizationStoreTest, AFourthComputationWaitsForOneOfTheFirstThree)
     });
     std::vector<QCoro::Task<MonetizationSummary>> loads;
     for (const char *term : {"one", "two", "three", "four"})
-        loads.push_back(money->loadMonetization(term, "us", false));
+        loads.push_back(money->loadMonetization(term, "us", false, user));
     EXPECT_EQ(gate.waiting(), 1);
     for (const char *term : {"one", "two", "three", "four"})
         EXPECT_TRUE(money->isLoadingMonetization(term, "us")) << term;
@@ -396,7 +398,7 @@ TEST_F(MonetizationStoreTest, ReadsInFlightEndWithTheStoreAndRecordNothing)
     FakeReply never = FakeReply::text("<html><h1>Budget 13</h1></html>");
     never.delay = std::chrono::minutes(10);
     server.route("GET", QStringLiteral("/us/app/id13"), never);
-    auto loading = money->loadMonetization("budget", "us", false);
+    auto loading = money->loadMonetization("budget", "us", false, user);
     for (int round = 0; round < 500 && count(server, "/us/app/id13") == 0; ++round) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
@@ -423,10 +425,78 @@ TEST_F(MonetizationStoreTest, OnlyTheFirstFiftyRankedAppsAreExamined)
         page.rankedIDs.append(app.trackId);
     store->derivedCache().setEntry(Section::ranked, "many|us", Services::encodeRankedPage(page));
 
-    const MonetizationSummary summary = syncWait(money->computeMonetization("many", "us"));
+    const MonetizationSummary summary = syncWait(money->computeMonetization("many", "us", user));
     EXPECT_EQ(summary.apps.size(), 50);
     EXPECT_EQ(summary.totalCompetitors, 60);
     EXPECT_EQ(count(server, "/us/app/id1050"), 1);
     EXPECT_EQ(count(server, "/us/app/id1051"), 0);
     EXPECT_EQ(count(server, reviewsPath(1051, 1)), 0);
+}
+
+TEST_F(MonetizationStoreTest, AReadThatFailsKeepsNoSummaryAndIsAskedAgain)
+{
+    Services::DerivedCache &derived = store->derivedCache();
+    const FakeReply pageOf13 = FakeReply::text(R"(<title>Budget 13</title><script>{"title":"In-App Purchases","summary":"No",}</script>)");
+    const FakeReply reviewsOf11 = FakeReply::json(reviewFeed({{"2026-03-01T10:00:00Z", "Fine"}}));
+    const struct
+    {
+        const char *name;
+        QString path;
+        FakeReply failure;
+        FakeReply recovered;
+    } cases[] = {
+        {"the search", "/search", FakeReply::text("busy", 503), FakeReply::json(searchReply({record(11), record(12), record(13)}))},
+        {"a product page", "/us/app/id13", FakeReply::text("busy", 503), pageOf13},
+        {"a first review page", reviewsPath(11, 1), FakeReply::text("down", 500), reviewsOf11},
+        {"a second review page", reviewsPath(11, 2), FakeReply::text("refused", 403), FakeReply::json(reviewFeed({}))},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const qint64 id : {11, 12, 13}) {
+            for (const Section section : {Section::iap, Section::iapMiss})
+                derived.removeEntry(section, MonetizationCache::iapKey("us", id));
+            for (const Section section : {Section::reviewVelocity, Section::appRequests})
+                derived.removeEntry(section, MonetizationCache::reviewKey("us", id));
+        }
+        derived.removeEntry(Section::ranked, "budget|us");
+        server.route("GET", "/us/app/id13", pageOf13);
+        server.route("GET", reviewsPath(11, 1), reviewsOf11);
+        server.route("GET", reviewsPath(11, 2), FakeReply::json(reviewFeed({})));
+        server.route("GET", row.path, row.failure);
+
+        syncWait(money->loadMonetization("budget", "us", false, user));
+        // Nothing on show and nothing kept: the row reads "—", not "$0", and no week-long answer.
+        EXPECT_FALSE(money->monetization("budget", "us"));
+        EXPECT_FALSE(derived.entry(Section::monetize, "monetize|budget|us"));
+        // A page that was not read is no miss and no app without reviews.
+        EXPECT_FALSE(MonetizationCache::isRecentMiss(derived, "iap|us|13"));
+        if (QString(row.name).contains("review")) {
+            EXPECT_FALSE(MonetizationCache::requests(derived, "rev|us|11"));
+        }
+
+        // With the service back, the next unforced load reads again and keeps the whole answer.
+        server.clearRequests();
+        server.route("GET", row.path, row.recovered);
+        const MonetizationSummary read = syncWait(money->loadMonetization("budget", "us", false, user));
+        EXPECT_EQ(read.apps.size(), 3);
+        EXPECT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(money->monetization("budget", "us"), read);
+        EXPECT_TRUE(derived.entry(Section::monetize, "monetize|budget|us"));
+
+        // Forget the kept summary for the next case.
+        money = std::make_unique<MonetizationStore>(*store, appStoreClient, cache, &gate);
+        derived.removeEntry(Section::monetize, "monetize|budget|us");
+    }
+}
+
+TEST_F(MonetizationStoreTest, AnEstimateWorkedOutAheadAsksEveryRequestAtBackgroundPriority)
+{
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    syncWait(money->loadMonetization("budget", "us", false, Support::FetchPriority::background));
+    Services::RequestLog::setSink({});
+    // The search, app 13's product page and the review pages of 11, 12 and 13.
+    ASSERT_EQ(lines.size(), 1 + 1 + 5);
+    for (const QString &line : std::as_const(lines))
+        EXPECT_TRUE(line.contains(" background sent ")) << line.toStdString();
 }

@@ -51,7 +51,7 @@ QCoro::Task<std::optional<BottomLineMarket>> readMarket(QPointer<Research::Monet
 {
     if (!monetization)
         co_return std::nullopt;
-    auto reading = monetization->loadMonetization(term, country, false);
+    auto reading = monetization->loadMonetization(term, country, false, Support::FetchPriority::user);
     const Research::MonetizationSummary summary = co_await reading;
     co_return KeywordBottomLine::marketOf(summary, country);
 }

@@ -14,7 +14,8 @@ QCoro::Task<> readSummary(QPointer<Research::MonetizationStore> monetization, QS
 {
     if (!monetization)
         co_return;
-    auto reading = monetization->loadMonetization(std::move(term), std::move(countryCode), false);
+    auto reading = monetization->loadMonetization(std::move(term), std::move(countryCode), false,
+                                                   Support::FetchPriority::background);
     try {
         co_await reading;
     } catch (const Support::CancelledError &) {

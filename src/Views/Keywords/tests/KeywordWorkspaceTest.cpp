@@ -131,10 +131,12 @@ TEST_F(KeywordWorkspaceTest, LoadingBarCountsTheRunningEstimates)
     EXPECT_GT(monetization.monetizationLoadsInFlight(), 0);
     finishMarketReads();
     EXPECT_TRUE(workspace->loadingBar()->isHidden());
-    [[maybe_unused]] auto beta = monetization.loadMonetization(QStringLiteral("beta"), QStringLiteral("us"), false);
+    [[maybe_unused]] auto beta = monetization.loadMonetization(QStringLiteral("beta"), QStringLiteral("us"), false,
+                                                                  Support::FetchPriority::user);
     ASSERT_EQ(monetization.monetizationLoadsInFlight(), 1);
     EXPECT_FALSE(workspace->loadingBar()->isHidden());
-    [[maybe_unused]] auto gamma = monetization.loadMonetization(QStringLiteral("gamma"), QStringLiteral("us"), false);
+    [[maybe_unused]] auto gamma = monetization.loadMonetization(QStringLiteral("gamma"), QStringLiteral("us"), false,
+                                                                   Support::FetchPriority::user);
     ASSERT_EQ(monetization.monetizationLoadsInFlight(), 2);
     EXPECT_FALSE(workspace->loadingBar()->isHidden());
     // Both reads end (nothing answers them) and the bar goes.

@@ -54,7 +54,8 @@ void holdDemoMarket(Testing::KeywordWorkspaceData &data)
     holdSummary(data, QStringLiteral("daily planner"), 1290.0, 0.28);
     holdSummary(data, QStringLiteral("focus timer"), std::nullopt, std::nullopt);
     [[maybe_unused]] auto reading =
-        data.stores().monetization.loadMonetization(QStringLiteral("pomodoro"), QStringLiteral("us"), false);
+        data.stores().monetization.loadMonetization(QStringLiteral("pomodoro"), QStringLiteral("us"), false,
+                                                    Support::FetchPriority::user);
 }
 
 QString makeIcon(const QString &dir, const QString &name, QColor a, QColor b)
