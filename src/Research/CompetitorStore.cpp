@@ -30,7 +30,7 @@ CompetitorSources workspaceSources(Store::AppStore &store, SuggestionStore &sugg
         co_return co_await mining;
     };
     sources.rankedApps = [&store](QString term, QString countryCode, Support::FetchContext context) {
-        return store.rankedApps(std::move(term), std::move(countryCode), std::move(context));
+        return store.searchPage(std::move(term), std::move(countryCode), std::move(context));
     };
     sources.measure = [&store](qint64 trackId, QString term, Services::RankedPage page, QString countryCode,
                                Support::FetchContext context) {

@@ -50,8 +50,9 @@ struct CompetitorSources
     // pacers (gaps computed ahead go at background priority) and its cancellation.
     std::function<QCoro::Task<QList<KeywordSuggestion>>(Model::AppStoreApp competitor, qint64 trackedId,
                                                         Support::FetchContext context)> competitorSuggestions;
-    // The term's search page in the storefront; a failed search is an empty page.
-    std::function<QCoro::Task<Services::RankedPage>(QString term, QString countryCode, Support::FetchContext context)>
+    // The term's search page in the storefront; none when the search failed.
+    std::function<QCoro::Task<std::optional<Services::RankedPage>>(QString term, QString countryCode,
+                                                                   Support::FetchContext context)>
         rankedApps;
     // The term's figures from its page (throws when a request it needs fails).
     std::function<QCoro::Task<Services::KeywordMetrics>(qint64 trackId, QString term, Services::RankedPage page,
@@ -120,7 +121,9 @@ public:
     // storefront and the app does not, measured and best opportunity first; `progress` gets the list
     // after each gap found. Always computed anew; the list replaces the stored one. A load cancelled
     // through `cancel`, or whose app is deleted meanwhile, returns what it found and stores nothing;
-    // so does one without suggestions. Never throws. Its requests go at `priority`.
+    // so does one without suggestions, and one where a term's search or measurement failed (a failed
+    // search is no evidence of a term without gaps: the next load, or prefetch, asks again). Never
+    // throws. Its requests go at `priority`.
     QCoro::Task<Gaps> loadCompetitorGaps(Model::AppStoreApp competitor, Model::TrackedApp *app,
                                          std::function<void(const Gaps &)> progress = {},
                                          Support::CancelToken cancel = {},

@@ -60,11 +60,18 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
     if (terms.isEmpty())
         co_return gaps;
 
+    // A term whose search or figures could not be read leaves the list short: it is returned, not kept.
+    bool partial = false;
     for (const QString &term : std::as_const(terms)) {
         if (stopped())
             break;
         auto looking = sources.rankedApps(term, storefront, context);
-        const Services::RankedPage page = co_await looking;
+        const std::optional<Services::RankedPage> found = co_await looking;
+        if (!found) {
+            partial = true;
+            continue;
+        }
+        const Services::RankedPage &page = *found;
         const qint64 theirs = page.position(competitor.trackId);
         const qint64 ours = page.position(trackedId);
         if (theirs < 1 || ours != 0)
@@ -76,6 +83,7 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
         } catch (const std::exception &error) {
             // Without figures the term cannot be placed among the others; it is left out.
             qCInfo(lcCompetitorGaps) << "A gap term could not be measured:" << error.what();
+            partial = true;
             continue;
         }
         gaps.append(CompetitorGap{term, int(theirs), metrics.popularity, metrics.difficulty, page.total});
@@ -83,7 +91,7 @@ QCoro::Task<CompetitorStore::Gaps> CompetitorStore::loadCompetitorGaps(Model::Ap
         if (progress)
             progress(gaps);
     }
-    if (stopped())
+    if (stopped() || partial)
         co_return gaps;
     m_gaps.set(key, gaps);
     co_return gaps;

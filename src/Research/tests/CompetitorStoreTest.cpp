@@ -92,6 +92,9 @@ struct ScriptedGaps
     QList<Support::FetchPriority> priorities;
     // Called after each look-up (so a test can act between terms).
     std::function<void(int lookUps)> afterLookUp;
+    // Terms whose search, or whose measurement, fails.
+    QSet<QString> failingSearches;
+    QSet<QString> failingMeasures;
 };
 
 Services::RankedPage pageOf(std::initializer_list<qint64> ids)
@@ -129,17 +132,21 @@ protected:
             co_return list;
         };
         sources.rankedApps = [this](QString term, QString code,
-                                    Support::FetchContext context) -> QCoro::Task<Services::RankedPage> {
+                                    Support::FetchContext context) -> QCoro::Task<std::optional<Services::RankedPage>> {
             gaps.lookedUp.append({term, code});
             gaps.priorities.append(context.priority);
             const Services::RankedPage page = gaps.pages.value(term);
             if (gaps.afterLookUp)
                 gaps.afterLookUp(int(gaps.lookedUp.size()));
+            if (gaps.failingSearches.contains(term))
+                co_return std::nullopt;
             co_return page;
         };
         sources.measure = [this](qint64, QString term, Services::RankedPage, QString,
                                  Support::FetchContext context) -> QCoro::Task<Services::KeywordMetrics> {
             gaps.priorities.append(context.priority);
+            if (gaps.failingMeasures.contains(term))
+                throw Services::iTunesError::transport(QStringLiteral("Connection refused"));
             const auto [popularity, difficulty] = gaps.figures.value(term, {50, 50});
             co_return Store::Testing::metricsOf(0, popularity, popularity, difficulty);
         };
@@ -390,6 +397,37 @@ TEST_F(CompetitorStoreTest, AGapLoadExaminesTwentyFiveTermsAndStoresNothingWhenS
     EXPECT_FALSE(competitors->competitorGapsByKey().contains(otherKey));
 }
 
+TEST_F(CompetitorStoreTest, AGapLoadWhoseSearchOrFiguresFailedIsNotKeptAndIsAskedAgain)
+{
+    const Model::AppStoreApp rival = storeApp(200);
+    gaps.suggestions[200] = {"held", "shaky"};
+    gaps.pages["held"] = pageOf({200});
+    gaps.pages["shaky"] = pageOf({1, 200});
+    const QString key = competitors->competitorGapsKey(rival, *app);
+    for (const bool searchFails : {true, false}) {
+        SCOPED_TRACE(searchFails ? "the search fails" : "the figures fail");
+        competitors = std::make_unique<CompetitorStore>(*store, sources());
+        gaps.failingSearches = searchFails ? QSet<QString>{"shaky"} : QSet<QString>{};
+        gaps.failingMeasures = searchFails ? QSet<QString>{} : QSet<QString>{"shaky"};
+
+        // What was read is shown; nothing is kept as the final "no more gaps".
+        const auto shown = Support::syncWait(competitors->loadCompetitorGaps(rival, app));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.at(0).term, QStringLiteral("held"));
+        EXPECT_FALSE(competitors->competitorGaps(rival, *app));
+
+        // So the prefetch does not skip the competitor, and once the service answers the list is kept.
+        gaps.failingSearches.clear();
+        gaps.failingMeasures.clear();
+        gaps.minedFor.clear();
+        competitors->prefetchCompetitorGaps({Competitor{rival, 2, {}, 1}}, app, 5);
+        EXPECT_EQ(gaps.minedFor, (QList<qint64>{200}));
+        ASSERT_TRUE(competitors->competitorGaps(rival, *app));
+        EXPECT_EQ(competitors->competitorGaps(rival, *app)->size(), 2);
+        EXPECT_EQ(competitors->competitorGapsByKey().value(key).size(), 2);
+    }
+}
+
 TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
 {
     QList<Competitor> list;
@@ -405,7 +443,7 @@ TEST_F(CompetitorStoreTest, APrefetchSkipsStoredGapsAndASecondOneStopsTheFirst)
     CompetitorSources held = sources();
     auto plain = held.rankedApps;
     held.rankedApps = [&holds, plain](QString term, QString code,
-                                      Support::FetchContext context) -> QCoro::Task<Services::RankedPage> {
+                                      Support::FetchContext context) -> QCoro::Task<std::optional<Services::RankedPage>> {
         if (const auto hold = holds.value(term))
             co_await hold->wait();
         auto looking = plain(term, code, context);

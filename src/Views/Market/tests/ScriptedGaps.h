@@ -59,7 +59,8 @@ struct ScriptedGaps
                 list.append(Research::KeywordSuggestion{term, 2, false});
             co_return list;
         };
-        sources.rankedApps = [this](QString term, QString, Support::FetchContext) -> QCoro::Task<Services::RankedPage> {
+        sources.rankedApps = [this](QString term, QString,
+                                    Support::FetchContext) -> QCoro::Task<std::optional<Services::RankedPage>> {
             lookedUp.append(term);
             if (const auto wakeup = gates.value(term))
                 co_await wakeup->wait();
