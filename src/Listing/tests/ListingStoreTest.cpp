@@ -62,7 +62,8 @@ TEST_F(ListingStoreTest, BuildsCachesAndSavesTheReport)
     EXPECT_DOUBLE_EQ(app->averageRating(), 4.6);
     EXPECT_EQ(app->appDescription(), "Build a daily routine with habit goals.");
     EXPECT_EQ(store->derivedCache().ratingSample(QStringLiteral("rate|us|500"))->lastCount, 1234);
-    EXPECT_EQ(eventCount("app_rating_built"), 1);
+    ASSERT_EQ(eventCount("app_rating_built"), 1);
+    EXPECT_EQ(events.last().first, "app_rating_built");
     EXPECT_EQ(events.last().second.value("band"), Model::AnalyticsValue(arBandRawValue(report->result.band)));
 
     reopenWorkspace();
@@ -141,6 +142,17 @@ TEST_F(ListingStoreTest, FailedLookupReleasesTheKeyAndWritesNothing)
     records.clear();
     EXPECT_EQ(build(true), report);
     EXPECT_TRUE(listing->loadingAppRatingKeys().isEmpty());
+}
+
+TEST_F(ListingStoreTest, ALookupWithoutADescriptionKeepsTheStoredOne)
+{
+    app->setAppDescription(QStringLiteral("Kept from before."));
+    QJsonObject bare = lookupRecord(trackedId, 1300);
+    bare.insert(QStringLiteral("description"), QString());
+    record(QStringLiteral("us"), bare);
+    ASSERT_TRUE(build());
+    EXPECT_EQ(app->ratingCount(), 1300) << "the rest of the look-up is taken";
+    EXPECT_EQ(app->appDescription(), QStringLiteral("Kept from before."));
 }
 
 TEST_F(ListingStoreTest, OneBuildPerKeyAtATime)

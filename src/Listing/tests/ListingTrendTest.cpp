@@ -82,6 +82,14 @@ TEST(ARTrendTest, BaselineIsTheFirstOfTheLastTwoWeeks)
     EXPECT_EQ(windowed->from, 35);
     EXPECT_EQ(windowed->since, now.addDays(-10));
     EXPECT_EQ(windowed->components.value(ARComponent::audience), 0);
+
+    // Exactly two weeks old is still inside the window; a second older is not.
+    const auto edge = ratingTrend(history({{20, 30, 10}, {14, 35, 20}, {0, 41, 20}}), now);
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->from, 35);
+    const auto past = ratingTrend(history({{20, 30, 10}, {14 + 1.0 / 86400, 35, 20}, {0, 41, 20}}), now);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->from, 30);
 }
 
 Model::Keyword *keyword(std::vector<std::unique_ptr<Model::Keyword>> &owned, const QString &text, int position,
@@ -157,6 +165,13 @@ TEST(KeywordStandingTest, CountsRanksOpportunityAndTheMarketOnce)
     EXPECT_EQ(standing.marketDailyDownloads, 2 * 900 + 1500);
     EXPECT_EQ(standing.marketMonthlyRevenue, 1250.5);
     EXPECT_FALSE(asked.contains("habit tracker|gb"));
+
+    // A gap is winnable from opportunity 50 on.
+    std::vector<std::unique_ptr<Model::Keyword>> edges;
+    const QList<Model::Keyword *> edge{keyword(edges, "fifty", 0, 50, 50), keyword(edges, "forty-nine", 0, 48, 50)};
+    ASSERT_EQ(keywordOpportunity(50, 50), 50);
+    ASSERT_EQ(keywordOpportunity(48, 50), 49);
+    EXPECT_EQ(keywordStanding(edge, QStringLiteral("us"), {}, rates).winnableGaps, 1);
 
     const ARKeywordStanding elsewhere = keywordStanding(keywords, QStringLiteral("de"), lookup, rates);
     EXPECT_EQ(elsewhere, ARKeywordStanding{});

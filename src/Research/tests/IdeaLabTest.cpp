@@ -21,12 +21,15 @@ struct FakeIdeaWorkspace
     QHash<QString, IdeaMarket> markets;
     QStringList marketReads;
     QStringList searched;
+    QHash<QString, Services::AppleAdsKeywordSignal> adsSignals;
 
     IdeaSources sources()
     {
         IdeaSources s;
         s.storefront = [] { return Model::Country::lookup(QStringLiteral("de")); };
-        s.keywordSignals = [](QString) -> QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> { co_return {}; };
+        s.keywordSignals = [this](QString) -> QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> {
+            co_return adsSignals;
+        };
         s.hints = hints.lookup();
         s.rankedApps = [this](QString term, QString code) -> QCoro::Task<Services::RankedPage> {
             searched.append(term + QLatin1Char('|') + code);
@@ -93,6 +96,21 @@ TEST(IdeaLabTest, ValidatesFourNichesReadsSearchedMarketsAndProbesTheIntersectio
                             "Scanning component users' reviews for crossover asks…",
                         }));
     EXPECT_EQ(report.ideaName, QStringLiteral("Quiz RPG"));
+}
+
+TEST(IdeaLabTest, ANicheOfDemandFifteenIsProvenAndOneOfFourteenIsNot)
+{
+    // Nothing shows in the hints; Apple Ads saw both phrases, so their demand is 0.3 × the exposure.
+    FakeIdeaWorkspace workspace;
+    workspace.parts.components = {{QStringLiteral("Quiet"), {QStringLiteral("quiet market")}},
+                                  {QStringLiteral("Quieter"), {QStringLiteral("quieter market")}}};
+    workspace.adsSignals = {{"quiet market", {10, 1, 0, 50}}, {"quieter market", {10, 1, 0, 47}}};
+    QStringList progress;
+    const IdeaReport report = workspace.analyze(&progress);
+    ASSERT_EQ(report.components.size(), 2);
+    EXPECT_EQ(report.components[0].keywords, (QList<KeywordSuggestion>{{"quiet market", 15, false}}));
+    EXPECT_TRUE(report.components[1].keywords.isEmpty());
+    EXPECT_EQ(workspace.marketReads, QStringList{"quiet market|de"});
 }
 
 TEST(IdeaLabTest, NoModelGivesAnEmptyReport)

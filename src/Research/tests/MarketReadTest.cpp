@@ -118,6 +118,11 @@ TEST(MarketReadTest, AdsBlendAndPopularityRules)
     EXPECT_EQ(market.measure("photo editor")->term.popularity, Services::roundHalfAwayFromZero(100 * (0.4 * s + 0.6)));
     market.hints.replies.remove("photo");
     EXPECT_EQ(market.measure("photo editor")->term.popularity, std::min(Services::roundHalfAwayFromZero(100 * s), 69));
+
+    // Without hints a crowded market's popularity stops at 69.
+    market.results.insert("weather", apps(200));
+    ASSERT_GE(Services::roundHalfAwayFromZero(100 * Services::competitionScore("weather", apps(200))), 71);
+    EXPECT_EQ(market.measure("weather")->term.popularity, 69);
 }
 
 TEST(MarketReadTest, ReadsTheGenreAndTheFirstTenDistinctTerms)

@@ -123,6 +123,15 @@ TEST(MissedTermsTest, OrderPutsOrdinaryGapsFirstByOpportunity)
             insertMissedTerm(list, entry, test.dominated, test.offCategory);
         EXPECT_EQ(termsOf(list), test.order);
     }
+
+    // Hard begins at difficulty 70: a busy term at 70 goes after a quiet one at 69.
+    const Model::AppKeywordRank quiet = missed(QStringLiteral("quiet"), 30, 69);
+    const Model::AppKeywordRank busy = missed(QStringLiteral("busy"), 95, 70);
+    ASSERT_GT(missedTermOpportunity(busy), missedTermOpportunity(quiet));
+    QList<Model::AppKeywordRank> edge;
+    insertMissedTerm(edge, busy, {}, {});
+    insertMissedTerm(edge, quiet, {}, {});
+    EXPECT_EQ(termsOf(edge), (QStringList{"quiet", "busy"}));
 }
 
 TEST(MissedTermsTest, TiesKeepTheirOrderUnknownsGoLastAndTheListStopsAtFifteen)

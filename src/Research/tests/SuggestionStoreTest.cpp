@@ -32,6 +32,26 @@ QByteArray plannerResults(const QString &term)
     return QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson();
 }
 
+// Sixty apps, two for each of thirty names ("Amber Kite", "Amber Kite Pro", …).
+QByteArray manyNamedResults()
+{
+    const QStringList first{"Amber", "Brisk", "Cedar", "Dune", "Ember", "Fjord"};
+    const QStringList second{"Kite", "Lark", "Moss", "Nook", "Opal"};
+    QJsonArray results;
+    qint64 id = 5000;
+    for (const QString &a : first) {
+        for (const QString &b : second) {
+            for (const QString &suffix : {QString(), QStringLiteral(" Pro")}) {
+                results.append(QJsonObject{{"trackId", ++id},
+                                           {"trackName", a + QLatin1Char(' ') + b + suffix},
+                                           {"sellerName", QStringLiteral("Studio %1").arg(id)},
+                                           {"kind", "software"}});
+            }
+        }
+    }
+    return QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson();
+}
+
 class SuggestionStoreTest : public Store::Testing::StoreFixture
 {
 protected:
@@ -262,6 +282,32 @@ TEST_F(SuggestionStoreTest, AnAddedAppStartsWithTwentyUnmeasuredPhrasesOfItsList
     EXPECT_EQ(store->trackedApp(78), nullptr);
     for (const auto &[event, properties] : events)
         EXPECT_NE(event, QStringLiteral("keywords_added"));
+}
+
+TEST_F(SuggestionStoreTest, AnAddedAppKeepsTheFirstTwentyOfManyMinedPhrases)
+{
+    server.respond("GET", QStringLiteral("/search"), [](const RecordedRequest &) { return FakeReply::json(manyNamedResults()); });
+    Model::AppStoreApp record;
+    record.trackId = 77;
+    record.trackName = QStringLiteral("Meal Prep");
+    record.primaryGenreName = QStringLiteral("Food & Drink");
+    // What the listing mines to, for an app that tracks nothing yet in the same storefront.
+    Model::TrackedApp *bare = addApp(90);
+    const SuggestionStore::Suggestions mined = Support::syncWait(suggestions->suggestKeywordsFromApp(record, *bare));
+    ASSERT_GT(mined.size(), 20);
+
+    Support::syncWait(suggestions->addApp(record));
+    Model::TrackedApp *added = store->trackedApp(77);
+    ASSERT_NE(added, nullptr);
+    QStringList kept;
+    for (const Model::Keyword *keyword : added->keywords())
+        kept.append(keyword->text());
+    QStringList first;
+    for (const KeywordSuggestion &suggestion : mined.mid(0, 20))
+        first.append(suggestion.text);
+    kept.sort();
+    first.sort();
+    EXPECT_EQ(kept, first);
 }
 
 TEST_F(SuggestionStoreTest, PhrasesOfASearchComeFromTheAppsOwnStorefront)
