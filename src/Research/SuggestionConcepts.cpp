@@ -59,13 +59,14 @@ QCoro::Task<ConceptRun> expandConcept(Services::HintLookup hints, QString term, 
     co_return ConceptRun{std::move(demand), *answered};
 }
 
-// Each phrase in turn, on its own: the keywords are measured meanwhile.
+// Each phrase in turn, on its own: the keywords are measured meanwhile. A phrase whose related
+// searches are still fresh keeps them (and asks nothing); one being computed is joined.
 QCoro::Task<> reloadConcepts(QPointer<SuggestionStore> store, QStringList terms, QString countryCode)
 {
     for (const QString &term : std::as_const(terms)) {
         if (!store)
             co_return;
-        auto loading = store->loadConcept(term, countryCode, true);
+        auto loading = store->loadConcept(term, countryCode, false);
         co_await loading;
     }
 }

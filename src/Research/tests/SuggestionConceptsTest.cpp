@@ -139,28 +139,36 @@ TEST_F(SuggestionConceptsTest, AConceptWhoseRequestsFailedKeepsNothing)
     EXPECT_EQ(stored(QStringLiteral("concept2|budget planner|us")), again);
 }
 
-TEST_F(SuggestionConceptsTest, ARefreshComputesEachKeywordsConceptAnewInItsOwnStorefront)
+TEST_F(SuggestionConceptsTest, ARefreshComputesEachKeywordsStaleConceptInItsOwnStorefront)
 {
     Model::TrackedApp *app = addApp(42);
     addKeyword(app, QStringLiteral("planner pro"), QStringLiteral("us"));
     addKeyword(app, QStringLiteral("planer"), QStringLiteral("de"));
+    addKeyword(app, QStringLiteral("daily planner"), QStringLiteral("us"));
     store->setSelectedApp(app);
     const Services::ConceptDemand earlier = demandOf(QStringLiteral("earlier"), 30);
     const QStringList refreshedKeys{QStringLiteral("concept2|planner pro|us"), QStringLiteral("concept2|planer|de")};
+    const QString freshKey = QStringLiteral("concept2|daily planner|us");
     const QStringList otherKeys{QStringLiteral("concept2|planner pro|gb"), QStringLiteral("concept2|Planner Pro|us"),
                                 QStringLiteral("concept2|habit tracker|us")};
-    for (const QString &key : refreshedKeys + otherKeys)
+    for (const QString &key : refreshedKeys)
+        keep(key, earlier, 86400 + 60);
+    for (const QString &key : otherKeys + QStringList{freshKey})
         keep(key, earlier, 60);
 
     syncWait(store->refreshKeywords(app->keywords()));
     // The concepts load on their own; let them finish.
     waitUntil([&] { return stored(refreshedKeys[0]) != earlier && stored(refreshedKeys[1]) != earlier; });
 
-    // Fresh entries are computed past, each in the keyword's storefront.
+    // Stale entries are computed again, each in the keyword's storefront; a fresh one is kept and
+    // costs no request.
     for (const QString &key : refreshedKeys) {
         ASSERT_TRUE(stored(key)) << key.toStdString();
         EXPECT_NE(stored(key), earlier) << key.toStdString();
     }
+    EXPECT_EQ(stored(freshKey), earlier);
+    for (const auto &ask : std::as_const(asked))
+        EXPECT_FALSE(ask.first.contains(QStringLiteral("daily"))) << ask.first.toStdString();
     QSet<qint64> storefronts;
     for (const auto &ask : std::as_const(asked))
         storefronts.insert(ask.second);
@@ -177,7 +185,7 @@ TEST_F(SuggestionConceptsTest, ARefreshWhileOfflineKeepsTheEarlierConcepts)
     addKeyword(app, QStringLiteral("planner pro"), QStringLiteral("us"));
     store->setSelectedApp(app);
     const Services::ConceptDemand earlier = demandOf(QStringLiteral("earlier"), 30);
-    keep(QStringLiteral("concept2|planner pro|us"), earlier, 60);
+    keep(QStringLiteral("concept2|planner pro|us"), earlier, 86400 + 60);
     offline = true;
     syncWait(store->refreshKeywords(app->keywords()));
     waitUntil([&] { return !asked.isEmpty(); });
