@@ -111,7 +111,10 @@ CampaignsView::CampaignsView(Store::Workspace &workspace, QWidget *parent)
         row->setSpacing(8);
         row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::attention(), m_notice),
                        0, Qt::AlignTop);
-        m_noticeText = wrappingLabel(QString(), Typography::systemFont(12), Palette::primary(palette()), m_notice);
+        // In the palette's own text colour, so it follows a switch between light and dark.
+        m_noticeText = new QLabel(m_notice);
+        m_noticeText->setFont(Typography::systemFont(12));
+        m_noticeText->setWordWrap(true);
         row->addWidget(m_noticeText, 1);
         auto *dismiss = new QPushButton(tr("Dismiss"), m_notice);
         dismiss->setFlat(true);
