@@ -56,9 +56,33 @@ void ASACampaignStore::accountChanged()
         m_performance.clear();
         emit performanceChanged();
     }
+    forgetReading({Level::adGroups, Level::keywords, Level::negatives});
     setLoading(false);
     setLoadError(std::nullopt);
+    // A change on its way keeps going to the account it was confirmed for; one still waiting is
+    // dropped, and the user is told.
+    const std::optional<QString> dropped =
+        m_pending && m_pending->id != m_sendingId ? std::optional<QString>(m_pending->summary) : std::nullopt;
     discardPending();
+    if (dropped)
+        setNotice(droppedForAccountText.arg(*dropped));
+}
+
+bool ASACampaignStore::isReading(Level level, qint64 id) const
+{
+    return m_reading[size_t(level)].value(id) > 0;
+}
+
+void ASACampaignStore::forgetReading(std::initializer_list<Level> levels)
+{
+    bool changed = false;
+    for (const Level level : levels) {
+        QHash<qint64, int> &reading = m_reading[size_t(level)];
+        changed = changed || !reading.isEmpty();
+        reading.clear();
+    }
+    if (changed)
+        emit readingChanged();
 }
 
 QCoro::Task<> ASACampaignStore::loadCampaigns()
@@ -97,10 +121,13 @@ QCoro::Task<> ASACampaignStore::loadCampaigns()
 }
 
 template<class Value>
-QCoro::Task<> ASACampaignStore::readLevel(QHash<qint64, QList<Value>> *table, const quint64 *generation, qint64 id,
-                                          QCoro::Task<QList<Value>> query, void (ASACampaignStore::*changed)())
+QCoro::Task<> ASACampaignStore::readLevel(QHash<qint64, QList<Value>> *table, const quint64 *generation, Level level,
+                                          qint64 id, QCoro::Task<QList<Value>> query,
+                                          void (ASACampaignStore::*changed)())
 {
     const quint64 started = *generation;
+    ++m_reading[size_t(level)][id];
+    emit readingChanged();
     QPointer<ASACampaignStore> self(this);
     std::optional<QList<Value>> rows;
     std::optional<QString> failure;
@@ -111,12 +138,17 @@ QCoro::Task<> ASACampaignStore::readLevel(QHash<qint64, QList<Value>> *table, co
     }
     if (!self || started != *generation)
         co_return;
-    if (!rows) {
+    // The answer lands before the read is over, so a screen never sees neither.
+    if (rows) {
+        table->insert(id, *rows);
+        emit(this->*changed)();
+    } else {
         setLoadError(failure);
-        co_return;
     }
-    table->insert(id, *rows);
-    emit(this->*changed)();
+    QHash<qint64, int> &reading = m_reading[size_t(level)];
+    if (--reading[id] <= 0)
+        reading.remove(id);
+    emit readingChanged();
 }
 
 // The query goes in already started rather than as a callback: GCC 12 destroys a lambda handed
@@ -125,7 +157,7 @@ QCoro::Task<> ASACampaignStore::loadAdGroups(qint64 campaignId)
 {
     if (!gateOpen(true) || m_adGroups.contains(campaignId))
         co_return;
-    co_await readLevel(&m_adGroups, &m_generations.adGroups, campaignId,
+    co_await readLevel(&m_adGroups, &m_generations.adGroups, Level::adGroups, campaignId,
                        m_asa.client().queryAdGroups(m_asa.credentials(), *m_asa.adAccountId(), campaignId),
                        &ASACampaignStore::adGroupsChanged);
 }
@@ -134,7 +166,7 @@ QCoro::Task<> ASACampaignStore::loadNegativeKeywords(qint64 campaignId)
 {
     if (!gateOpen(true) || m_negatives.contains(campaignId))
         co_return;
-    co_await readLevel(&m_negatives, &m_generations.negatives, campaignId,
+    co_await readLevel(&m_negatives, &m_generations.negatives, Level::negatives, campaignId,
                        m_asa.client().queryNegativeKeywords(m_asa.credentials(), *m_asa.adAccountId(), campaignId),
                        &ASACampaignStore::negativesChanged);
 }
@@ -143,7 +175,7 @@ QCoro::Task<> ASACampaignStore::loadKeywords(qint64 adGroupId)
 {
     if (!gateOpen(true) || m_keywords.contains(adGroupId))
         co_return;
-    co_await readLevel(&m_keywords, &m_generations.keywords, adGroupId,
+    co_await readLevel(&m_keywords, &m_generations.keywords, Level::keywords, adGroupId,
                        m_asa.client().queryKeywords(m_asa.credentials(), *m_asa.adAccountId(), adGroupId),
                        &ASACampaignStore::keywordsChanged);
 }
@@ -192,6 +224,7 @@ QCoro::Task<> ASACampaignStore::reload()
     ++m_generations.negatives;
     ++m_generations.performance;
     ++m_generations.campaigns;
+    forgetReading({Level::adGroups, Level::keywords, Level::negatives});
     clearAdGroups();
     clearKeywords();
     clearNegatives();
@@ -212,20 +245,25 @@ QCoro::Task<> ASACampaignStore::rereadAfter(ASAChange::Kind kind)
         ++m_generations.keywords;
         ++m_generations.negatives;
         ++m_generations.campaigns;
+        forgetReading({Level::adGroups, Level::keywords, Level::negatives});
+        // The list goes first: a screen that reads a chosen campaign's levels again as they empty
+        // waits for the campaign to be listed again (a deleted one never is).
+        setCampaigns({});
         clearAdGroups();
         clearKeywords();
         clearNegatives();
-        setCampaigns({});
         co_await loadCampaigns();
         break;
     case ASAChange::Kind::createAdGroup:
     case ASAChange::Kind::updateAdGroup:
         ++m_generations.adGroups;
+        forgetReading({Level::adGroups});
         clearAdGroups();
         break;
     case ASAChange::Kind::deleteAdGroup:
         ++m_generations.adGroups;
         ++m_generations.keywords;
+        forgetReading({Level::adGroups, Level::keywords});
         clearAdGroups();
         clearKeywords();
         break;
@@ -233,10 +271,12 @@ QCoro::Task<> ASACampaignStore::rereadAfter(ASAChange::Kind kind)
     case ASAChange::Kind::updateKeyword:
     case ASAChange::Kind::deleteKeyword:
         ++m_generations.keywords;
+        forgetReading({Level::keywords});
         clearKeywords();
         break;
     case ASAChange::Kind::addNegativeKeywords:
         ++m_generations.negatives;
+        forgetReading({Level::negatives});
         clearNegatives();
         break;
     }
@@ -249,6 +289,20 @@ void ASACampaignStore::propose(const std::optional<ASAChange> &change)
     m_sendError.reset();
     m_pending = change;
     emit pendingChanged();
+    setNotice(std::nullopt);
+}
+
+void ASACampaignStore::dismissNotice()
+{
+    setNotice(std::nullopt);
+}
+
+void ASACampaignStore::setNotice(const std::optional<QString> &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
 }
 
 void ASACampaignStore::discardPending()
@@ -273,6 +327,7 @@ QCoro::Task<ASASendOutcome> ASACampaignStore::sendPending(QUuid id)
     const ASACredentials credentials = m_asa.credentials();
     const qint64 account = *m_asa.adAccountId();
     QPointer<ASACampaignStore> self(this);
+    m_sendingId = change.id;
     setSending(true);
     std::optional<QString> failure;
     try {
@@ -284,6 +339,7 @@ QCoro::Task<ASASendOutcome> ASACampaignStore::sendPending(QUuid id)
         co_return failure ? ASASendOutcome::failed(*failure) : ASASendOutcome::sent();
     // Only the change that was sent is settled: one proposed meanwhile stays pending, untouched.
     const bool stillPending = m_pending && m_pending->id == change.id;
+    m_sendingId.reset();
     if (failure) {
         if (stillPending) {
             m_sendError = failure;

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <array>
+#include <initializer_list>
 #include <optional>
 
 namespace Velmora::SearchAds {
@@ -54,6 +56,12 @@ class ASACampaignStore final : public QObject
 public:
     static inline const QString noAccountText =
         QStringLiteral("No Apple Ads account is reachable with these credentials.");
+    // Told when the account changes under a change that waits for confirmation.
+    static inline const QString droppedForAccountText =
+        QStringLiteral("The Apple Ads account changed, so the change waiting for confirmation was dropped: %1.");
+
+    // The per-id levels read on demand.
+    enum class Level { adGroups, keywords, negatives };
 
     explicit ASACampaignStore(ASAStore &asa, QObject *parent = nullptr);
     ~ASACampaignStore() override;
@@ -77,6 +85,12 @@ public:
     std::optional<QString> lastApplied() const { return m_lastApplied; }
     // One line per change sent, newest first: short time, two spaces, summary.
     QStringList log() const { return m_log; }
+    // A sentence for the user about what the store did on its own (a pending change dropped because
+    // the account changed); none once dismissed or when another change is proposed.
+    std::optional<QString> notice() const { return m_notice; }
+    void dismissNotice();
+    // A read of that level for the id is under way for the current account.
+    bool isReading(Level level, qint64 id) const;
 
     // Reads never throw: a failure leaves its text in loadError.
     QCoro::Task<> loadCampaigns();
@@ -113,6 +127,9 @@ signals:
     void pendingChanged();
     // lastApplied and log changed.
     void appliedChanged();
+    void noticeChanged();
+    // A per-id read began or ended.
+    void readingChanged();
 
 private:
     // What each read belongs to: a read stores its answer only while its table's generation is the
@@ -136,10 +153,13 @@ private:
     void setLoading(bool loading);
     void setLoadError(const std::optional<QString> &error);
     void setSending(bool sending);
+    void setNotice(const std::optional<QString> &notice);
+    // Forgets the reads under way of the levels whose tables were just emptied.
+    void forgetReading(std::initializer_list<Level> levels);
     // Awaits a per-id query and files its rows under the id (or its failure's text in loadError),
     // unless the table was emptied meanwhile.
     template<class Value>
-    QCoro::Task<> readLevel(QHash<qint64, QList<Value>> *table, const quint64 *generation, qint64 id,
+    QCoro::Task<> readLevel(QHash<qint64, QList<Value>> *table, const quint64 *generation, Level level, qint64 id,
                             QCoro::Task<QList<Value>> query, void (ASACampaignStore::*changed)());
 
     ASAStore &m_asa;
@@ -155,7 +175,12 @@ private:
     std::optional<QString> m_sendError;
     std::optional<QString> m_lastApplied;
     QStringList m_log;
+    std::optional<QString> m_notice;
     Generations m_generations;
+    // The change being sent, if any.
+    std::optional<QUuid> m_sendingId;
+    // Reads under way per id, one table per level.
+    std::array<QHash<qint64, int>, 3> m_reading;
 };
 
 } // namespace Velmora::SearchAds

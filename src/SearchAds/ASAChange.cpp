@@ -15,12 +15,6 @@ const char *const kindNames[] = {
     "updateKeyword",  "addNegativeKeywords", "deleteCampaign", "deleteAdGroup", "deleteKeyword",
 };
 
-// An amount of money the account would spend: finite and above zero.
-bool isSpendable(double amount)
-{
-    return std::isfinite(amount) && amount > 0;
-}
-
 // A bid or default bid counts as changed only beyond a tenth of a cent.
 bool bidChanged(double newBid, double currentBid)
 {
@@ -131,7 +125,7 @@ std::optional<ASAChange::Kind> ASAChange::kindFromRawValue(const QString &raw)
 ASAChange::Built ASAChange::createCampaign(const QString &name, qint64 appId, const QString &appName,
                                            const QStringList &storefronts, double dailyCap, const QString &currency)
 {
-    if (!isSpendable(dailyCap))
+    if (!isSpendableAmount(currency, dailyCap))
         return refused(badDailyCapText);
     const QString cleaned = cleanName(name);
     if (cleaned.isEmpty() || storefronts.isEmpty())
@@ -175,7 +169,7 @@ ASAChange::Built ASAChange::updateCampaign(const ASACampaign &campaign, const QS
                                            std::optional<double> newDailyCap, std::optional<double> currentDailyCap,
                                            std::optional<QString> newStatus)
 {
-    if (newDailyCap && !isSpendable(*newDailyCap))
+    if (newDailyCap && !isSpendableAmount(currency, *newDailyCap))
         return refused(badDailyCapText);
     ASAChange change = makeChange(Kind::updateCampaign, ASARequest::Method::put, idPath("campaigns", campaign.id));
     change.impact = ASASpendImpact::neutral;
@@ -210,7 +204,7 @@ ASAChange::Built ASAChange::updateCampaign(const ASACampaign &campaign, const QS
 ASAChange::Built ASAChange::createAdGroup(const QString &name, const ASACampaign &campaign, const QString &currency,
                                           double defaultBid)
 {
-    if (!isSpendable(defaultBid))
+    if (!isSpendableAmount(currency, defaultBid))
         return refused(badBidText);
     const QString cleaned = cleanName(name);
     if (cleaned.isEmpty())
@@ -243,7 +237,7 @@ ASAChange::Built ASAChange::createAdGroup(const QString &name, const ASACampaign
 ASAChange::Built ASAChange::updateAdGroup(const ASAAdGroup &adGroup, std::optional<double> newDefaultBid,
                                           std::optional<QString> newStatus)
 {
-    if (newDefaultBid && !isSpendable(*newDefaultBid))
+    if (newDefaultBid && !isSpendableAmount(adGroup.currency, *newDefaultBid))
         return refused(badBidText);
     ASAChange change = makeChange(Kind::updateAdGroup, ASARequest::Method::put, idPath("adgroups", adGroup.id));
     change.impact = ASASpendImpact::neutral;
@@ -270,7 +264,7 @@ ASAChange::Built ASAChange::updateAdGroup(const ASAAdGroup &adGroup, std::option
 ASAChange::Built ASAChange::addKeywords(const QStringList &terms, const QString &matchType, std::optional<double> bid,
                                         const ASAAdGroup &adGroup, const QString &campaignName)
 {
-    if (bid && !isSpendable(*bid))
+    if (bid && !isSpendableAmount(adGroup.currency, *bid))
         return refused(badBidText);
     const QStringList cleaned = cleanTerms(terms);
     if (cleaned.isEmpty())
@@ -304,7 +298,7 @@ ASAChange::Built ASAChange::addKeywords(const QStringList &terms, const QString 
 ASAChange::Built ASAChange::updateKeyword(const ASAKeyword &keyword, std::optional<double> newBid,
                                           std::optional<QString> newStatus)
 {
-    if (newBid && !isSpendable(*newBid))
+    if (newBid && !isSpendableAmount(keyword.currency, *newBid))
         return refused(badBidText);
     ASAChange change = makeChange(Kind::updateKeyword, ASARequest::Method::put, idPath("keywords", keyword.id));
     change.impact = ASASpendImpact::neutral;

@@ -2,10 +2,12 @@
 
 #include <QLocale>
 
+#include <unicode/ucurr.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Velmora::SearchAds {
@@ -17,6 +19,26 @@ struct FormatCloser
     void operator()(UNumberFormat *format) const { unum_close(format); }
 };
 
+// ICU takes exactly three ASCII letters for a currency.
+bool isCurrencyCode(const QString &currency)
+{
+    return currency.size() == 3
+           && std::all_of(currency.begin(), currency.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; });
+}
+
+// The digits after the point of the currency's smallest unit, at most two; two for what ICU does not know.
+int fractionDigits(const QString &currency)
+{
+    if (!isCurrencyCode(currency))
+        return 2;
+    const std::u16string code = currency.toUpper().toStdU16String();
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigits(code.c_str(), &status);
+    if (U_FAILURE(status) || digits < 0)
+        return 2;
+    return std::min(int(digits), 2);
+}
+
 QString plainAmount(const QString &currency, double amount)
 {
     return QLocale::c().toString(amount, 'g', QLocale::FloatingPointShortest) + u' ' + currency;
@@ -26,10 +48,8 @@ QString plainAmount(const QString &currency, double amount)
 
 QString currencyText(const QString &currency, double amount, std::optional<int> fractionDigits)
 {
-    // ICU takes exactly three letters for a currency; anything else would be formatted as "XXX".
-    const bool isCode = currency.size() == 3
-                        && std::all_of(currency.begin(), currency.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; });
-    if (!isCode)
+    // Anything but a code would be formatted as "XXX".
+    if (!isCurrencyCode(currency))
         return plainAmount(currency, amount);
     UErrorCode status = U_ZERO_ERROR;
     const QByteArray locale = QLocale().name().toUtf8();
@@ -60,6 +80,14 @@ QString currencyText(const QString &currency, double amount, std::optional<int> 
 QString currencyAmountText(const QString &currency, double amount)
 {
     return currencyText(currency, amount, std::nullopt);
+}
+
+bool isSpendableAmount(const QString &currency, double amount)
+{
+    if (!std::isfinite(amount) || !(amount > 0))
+        return false;
+    // In floating point throughout: a huge amount must not overflow an integer count of cents.
+    return std::round(amount * std::pow(10.0, fractionDigits(currency))) >= 1;
 }
 
 QJsonObject moneyJSON(const QString &currency, double amount)

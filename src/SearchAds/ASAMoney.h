@@ -15,6 +15,11 @@ QString currencyAmountText(const QString &currency, double amount);
 // at most two).
 QString currencyText(const QString &currency, double amount, std::optional<int> fractionDigits);
 
+// Whether an amount can be spent in `currency`: finite, and still above zero once rounded (half
+// away from zero) to the currency's smallest unit, at most cents since a request carries two
+// decimals. 0.004 dollars and 0.4 yen round to nothing.
+bool isSpendableAmount(const QString &currency, double amount);
+
 // Money inside request bodies: {"amount": the amount with two decimals and a point, "currency": code}.
 QJsonObject moneyJSON(const QString &currency, double amount);
 

@@ -196,7 +196,22 @@ void ASAStore::credentialsEdited(const ASACredentials &before)
 void ASAStore::forgetAccount()
 {
     ++m_accountGeneration;
+    m_readAccount.reset();
     setAdAccountId(std::nullopt);
+    clearCaches();
+    emit accountChanged();
+}
+
+void ASAStore::adoptAccount(std::optional<qint64> id)
+{
+    const bool another = id && m_readAccount && *id != *m_readAccount;
+    if (id)
+        m_readAccount = id;
+    setAdAccountId(id);
+    if (!another)
+        return;
+    // The new account is in place before anyone hears of the change, so what reads again reads it.
+    ++m_accountGeneration;
     clearCaches();
     emit accountChanged();
 }
@@ -313,7 +328,7 @@ QCoro::Task<> ASAStore::connect()
         co_return;
     }
     setOrgs(orgsOf(accounts));
-    setAdAccountId(pickAccount(accounts));
+    adoptAccount(pickAccount(accounts));
     setState(ConnectionState::connected());
 }
 
@@ -371,7 +386,7 @@ QCoro::Task<std::optional<qint64>> ASAStore::resolveAccount(bool reportFailure)
     // An answer about credentials that have changed since does not name this account.
     if (generation != m_accountGeneration)
         co_return m_adAccountId;
-    setAdAccountId(pickAccount(accounts));
+    adoptAccount(pickAccount(accounts));
     co_return m_adAccountId;
 }
 

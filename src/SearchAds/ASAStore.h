@@ -215,6 +215,10 @@ private:
     // After an edit: a change of the credentials requests use forgets the account and its data.
     void credentialsEdited(const ASACredentials &before);
     void forgetAccount();
+    // Takes the account found by an account read. When it is not the one whose reads are held, those
+    // reads (here and in the campaign store) belong to another account: they are forgotten as after
+    // an edit, so that no request pairs the old account's ids with the new one's context.
+    void adoptAccount(std::optional<qint64> id);
     // connect()'s choice among the accounts; sets the organisation when the chosen one is not reachable.
     std::optional<qint64> pickAccount(const QList<ASAAdAccount> &accounts);
     // The account of organisation `orgId`, else the first; none of an empty list.
@@ -247,6 +251,9 @@ private:
     QHash<QString, QDateTime> m_popularityFailedAt;
     // Raised whenever the account may change, so reads begun before store nothing.
     quint64 m_accountGeneration = 0;
+    // The account the reads held since the last accountChanged were made for; kept while
+    // adAccountId is forgotten by a switch-off, so that another account found later is noticed.
+    std::optional<qint64> m_readAccount;
 };
 
 } // namespace Velmora::SearchAds

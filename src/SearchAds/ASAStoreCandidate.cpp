@@ -73,7 +73,7 @@ std::optional<QString> ASAStore::adoptCredentials(const CandidateCheck &check)
         emit enabledChanged();
     }
     setOrgs(check.orgs);
-    setAdAccountId(check.adAccountId);
+    adoptAccount(check.adAccountId);
     setState(ConnectionState::connected());
     return std::nullopt;
 }

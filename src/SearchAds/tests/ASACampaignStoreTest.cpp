@@ -366,3 +366,74 @@ TEST_F(ASACampaignStoreTest, AReadUnderWayWhenTheAccountIsReadAgainStoresNothing
     syncWait(store.loadKeywords(11));
     EXPECT_EQ(store.keywords().value(11), QList<ASAKeyword>{});
 }
+
+TEST_F(ASACampaignStoreTest, AnotherAccountFoundByAnAccountReadDropsTheOldReadsAndChangeAndSaysSo)
+{
+    // An account read can land on another account without any edit: connect finding that the chosen
+    // organisation is no longer reachable, or the account resolved again after a switch off and on.
+    const struct {
+        const char *name;
+        bool switchedOffAndOn;
+    } ways[] = {{"connect", false}, {"switched off and on", true}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASACampaignStore &store = ready();
+        readEverything(store);
+        const ASAChange change = pauseBrand();
+        store.propose(change);
+        syncWait(store.asa().connect());
+        ASSERT_TRUE(store.pending()) << "the same account again keeps everything";
+        EXPECT_EQ(store.campaigns().size(), 3);
+        EXPECT_FALSE(store.notice());
+
+        fake.routeAccounts({{102, 9}});
+        if (way.switchedOffAndOn) {
+            store.asa().setEnabled(false);
+            store.asa().setEnabled(true);
+            syncWait(store.asa().resolveAdAccount());
+        } else {
+            syncWait(store.asa().connect());
+        }
+        ASSERT_EQ(store.asa().adAccountId(), 102);
+        EXPECT_FALSE(store.pending());
+        EXPECT_EQ(store.notice(), QStringLiteral("The Apple Ads account changed, so the change waiting for "
+                                                 "confirmation was dropped: Update campaign Brand."));
+        EXPECT_TRUE(store.campaigns().isEmpty());
+        EXPECT_TRUE(store.adGroups().isEmpty());
+        EXPECT_TRUE(store.keywords().isEmpty());
+        EXPECT_TRUE(store.negatives().isEmpty());
+        EXPECT_TRUE(store.performance().isEmpty());
+        EXPECT_EQ(syncWait(store.sendPending(change.id)), ASASendOutcome::notSent());
+        EXPECT_EQ(requestsTo("PUT", QStringLiteral("/v1/campaigns/1")), 0);
+
+        syncWait(store.loadCampaigns());
+        EXPECT_EQ(fake.apiRequests().last().header("X-AP-Context"), "adAccountId=102");
+        store.propose(pauseBrand());
+        EXPECT_FALSE(store.notice()) << "a new proposal puts the sentence away";
+    }
+}
+
+TEST_F(ASACampaignStoreTest, APerIdReadIsUnderWayUntilItsAnswerLandsOrItsTableIsEmptied)
+{
+    ASACampaignStore &store = ready();
+    syncWait(store.loadCampaigns());
+    QList<std::pair<bool, bool>> seen; // (reading, held) whenever either changed
+    const auto watch = [&] {
+        seen.append({store.isReading(ASACampaignStore::Level::adGroups, 1), store.adGroups().contains(1)});
+    };
+    QObject::connect(&store, &ASACampaignStore::readingChanged, &store, watch);
+    QObject::connect(&store, &ASACampaignStore::adGroupsChanged, &store, watch);
+    syncWait(store.loadAdGroups(1));
+    EXPECT_EQ(seen, (QList<std::pair<bool, bool>>{{true, false}, {true, true}, {false, true}}))
+        << "never neither reading nor held";
+    EXPECT_FALSE(store.isReading(ASACampaignStore::Level::keywords, 1));
+
+    // A read whose table is emptied meanwhile is no longer under way: its answer will not land.
+    auto reading = store.loadKeywords(11);
+    EXPECT_TRUE(store.isReading(ASACampaignStore::Level::keywords, 11));
+    syncWait(store.rereadAfter(ASAChange::Kind::deleteAdGroup));
+    EXPECT_FALSE(store.isReading(ASACampaignStore::Level::keywords, 11));
+    syncWait(std::move(reading));
+    EXPECT_FALSE(store.keywords().contains(11));
+    EXPECT_FALSE(store.isReading(ASACampaignStore::Level::keywords, 11));
+}

@@ -236,6 +236,69 @@ TEST(ASAChange, AmountsThatAreNotANumberAboveZeroAreRefusedWithAReason)
     }
 }
 
+TEST(ASAChange, AnAmountThatRoundsToNothingInItsCurrencyIsRefusedAndOthersAreSentRounded)
+{
+    const struct {
+        double amount;
+        const char *currency;
+        const char *sent; // the request's amount, none when refused
+    } cases[] = {
+        {0.004, "USD", nullptr},
+        {0.0049, "USD", nullptr},
+        {1e-9, "USD", nullptr},
+        {-0.0, "USD", nullptr},
+        {0.005, "USD", "0.01"},
+        {0.01, "USD", "0.01"},
+        {1e18, "USD", "1000000000000000000.00"}, // cents beyond any integer type
+        {0.4, "JPY", nullptr},                    // no minor unit
+        {3, "JPY", "3.00"},
+        {0.004, "points", nullptr}, // not a currency code: cents
+    };
+    for (const auto &c : cases) {
+        const QString currency = QString::fromUtf8(c.currency);
+        SCOPED_TRACE(QString::number(c.amount, 'g', 17).toStdString() + " " + c.currency);
+        EXPECT_EQ(isSpendableAmount(currency, c.amount), c.sent != nullptr);
+        ASACampaign inCurrency = campaign;
+        inCurrency.currency = currency;
+        ASAAdGroup group = adGroup;
+        group.currency = currency;
+        ASAKeyword word = keyword;
+        word.currency = currency;
+        const QJsonObject money{{QStringLiteral("amount"), QString::fromUtf8(c.sent ? c.sent : "")},
+                                {QStringLiteral("currency"), currency}};
+        const struct {
+            ASAChange::Built built;
+            QString refusal;
+            QJsonValue sent;
+        } builders[] = {
+            {ASAChange::createCampaign(QStringLiteral("Brand"), 1, QStringLiteral("Calm"), {QStringLiteral("us")},
+                                       c.amount, currency),
+             ASAChange::badDailyCapText, QJsonObject{{QStringLiteral("value"), money}}},
+            {ASAChange::updateCampaign(inCurrency, currency, c.amount, 20, std::nullopt), ASAChange::badDailyCapText,
+             QJsonObject{{QStringLiteral("value"), money}}},
+            {ASAChange::createAdGroup(QStringLiteral("Exact"), inCurrency, currency, c.amount), ASAChange::badBidText,
+             money},
+            {ASAChange::updateAdGroup(group, c.amount, std::nullopt), ASAChange::badBidText, money},
+            {ASAChange::addKeywords({QStringLiteral("yoga")}, QStringLiteral("EXACT"), c.amount, group,
+                                    QStringLiteral("Brand")),
+             ASAChange::badBidText, money},
+            {ASAChange::updateKeyword(word, c.amount, std::nullopt), ASAChange::badBidText, money},
+        };
+        for (const auto &b : builders) {
+            if (!c.sent) {
+                EXPECT_FALSE(b.built.change);
+                EXPECT_EQ(b.built.problem, b.refusal);
+                continue;
+            }
+            ASSERT_TRUE(b.built.change);
+            const QJsonObject body = b.built.change->request.body;
+            const QString written = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+            const QString expected = QString::fromUtf8(QJsonDocument(b.sent.toObject()).toJson(QJsonDocument::Compact));
+            EXPECT_TRUE(written.contains(expected)) << written.toStdString();
+        }
+    }
+}
+
 TEST(ASAChange, KindsHaveTheirCaseNamesAsRawValues)
 {
     EXPECT_EQ(ASAChange::rawValue(ASAChange::Kind::addNegativeKeywords), QStringLiteral("addNegativeKeywords"));

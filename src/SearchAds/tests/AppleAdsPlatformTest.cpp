@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 #include <QTimeZone>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Velmora;
@@ -244,4 +246,39 @@ TEST_F(AppleAdsPlatformTest, PopularityStopsAtTotalCountOrAShortPageOrEightPages
         syncWait(platform.searchTermPopularity(credentials, 77, QStringLiteral("us"), 2));
         EXPECT_EQ(offsetsOf(fake.apiRequests()), c.offsets);
     }
+}
+
+TEST_F(AppleAdsPlatformTest, ReadsHideASecretTheServerEchoesAndFollowNoRedirectToAnotherHost)
+{
+    const QString keyLine = credentials.privateKeyPEM.split(u'\n').at(1);
+    const struct {
+        const char *name;
+        QByteArray method;
+        QString path;
+        std::function<void()> read;
+    } reads[] = {
+        {"account list", "GET", QStringLiteral("/v1/acls"), [&] { syncWait(platform.adAccounts(credentials)); }},
+        {"search-term report", "POST", reportPath, [&] { report(); }},
+        {"popularity", "POST", popularityPath,
+         [&] { syncWait(platform.searchTermPopularity(credentials, 77, QStringLiteral("us"), 2)); }},
+    };
+    Support::FakeHttpServer elsewhere;
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.name);
+        fake.server.respond(read.method, read.path, [keyLine](const Support::RecordedRequest &request) {
+            return FakeReply::text("refused " + request.header("authorization") + " for key " + keyLine.toUtf8(), 401);
+        });
+        try {
+            read.read();
+            ADD_FAILURE() << "the refusal was not reported";
+        } catch (const ASAError &error) {
+            EXPECT_EQ(error.body(), QStringLiteral("refused Bearer [redacted] for key [redacted]"));
+        }
+
+        elsewhere.route(read.method, read.path, FakeReply::json("{}"));
+        fake.server.respond(read.method, read.path,
+                            [&](const Support::RecordedRequest &) { return redirectTo(elsewhere.url(read.path)); });
+        EXPECT_ANY_THROW(read.read());
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the access token stays with the Apple Ads API";
 }

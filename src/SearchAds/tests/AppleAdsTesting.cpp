@@ -183,6 +183,13 @@ FakeAppleAds::~FakeAppleAds()
     rememberSecretsOf(server);
 }
 
+Support::FakeReply redirectTo(const QUrl &to)
+{
+    Support::FakeReply reply = Support::FakeReply::text("moved", 307);
+    reply.headers.append({"Location", to.toEncoded()});
+    return reply;
+}
+
 AppleSearchAds::Endpoints FakeAppleAds::endpoints() const
 {
     return AppleSearchAds::Endpoints{server.baseUrl(), server.baseUrl()};

@@ -66,6 +66,9 @@ private:
     int m_tokensIssued = 0;
 };
 
+// A 307 to `to` (another server: another host for the client).
+Support::FakeReply redirectTo(const QUrl &to);
+
 QByteArray compactJson(const QJsonObject &object);
 // {"result":{"rows":rows}}, the shape of report and popularity answers.
 QByteArray resultRows(const QJsonArray &rows);

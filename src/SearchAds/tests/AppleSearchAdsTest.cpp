@@ -281,6 +281,18 @@ TEST_F(AppleSearchAdsTest, AnswersEchoingASecretShowRedactedInstead)
     EXPECT_TRUE(echoed.endsWith(QStringLiteral("&client_secret=[redacted]&scope=searchadsorg"))) << echoed.toStdString();
 }
 
+TEST_F(AppleSearchAdsTest, TheTokenRequestFollowsNoRedirectToAnotherHost)
+{
+    // Followed, the form with the client secret in it would go to whoever the answer names.
+    Support::FakeHttpServer elsewhere;
+    elsewhere.route("POST", QStringLiteral("/auth/oauth2/token"), FakeReply::json(tokenAnswer(QStringLiteral("access-token-elsewhere"))));
+    fake.server.route("POST", QStringLiteral("/auth/oauth2/token"),
+                      redirectTo(elsewhere.url(QStringLiteral("/auth/oauth2/token"))));
+    EXPECT_ANY_THROW(syncWait(client.accessToken(credentials)));
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(fake.tokenRequests(), 1);
+}
+
 TEST(ASARedaction, HidesEverySecretAlsoWhenJsonEscapesItsSlashes)
 {
     ASARedaction redaction;

@@ -174,6 +174,22 @@ ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app
         const QVariant id = m_picker->itemData(index);
         setSelectedCampaign(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
     });
+    // Another account has other campaigns and terms: what was read goes, and its campaigns are read.
+    connect(&m_workspace.asa, &SearchAds::ASAStore::accountChanged, this, [this] {
+        ++m_accountChanges;
+        m_campaigns.clear();
+        m_selectedCampaign.reset();
+        m_terms.clear();
+        m_selected.clear();
+        m_error.reset();
+        m_runningReport = false;
+        rebuildRows();
+        refresh();
+        if (m_opened) {
+            QCoro::Task<> task = loadCampaigns();
+            Q_UNUSED(task);
+        }
+    });
     refresh();
 }
 
@@ -192,12 +208,13 @@ void ASAReportView::showEvent(QShowEvent *event)
 QCoro::Task<> ASAReportView::loadCampaigns()
 {
     QPointer<ASAReportView> self(this);
+    const quint64 changes = m_accountChanges;
     SearchAds::ASAStore &asa = m_workspace.asa;
     m_loadingCampaigns = true;
     refresh();
     auto accountRead = asa.resolveAdAccount();
     const std::optional<qint64> account = co_await accountRead;
-    if (!self)
+    if (!self || changes != m_accountChanges)
         co_return;
     if (!account) {
         m_error = noAccountText;
@@ -211,13 +228,13 @@ QCoro::Task<> ASAReportView::loadCampaigns()
     try {
         QCoro::Task<QList<SearchAds::ASACampaign>> query = client.queryCampaigns(credentials, accountId);
         QList<SearchAds::ASACampaign> campaigns = co_await query;
-        if (!self)
+        if (!self || changes != m_accountChanges)
             co_return;
         m_campaigns = campaigns;
         if (m_campaigns.size() == 1)
             m_selectedCampaign = m_campaigns.first().id;
     } catch (const std::exception &failure) {
-        if (!self)
+        if (!self || changes != m_accountChanges)
             co_return;
         m_error = SearchAds::ASACampaignStore::failureText(failure);
     }
@@ -230,6 +247,7 @@ QCoro::Task<> ASAReportView::runReport()
     if (!m_selectedCampaign || m_runningReport)
         co_return;
     QPointer<ASAReportView> self(this);
+    const quint64 changes = m_accountChanges;
     SearchAds::ASAStore &asa = m_workspace.asa;
     const qint64 campaignId = *m_selectedCampaign;
     m_runningReport = true;
@@ -239,8 +257,8 @@ QCoro::Task<> ASAReportView::runReport()
     const QDateTime start = end.addDays(-30);
     auto accountRead = asa.resolveAdAccount();
     const std::optional<qint64> account = co_await accountRead;
-    // The sheet may have closed meanwhile: its state went with it.
-    if (!self)
+    // The sheet may have closed meanwhile, or the account changed: the campaign is the old account's.
+    if (!self || changes != m_accountChanges)
         co_return;
     if (!account) {
         m_error = noAccountText;
@@ -255,7 +273,7 @@ QCoro::Task<> ASAReportView::runReport()
         QCoro::Task<QList<SearchAds::ASASearchTermRow>> report =
             platform.searchTermReport(credentials, accountId, campaignId, start, end);
         const QList<SearchAds::ASASearchTermRow> rows = co_await report;
-        if (!self)
+        if (!self || changes != m_accountChanges)
             co_return;
         m_terms.clear();
         for (const SearchAds::ASASearchTermRow &row : rows)
@@ -264,7 +282,7 @@ QCoro::Task<> ASAReportView::runReport()
             m_error = emptyReportText;
         rebuildRows();
     } catch (const std::exception &failure) {
-        if (!self)
+        if (!self || changes != m_accountChanges)
             co_return;
         m_error = SearchAds::ASACampaignStore::failureText(failure);
     }

@@ -89,6 +89,8 @@ private:
     bool m_runningReport = false;
     std::optional<QString> m_error;
     bool m_opened = false;
+    // Counts the account changes: a read begun before one is about the old account and lands nothing.
+    quint64 m_accountChanges = 0;
 
     QStackedWidget *m_campaignRow;
     QComboBox *m_picker;

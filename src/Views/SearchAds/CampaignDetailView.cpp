@@ -4,6 +4,7 @@
 #include "SearchAds/ASAChange.h"
 #include "SearchAds/ASAMoney.h"
 #include "Views/Kit/Format.h"
+#include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -132,6 +133,8 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     m_noGroups = adsLabel(tr("No ad groups in this campaign. Keywords live inside one, so create it first."),
                           Typography::systemFont(11), Palette::secondary(pal), m_content);
     groups->addWidget(m_noGroups);
+    m_readingGroups = new LoadingStatusLabel(tr("Reading ad groups…"), m_content);
+    groups->addWidget(m_readingGroups);
     column->addLayout(groups);
 
     m_keywordSlot = new QVBoxLayout;
@@ -159,12 +162,14 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     m_noExcluded = adsLabel(tr("Nothing excluded. Terms you never want to pay for go here."), Typography::systemFont(11),
                             Palette::secondary(pal), m_content);
     excluded->addWidget(m_noExcluded);
+    m_readingExcluded = new LoadingStatusLabel(tr("Reading excluded terms…"), m_content);
+    excluded->addWidget(m_readingExcluded);
     column->addLayout(excluded);
     column->addStretch(1);
     setWidget(m_content);
 
     for (auto signal : {&SearchAds::ASACampaignStore::adGroupsChanged, &SearchAds::ASACampaignStore::negativesChanged,
-                        &SearchAds::ASACampaignStore::performanceChanged})
+                        &SearchAds::ASACampaignStore::performanceChanged, &SearchAds::ASACampaignStore::readingChanged})
         connect(&m_store, signal, this, &CampaignDetailView::refresh);
     refresh();
 }
@@ -262,6 +267,16 @@ QList<AdGroupRow *> CampaignDetailView::adGroupRows() const
     return m_groups->findChildren<AdGroupRow *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+bool CampaignDetailView::showsAdGroupsReading() const
+{
+    return !m_readingGroups->isHidden();
+}
+
+bool CampaignDetailView::showsExcludedReading() const
+{
+    return !m_readingExcluded->isHidden();
+}
+
 bool CampaignDetailView::showsFigures() const
 {
     return !m_figures->isHidden();
@@ -291,9 +306,15 @@ void CampaignDetailView::refresh()
         delete m_cap.data();
     }
 
+    using Level = SearchAds::ASACampaignStore::Level;
     const auto heldGroups = m_store.adGroups();
     const QList<SearchAds::ASAAdGroup> groups = heldGroups.value(m_campaign.id);
-    m_subtitle->setText(subtitle(m_campaign, groups.size()));
+    const bool groupsHeld = heldGroups.contains(m_campaign.id);
+    const bool readingGroups = !groupsHeld && m_store.isReading(Level::adGroups, m_campaign.id);
+    if (groupsHeld)
+        m_lastGroupCount = std::pair(m_campaign.id, groups.size());
+    const bool keepsCount = readingGroups && m_lastGroupCount && m_lastGroupCount->first == m_campaign.id;
+    m_subtitle->setText(subtitle(m_campaign, keepsCount ? m_lastGroupCount->second : groups.size()));
 
     const auto performance = m_store.performance();
     const auto perf = performance.constFind(m_campaign.id);
@@ -320,17 +341,22 @@ void CampaignDetailView::refresh()
         m_shownGroupsOf = m_campaign.id;
     }
     m_groups->setVisible(!groups.isEmpty());
-    m_noGroups->setVisible(groups.isEmpty());
+    m_noGroups->setVisible(groups.isEmpty() && !readingGroups);
+    m_readingGroups->setVisible(readingGroups);
     m_newAdGroup->setTarget(m_campaign, newAdGroupCurrency());
 
-    const QList<SearchAds::ASANegativeKeyword> negatives = m_store.negatives().value(m_campaign.id);
+    const auto heldNegatives = m_store.negatives();
+    const QList<SearchAds::ASANegativeKeyword> negatives = heldNegatives.value(m_campaign.id);
+    const bool readingExcluded =
+        !heldNegatives.contains(m_campaign.id) && m_store.isReading(Level::negatives, m_campaign.id);
     QStringList texts;
     for (const SearchAds::ASANegativeKeyword &negative : negatives)
         texts.append(negative.text);
     if (texts != m_excluded->items())
         m_excluded->setItems(texts);
     m_excluded->setVisible(!texts.isEmpty());
-    m_noExcluded->setVisible(texts.isEmpty());
+    m_noExcluded->setVisible(texts.isEmpty() && !readingExcluded);
+    m_readingExcluded->setVisible(readingExcluded);
     if (m_keywords && m_selectedAdGroup)
         m_keywords->setTarget(m_campaign, *m_selectedAdGroup);
 }

@@ -26,6 +26,7 @@ class AdGroupRow;
 class AddTermsButton;
 class FlowTagList;
 class KeywordSection;
+class LoadingStatusLabel;
 class ListBox;
 class MoneyField;
 class NewAdGroupButton;
@@ -63,6 +64,9 @@ public:
     void excludeTerms(const QStringList &terms, const QString &matchType);
 
     QString subtitleText() const;
+    // The ad groups, or the excluded terms, are being read with none held: their loading state shows.
+    bool showsAdGroupsReading() const;
+    bool showsExcludedReading() const;
     MoneyField *dailyCapField() const { return m_cap.data(); }
     QPushButton *statusButton() const { return m_status; }
     QList<AdGroupRow *> adGroupRows() const;
@@ -84,6 +88,8 @@ private:
     std::optional<SearchAds::ASAAdGroup> m_selectedAdGroup;
     std::optional<QList<SearchAds::ASAAdGroup>> m_shownGroups;
     std::optional<qint64> m_shownGroupsOf;
+    // How many ad groups the store last held for a campaign: the subtitle keeps it while they are read again.
+    std::optional<std::pair<qint64, qsizetype>> m_lastGroupCount;
 
     QWidget *m_content;
     QLabel *m_name;
@@ -98,11 +104,13 @@ private:
     NewAdGroupButton *m_newAdGroup;
     ListBox *m_groups;
     QLabel *m_noGroups;
+    LoadingStatusLabel *m_readingGroups;
     QVBoxLayout *m_keywordSlot;
     QPointer<KeywordSection> m_keywords;
     AddTermsButton *m_exclude;
     FlowTagList *m_excluded;
     QLabel *m_noExcluded;
+    LoadingStatusLabel *m_readingExcluded;
 };
 
 } // namespace Velmora::Views

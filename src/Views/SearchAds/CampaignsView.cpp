@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Velmora::Views {
 
 using SearchAds::ASACampaign;
@@ -45,16 +47,6 @@ QCoro::Task<> loadOnAppear(QPointer<ASACampaignStore> store)
         co_return;
     auto performance = store->loadPerformance();
     co_await performance;
-}
-
-QCoro::Task<> loadCampaignLevels(QPointer<ASACampaignStore> store, qint64 campaignId)
-{
-    auto adGroups = store->loadAdGroups(campaignId);
-    co_await adGroups;
-    if (!store)
-        co_return;
-    auto negatives = store->loadNegativeKeywords(campaignId);
-    co_await negatives;
 }
 
 QCoro::Task<> reread(QPointer<ASACampaignStore> store)
@@ -110,6 +102,28 @@ CampaignsView::CampaignsView(Store::Workspace &workspace, QWidget *parent)
     setBackgroundRole(QPalette::Base);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("campaignsNotice"));
+    {
+        auto *row = new QHBoxLayout(m_notice);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(8);
+        row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::attention(), m_notice),
+                       0, Qt::AlignTop);
+        // In the palette's own text colour, so it follows a switch between light and dark.
+        m_noticeText = new QLabel(m_notice);
+        m_noticeText->setFont(Typography::systemFont(12));
+        m_noticeText->setWordWrap(true);
+        row->addWidget(m_noticeText, 1);
+        auto *dismiss = new QPushButton(tr("Dismiss"), m_notice);
+        dismiss->setFlat(true);
+        dismiss->setAutoDefault(false);
+        dismiss->setFont(Typography::systemFont(11, QFont::Medium));
+        connect(dismiss, &QPushButton::clicked, this, &CampaignsView::dismissNotice);
+        row->addWidget(dismiss, 0, Qt::AlignTop);
+    }
+    root->addWidget(m_notice);
     root->addWidget(m_stack);
 
     m_notConnected = centredMessage(QStringLiteral("link.badge.plus"), 32, Palette::tertiary(palette()),
@@ -135,13 +149,19 @@ CampaignsView::CampaignsView(Store::Workspace &workspace, QWidget *parent)
     m_stack->addWidget(buildList());
 
     ASACampaignStore &store = m_workspace.campaigns;
+    for (auto signal : {&ASACampaignStore::campaignsChanged, &ASACampaignStore::adGroupsChanged,
+                        &ASACampaignStore::negativesChanged, &ASACampaignStore::keywordsChanged})
+        connect(&store, signal, this, &CampaignsView::followStore);
     for (auto signal : {&ASACampaignStore::campaignsChanged, &ASACampaignStore::loadingChanged,
                         &ASACampaignStore::performanceChanged})
         connect(&store, signal, this, &CampaignsView::refresh);
+    connect(&store, &ASACampaignStore::noticeChanged, this, &CampaignsView::refreshNotice);
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
         connect(&m_workspace.asa, signal, this, &CampaignsView::refresh);
+    connect(&m_workspace.asa, &SearchAds::ASAStore::accountChanged, this, &CampaignsView::accountChanged);
     refresh();
+    refreshNotice();
 }
 
 CampaignsView::~CampaignsView() = default;
@@ -244,6 +264,75 @@ void CampaignsView::hideEvent(QHideEvent *event)
 QString CampaignsView::headerCountText() const
 {
     return m_count->text();
+}
+
+std::optional<QString> CampaignsView::noticeText() const
+{
+    return m_notice->isHidden() ? std::nullopt : std::optional<QString>(m_noticeText->text());
+}
+
+void CampaignsView::dismissNotice()
+{
+    m_workspace.campaigns.dismissNotice();
+}
+
+void CampaignsView::refreshNotice()
+{
+    const std::optional<QString> notice = m_workspace.campaigns.notice();
+    m_noticeText->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+}
+
+void CampaignsView::accountChanged()
+{
+    m_selectedCampaign.reset();
+    m_selectedAdGroup.reset();
+    rebuildRows();
+    refreshDetail();
+    if (isVisible()) {
+        QCoro::Task<> task = loadOnAppear(&m_workspace.campaigns);
+        Q_UNUSED(task);
+    }
+}
+
+void CampaignsView::followStore()
+{
+    if (!m_selectedCampaign)
+        return;
+    ASACampaignStore &store = m_workspace.campaigns;
+    const QList<ASACampaign> campaigns = store.campaigns();
+    const auto campaign = std::find_if(campaigns.begin(), campaigns.end(),
+                                       [this](const ASACampaign &c) { return c.id == m_selectedCampaign->id; });
+    // Only a campaign the account still lists is read further; one gone keeps its last values.
+    if (campaign == campaigns.end())
+        return;
+    m_selectedCampaign = *campaign;
+    const auto adGroups = store.adGroups();
+    if (m_selectedAdGroup && adGroups.contains(campaign->id)) {
+        const QList<SearchAds::ASAAdGroup> groups = adGroups.value(campaign->id);
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [this](const SearchAds::ASAAdGroup &g) { return g.id == m_selectedAdGroup->id; });
+        if (group != groups.end())
+            m_selectedAdGroup = *group;
+        else
+            m_selectedAdGroup.reset();
+        refreshDetail();
+    }
+    using Level = ASACampaignStore::Level;
+    const auto readAgain = [&store](Level level, bool held, qint64 id) { return !held && !store.isReading(level, id); };
+    if (readAgain(Level::adGroups, adGroups.contains(campaign->id), campaign->id)) {
+        QCoro::Task<> task = store.loadAdGroups(campaign->id);
+        Q_UNUSED(task);
+    }
+    if (readAgain(Level::negatives, store.negatives().contains(campaign->id), campaign->id)) {
+        QCoro::Task<> task = store.loadNegativeKeywords(campaign->id);
+        Q_UNUSED(task);
+    }
+    if (m_selectedAdGroup && adGroups.contains(campaign->id)
+        && readAgain(Level::keywords, store.keywords().contains(m_selectedAdGroup->id), m_selectedAdGroup->id)) {
+        QCoro::Task<> task = store.loadKeywords(m_selectedAdGroup->id);
+        Q_UNUSED(task);
+    }
 }
 
 std::optional<QString> CampaignsView::emptyErrorText() const
@@ -354,8 +443,12 @@ void CampaignsView::select(const ASACampaign &campaign)
     for (CampaignRow *row : m_rows)
         row->setSelected(row->campaign().id == campaign.id);
     refreshDetail();
-    QCoro::Task<> task = loadCampaignLevels(&m_workspace.campaigns, campaign.id);
-    Q_UNUSED(task);
+    // Both at once, under the account the campaign was listed for: one awaited after the other
+    // could start after an account change.
+    QCoro::Task<> adGroups = m_workspace.campaigns.loadAdGroups(campaign.id);
+    QCoro::Task<> negatives = m_workspace.campaigns.loadNegativeKeywords(campaign.id);
+    Q_UNUSED(adGroups);
+    Q_UNUSED(negatives);
 }
 
 void CampaignsView::toggleStatus(const ASACampaign &campaign)

@@ -58,6 +58,9 @@ public:
     ConfirmationPresenter *confirmation() const { return m_confirmation; }
     NewCampaignSheet *newCampaignSheet() const { return m_newCampaign.data(); }
     QString headerCountText() const;
+    // The sentence about a change dropped when the account changed; none while hidden.
+    std::optional<QString> noticeText() const;
+    void dismissNotice();
     std::optional<QString> emptyErrorText() const;
     QMenu *rowMenu(const SearchAds::ASACampaign &campaign);
 
@@ -71,6 +74,14 @@ private:
     void refresh();
     void rebuildRows();
     void refreshDetail();
+    void refreshNotice();
+    // Another account: its campaigns are other ones, so the choice of the old account's goes and
+    // the screen reads the account again.
+    void accountChanged();
+    // After a table was emptied or the campaigns were read again: the chosen campaign and ad group
+    // take their values as now read (an ad group no longer there is no longer chosen), and what the
+    // store emptied of them is read again.
+    void followStore();
     // The chosen campaign as the store now holds it, else as it was chosen.
     std::optional<SearchAds::ASACampaign> shownCampaign() const;
 
@@ -81,6 +92,8 @@ private:
     QPointer<NewCampaignSheet> m_newCampaign;
     ConfirmationPresenter *m_confirmation;
 
+    QWidget *m_notice = nullptr;
+    QLabel *m_noticeText = nullptr;
     QStackedWidget *m_stack;
     QWidget *m_notConnected = nullptr;
     QWidget *m_loading = nullptr;

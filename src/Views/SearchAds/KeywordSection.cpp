@@ -2,6 +2,7 @@
 
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
+#include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AddTermsButton.h"
@@ -38,7 +39,10 @@ KeywordSection::KeywordSection(SearchAds::ASACampaignStore &store, const SearchA
     column->addWidget(m_list);
     m_empty = adsLabel(tr("No keywords yet."), Typography::systemFont(11), Palette::secondary(palette()), this);
     column->addWidget(m_empty);
-    connect(&m_store, &SearchAds::ASACampaignStore::keywordsChanged, this, &KeywordSection::refresh);
+    m_reading = new LoadingStatusLabel(tr("Reading keywords…"), this);
+    column->addWidget(m_reading);
+    for (auto signal : {&SearchAds::ASACampaignStore::keywordsChanged, &SearchAds::ASACampaignStore::readingChanged})
+        connect(&m_store, signal, this, &KeywordSection::refresh);
     refresh();
 }
 
@@ -69,6 +73,11 @@ bool KeywordSection::showsEmptyText() const
     return !m_empty->isHidden();
 }
 
+bool KeywordSection::showsReading() const
+{
+    return !m_reading->isHidden();
+}
+
 void KeywordSection::addKeywords(const QStringList &terms, const QString &matchType)
 {
     m_store.propose(SearchAds::ASAChange::addKeywords(terms, matchType, std::nullopt, m_adGroup, m_campaign.name).change);
@@ -77,7 +86,10 @@ void KeywordSection::addKeywords(const QStringList &terms, const QString &matchT
 void KeywordSection::refresh()
 {
     m_title->setText(tr("Keywords in ") + m_adGroup.name);
-    const QList<SearchAds::ASAKeyword> keywords = m_store.keywords().value(m_adGroup.id);
+    const auto held = m_store.keywords();
+    const QList<SearchAds::ASAKeyword> keywords = held.value(m_adGroup.id);
+    const bool reading = !held.contains(m_adGroup.id)
+                         && m_store.isReading(SearchAds::ASACampaignStore::Level::keywords, m_adGroup.id);
     // Rows are rebuilt only when the list itself changed, so a bid being typed survives.
     if (!m_built || keywords != m_shown) {
         m_list->clear();
@@ -87,7 +99,8 @@ void KeywordSection::refresh()
         m_built = true;
     }
     m_list->setVisible(!keywords.isEmpty());
-    m_empty->setVisible(keywords.isEmpty());
+    m_empty->setVisible(keywords.isEmpty() && !reading);
+    m_reading->setVisible(reading);
 }
 
 } // namespace Velmora::Views

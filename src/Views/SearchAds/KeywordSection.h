@@ -16,6 +16,7 @@ namespace Velmora::Views {
 class AddTermsButton;
 class KeywordRowASA;
 class ListBox;
+class LoadingStatusLabel;
 
 // The chosen ad group's keywords, each changeable, and the button that adds more (proposed with
 // the ad group's default bid).
@@ -35,6 +36,8 @@ public:
     QList<KeywordRowASA *> rows() const;
     QString titleText() const;
     bool showsEmptyText() const;
+    // The keywords are being read with none held.
+    bool showsReading() const;
     void addKeywords(const QStringList &terms, const QString &matchType);
 
 private:
@@ -49,6 +52,7 @@ private:
     AddTermsButton *m_add;
     ListBox *m_list;
     QLabel *m_empty;
+    LoadingStatusLabel *m_reading;
 };
 
 } // namespace Velmora::Views

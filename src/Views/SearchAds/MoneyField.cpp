@@ -1,5 +1,6 @@
 #include "Views/SearchAds/MoneyField.h"
 
+#include "SearchAds/ASAMoney.h"
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
@@ -28,7 +29,12 @@ MoneyField::MoneyField(const QString &label, double value, const QString &curren
     m_field->setTextMargins(0, 0, 0, 0);
     m_field->installEventFilter(this);
     row->addWidget(m_field);
-    connect(m_field, &QLineEdit::returnPressed, this, &MoneyField::commit);
+    // Typing, even the text handled last, is a new entry; Return is the user asking for it.
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_handledText.reset(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        m_handledText.reset();
+        commit();
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     showValue();
 }
@@ -44,7 +50,9 @@ void MoneyField::showValue()
 void MoneyField::setValue(double value)
 {
     m_value = value;
-    if (!m_field->hasFocus())
+    // What the user is typing stays; a text already handled gives way to the amount read back.
+    const bool editing = m_field->hasFocus() && m_handledText != m_field->text();
+    if (!editing)
         showValue();
 }
 
@@ -71,7 +79,7 @@ void MoneyField::commit()
     if (typed == m_handledText)
         return;
     const std::optional<double> amount = parse(typed);
-    if (!amount || *amount <= 0) {
+    if (!amount || !SearchAds::isSpendableAmount(m_currency, *amount)) {
         showValue();
         return;
     }

@@ -10,9 +10,10 @@ class QLineEdit;
 namespace Velmora::Views {
 
 // An inline editor of one money amount (a daily cap, a default bid, a bid). Return or leaving the
-// field commits: a readable amount above 0 that differs from the shown value by more than 0.001
-// is handed to onCommit; anything unreadable or not above 0 falls back to the value. A text is
-// committed once: leaving the field after Return, or again later, proposes nothing more.
+// field commits: a readable amount that can be spent in the currency and differs from the shown
+// value by more than 0.001 is handed to onCommit; anything else falls back to the value. Leaving
+// the field hands over only what was typed since the last commit, so the focus loss after Return
+// proposes nothing more; Return itself always commits what the field holds.
 class MoneyField final : public QWidget
 {
     Q_OBJECT
@@ -24,13 +25,13 @@ public:
     ~MoneyField() override;
 
     double value() const { return m_value; }
-    // A new amount from the model: shown at once unless the user is typing in the field.
+    // A new amount from the model: shown at once, unless the field holds an edit not committed yet.
     void setValue(double value);
     QString currency() const { return m_currency; }
     QLineEdit *field() const { return m_field; }
     QString text() const;
     void setText(const QString &text);
-    // The commit step as Return and focus loss run it.
+    // The commit step as focus loss runs it (Return runs it after forgetting what was handled).
     void commit();
 
     // The typed text read as an amount: "," as ".", spaces and tabs trimmed, the whole text a
@@ -47,8 +48,9 @@ private:
     QString m_currency;
     std::function<void(double)> m_onCommit;
     QLineEdit *m_field;
-    // The text the last commit handled (or the value last shown): committing it again does nothing.
-    QString m_handledText;
+    // The text the last commit handled (or the value last shown), until the user types again:
+    // committing it again on focus loss does nothing.
+    std::optional<QString> m_handledText;
 };
 
 } // namespace Velmora::Views

@@ -2,6 +2,7 @@
 
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
+#include "SearchAds/ASAMoney.h"
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
@@ -63,10 +64,10 @@ void NewAdGroupButton::setTarget(const SearchAds::ASACampaign &campaign, const Q
     m_currency = currency;
 }
 
-bool NewAdGroupButton::canReview(const QString &name, const QString &bidText)
+bool NewAdGroupButton::canReview(const QString &name, const QString &bidText, const QString &currency)
 {
     const std::optional<double> bid = readDecimal(bidText);
-    return !trimSpacesAndTabs(name).isEmpty() && bid && *bid > 0;
+    return !trimSpacesAndTabs(name).isEmpty() && bid && SearchAds::isSpendableAmount(currency, *bid);
 }
 
 void NewAdGroupButton::open()
@@ -82,12 +83,12 @@ bool NewAdGroupButton::isShowing() const
 
 void NewAdGroupButton::refresh()
 {
-    m_review->setEnabled(canReview(m_name->text(), m_bid->text()));
+    m_review->setEnabled(canReview(m_name->text(), m_bid->text(), m_currency));
 }
 
 void NewAdGroupButton::review()
 {
-    if (canReview(m_name->text(), m_bid->text())) {
+    if (canReview(m_name->text(), m_bid->text(), m_currency)) {
         const double bid = *readDecimal(m_bid->text());
         m_store.propose(SearchAds::ASAChange::createAdGroup(m_name->text(), m_campaign, m_currency, bid).change);
     }

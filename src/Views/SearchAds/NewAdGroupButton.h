@@ -27,7 +27,7 @@ public:
 
     void setTarget(const SearchAds::ASACampaign &campaign, const QString &currency);
     QString currency() const { return m_currency; }
-    static bool canReview(const QString &name, const QString &bidText);
+    static bool canReview(const QString &name, const QString &bidText, const QString &currency);
 
     void open();
     bool isShowing() const;

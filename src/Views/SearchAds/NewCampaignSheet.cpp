@@ -35,10 +35,11 @@ QStringList NewCampaignSheet::countries(const QString &text)
 }
 
 bool NewCampaignSheet::canCreate(const QString &name, bool hasApp, const QStringList &countries,
-                                 const QString &budgetText)
+                                 const QString &budgetText, const QString &currency)
 {
     const std::optional<double> budget = readDecimal(budgetText);
-    return !trimSpacesAndTabs(name).isEmpty() && hasApp && !countries.isEmpty() && budget && *budget > 0;
+    return !trimSpacesAndTabs(name).isEmpty() && hasApp && !countries.isEmpty() && budget
+           && SearchAds::isSpendableAmount(currency, *budget);
 }
 
 Model::TrackedApp *NewCampaignSheet::prefillApp(Model::TrackedApp *selected, const QList<Model::TrackedApp *> &apps)
@@ -166,20 +167,20 @@ std::optional<QString> NewCampaignSheet::spendNote() const
 void NewCampaignSheet::refresh()
 {
     const std::optional<double> budget = readDecimal(m_budget->text());
-    const bool note = budget && *budget > 0;
+    const bool note = budget && SearchAds::isSpendableAmount(currency(), *budget);
     m_note->setVisible(note);
     if (note)
         m_note->setText(tr("Once started it can spend up to ") + SearchAds::currencyAmountText(currency(), *budget)
                         + tr(" a day."));
     m_review->setEnabled(canCreate(m_name->text(), selectedApp() != nullptr, countries(m_countries->text()),
-                                   m_budget->text()));
+                                   m_budget->text(), currency()));
 }
 
 void NewCampaignSheet::create()
 {
     Model::TrackedApp *app = selectedApp();
     const std::optional<double> budget = readDecimal(m_budget->text());
-    if (!app || !budget || !canCreate(m_name->text(), true, countries(m_countries->text()), m_budget->text()))
+    if (!app || !budget || !canCreate(m_name->text(), true, countries(m_countries->text()), m_budget->text(), currency()))
         return;
     m_workspace.campaigns.propose(SearchAds::ASAChange::createCampaign(m_name->text(), app->trackId(), app->name(),
                                                                     countries(m_countries->text()), *budget, currency())

@@ -34,7 +34,8 @@ public:
 
     // Two-letter codes split at commas and spaces, trimmed and upper-cased, in typed order.
     static QStringList countries(const QString &text);
-    static bool canCreate(const QString &name, bool hasApp, const QStringList &countries, const QString &budgetText);
+    static bool canCreate(const QString &name, bool hasApp, const QStringList &countries, const QString &budgetText,
+                          const QString &currency);
     // The app the picker starts on: the workspace's selected app unless it is a test app (the
     // picker lists no test app), else the first app that is not one.
     static Model::TrackedApp *prefillApp(Model::TrackedApp *selected, const QList<Model::TrackedApp *> &apps);

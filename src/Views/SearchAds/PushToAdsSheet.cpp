@@ -60,12 +60,12 @@ QString PushToAdsSheet::subtitle(qsizetype termCount, const QString &appName, co
         .arg(termCount == 1 ? QString() : QStringLiteral("s"), appName, storefrontCode);
 }
 
-std::optional<double> PushToAdsSheet::customBid(bool useCustomBid, const QString &bidText)
+std::optional<double> PushToAdsSheet::customBid(bool useCustomBid, const QString &bidText, const QString &currency)
 {
     if (!useCustomBid)
         return std::nullopt;
     const std::optional<double> bid = readDecimal(bidText);
-    if (!bid || *bid <= 0)
+    if (!bid || !SearchAds::isSpendableAmount(currency, *bid))
         return std::nullopt;
     return bid;
 }
@@ -158,6 +158,16 @@ PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &t
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
         connect(&m_workspace.asa, signal, this, &PushToAdsSheet::refresh);
+    // Another account's campaigns and ad groups are other ones: the choice goes and they are read again.
+    connect(&m_workspace.asa, &SearchAds::ASAStore::accountChanged, this, [this] {
+        m_campaignId.reset();
+        m_adGroupId.reset();
+        rebuildPickers();
+        if (m_opened) {
+            QCoro::Task<> task = opening();
+            Q_UNUSED(task);
+        }
+    });
     rebuildPickers();
 }
 
@@ -334,11 +344,18 @@ std::optional<ASAAdGroup> PushToAdsSheet::selectedAdGroup() const
     return std::nullopt;
 }
 
+QString PushToAdsSheet::newCampaignCurrency() const
+{
+    const std::optional<ASACampaign> campaign = selectedCampaign();
+    return campaign ? campaign->currency : QStringLiteral("USD");
+}
+
 bool PushToAdsSheet::canReview() const
 {
     if (m_destination == Destination::newCampaign) {
         const std::optional<double> budget = readDecimal(m_newBudget->text());
-        return !trimSpacesAndTabs(m_newName->text()).isEmpty() && budget && *budget > 0;
+        return !trimSpacesAndTabs(m_newName->text()).isEmpty() && budget
+               && SearchAds::isSpendableAmount(newCampaignCurrency(), *budget);
     }
     return selectedAdGroup().has_value();
 }
@@ -349,17 +366,15 @@ void PushToAdsSheet::review()
         return;
     if (m_destination == Destination::newCampaign) {
         const double budget = readDecimal(m_newBudget->text()).value_or(0);
-        const std::optional<ASACampaign> campaign = selectedCampaign();
-        const QString currency = campaign ? campaign->currency : QStringLiteral("USD");
         m_workspace.campaigns.propose(ASAChange::createCampaign(m_newName->text(), m_appId, m_appName, {storefrontCode()},
-                                                             budget, currency)
+                                                             budget, newCampaignCurrency())
                                        .change);
     } else {
         const std::optional<ASAAdGroup> group = selectedAdGroup();
         const std::optional<ASACampaign> campaign = selectedCampaign();
         if (!group || !campaign)
             return;
-        m_workspace.campaigns.propose(ASAChange::addKeywords(m_terms, m_matchType, customBid(m_useBid->isChecked(), m_bid->text()),
+        m_workspace.campaigns.propose(ASAChange::addKeywords(m_terms, m_matchType, customBid(m_useBid->isChecked(), m_bid->text(), group->currency),
                                                           *group, campaign->name)
                                        .change);
     }

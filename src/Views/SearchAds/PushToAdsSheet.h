@@ -47,7 +47,7 @@ public:
     static QString subtitle(qsizetype termCount, const QString &appName, const QString &storefrontCode);
     // A bid: present only when switched on and it reads as an amount above 0 (0 or less counts as
     // no bid: the ad group's default applies).
-    static std::optional<double> customBid(bool useCustomBid, const QString &bidText);
+    static std::optional<double> customBid(bool useCustomBid, const QString &bidText, const QString &currency);
 
     Destination destination() const { return m_destination; }
     void setDestination(Destination destination);
@@ -60,6 +60,8 @@ public:
     std::optional<SearchAds::ASACampaign> selectedCampaign() const;
     std::optional<SearchAds::ASAAdGroup> selectedAdGroup() const;
     bool canReview() const;
+    // The currency of a new campaign: the chosen campaign's, else US dollars.
+    QString newCampaignCurrency() const;
     void review();
 
     QLineEdit *newCampaignNameField() const { return m_newName; }

@@ -83,6 +83,15 @@ SearchAdsView::SearchAdsView(Store::Workspace &workspace, std::function<void()> 
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged, &SearchAds::ASAStore::orgsChanged})
         connect(&asa, signal, this, &SearchAdsView::refresh);
+    // Another account's figures are another account's: the page reads again.
+    connect(&asa, &SearchAds::ASAStore::accountChanged, this, [this] {
+        m_perf.reset();
+        ++m_loadGeneration;
+        m_isLoading = false;
+        rebuildData();
+        if (m_appeared)
+            startLoad(false);
+    });
     connect(&m_workspace.store, &Store::AppStore::selectedCountryChanged, this, &SearchAdsView::countryChanged);
     connect(&m_workspace.store, &Store::AppStore::keywordsRevisionChanged, this, &SearchAdsView::rebuildData);
     refresh();

@@ -7,8 +7,12 @@
 #include "Views/SearchAds/CampaignRow.h"
 #include "Views/SearchAds/CampaignsView.h"
 #include "Views/SearchAds/ConfirmationPresenter.h"
+#include "Views/SearchAds/FlowTagList.h"
+#include "Views/SearchAds/KeywordRowASA.h"
+#include "Views/SearchAds/KeywordSection.h"
 #include "Views/SearchAds/MoneyField.h"
 
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -22,6 +26,92 @@ using Support::FakeReply;
 
 namespace {
 
+// An account that keeps what is written to it and answers every read with what it holds, slowly
+// enough for the screen's loading states to be seen. Account 101 (organisation 7) holds Brand (1)
+// and Search (2) with ad group 11 and keyword 21; account 202 (organisation 9) holds Other (1101).
+struct LiveAccount
+{
+    QString cap = QStringLiteral("50");
+    QString groupBid = QStringLiteral("1.25");
+    QString keywordBid = QStringLiteral("1.00");
+    QStringList excluded;
+    int readDelay = 150;
+
+    static qint64 accountOf(const Support::RecordedRequest &request)
+    {
+        return request.header("X-AP-Context").mid(int(qstrlen("adAccountId="))).toLongLong();
+    }
+    static QJsonObject money(const QString &amount)
+    {
+        return QJsonObject{{QStringLiteral("amount"), amount}, {QStringLiteral("currency"), QStringLiteral("USD")}};
+    }
+    FakeReply rows(const QJsonArray &rows) const
+    {
+        FakeReply reply = FakeReply::json(QJsonDocument(QJsonObject{{QStringLiteral("data"), rows}}).toJson());
+        reply.delay = std::chrono::milliseconds(readDelay);
+        return reply;
+    }
+
+    void serve(Support::FakeHttpServer &server)
+    {
+        server.respond("POST", campaignsPath, [this](const Support::RecordedRequest &request) {
+            if (accountOf(request) == 202)
+                return rows({QJsonObject{{QStringLiteral("id"), 1101}, {QStringLiteral("name"), QStringLiteral("Other")},
+                                         {QStringLiteral("status"), QStringLiteral("PAUSED")},
+                                         {QStringLiteral("countriesOrRegions"), QJsonArray{QStringLiteral("DE")}},
+                                         {QStringLiteral("dailyBudget"), money(QStringLiteral("9"))}}});
+            QJsonObject brand = SearchAds::Testing::campaignRow(1, {QStringLiteral("US")});
+            brand.insert(QStringLiteral("name"), QStringLiteral("Brand"));
+            brand.insert(QStringLiteral("dailyBudget"), money(cap));
+            QJsonObject search = SearchAds::Testing::campaignRow(2, {QStringLiteral("US")});
+            search.insert(QStringLiteral("name"), QStringLiteral("Search"));
+            search.insert(QStringLiteral("status"), QStringLiteral("PAUSED"));
+            return rows({brand, search});
+        });
+        server.respond("PUT", QStringLiteral("/v1/campaigns/1"), [this](const Support::RecordedRequest &request) {
+            const QJsonObject body = SearchAds::Testing::parsedBody(request);
+            cap = body.value(QStringLiteral("dailyBudget")).toObject().value(QStringLiteral("value")).toObject()
+                      .value(QStringLiteral("amount")).toString(cap);
+            return FakeReply::json(R"({"data":{}})");
+        });
+        server.route("PUT", QStringLiteral("/v1/campaigns/1101"), FakeReply::json(R"({"data":{}})"));
+        server.respond("POST", adGroupsPath, [this](const Support::RecordedRequest &) {
+            return rows({QJsonObject{{QStringLiteral("id"), 11}, {QStringLiteral("name"), QStringLiteral("Exact")},
+                                     {QStringLiteral("status"), QStringLiteral("ENABLED")},
+                                     {QStringLiteral("bidStrategy"), QJsonObject{{QStringLiteral("bid"), money(groupBid)}}}}});
+        });
+        server.respond("PUT", QStringLiteral("/v1/adgroups/11"), [this](const Support::RecordedRequest &request) {
+            groupBid = SearchAds::Testing::parsedBody(request).value(QStringLiteral("bidStrategy")).toObject()
+                           .value(QStringLiteral("bid")).toObject().value(QStringLiteral("amount")).toString();
+            return FakeReply::json(R"({"data":{}})");
+        });
+        server.respond("POST", keywordsPath, [this](const Support::RecordedRequest &) {
+            return rows({QJsonObject{{QStringLiteral("id"), 21}, {QStringLiteral("text"), QStringLiteral("yoga")},
+                                     {QStringLiteral("status"), QStringLiteral("ENABLED")},
+                                     {QStringLiteral("bid"), money(keywordBid)}}});
+        });
+        server.respond("PUT", QStringLiteral("/v1/keywords/21"), [this](const Support::RecordedRequest &request) {
+            keywordBid = SearchAds::Testing::parsedBody(request).value(QStringLiteral("bid")).toObject()
+                             .value(QStringLiteral("amount")).toString();
+            return FakeReply::json(R"({"data":{}})");
+        });
+        server.respond("POST", negativesPath, [this](const Support::RecordedRequest &) {
+            QJsonArray list;
+            for (const QString &text : std::as_const(excluded))
+                list.append(QJsonObject{{QStringLiteral("id"), 31 + list.size()}, {QStringLiteral("text"), text}});
+            return rows(list);
+        });
+        server.respond("POST", QStringLiteral("/v1/negative-keywords/bulk-create"),
+                       [this](const Support::RecordedRequest &request) {
+                           for (const QJsonValue &item :
+                                SearchAds::Testing::parsedBody(request).value(QStringLiteral("items")).toArray())
+                               excluded.append(item.toObject().value(QStringLiteral("data")).toObject()
+                                                   .value(QStringLiteral("text")).toString());
+                           return FakeReply::json(R"({"data":{}})");
+                       });
+    }
+};
+
 class CampaignsViewTest : public AdsViewsFixture
 {
 protected:
@@ -34,10 +124,40 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->shown() == CampaignsView::Shown::split; }, 5000));
         return *view;
     }
+    // The screen on show over the live account, Brand chosen with its ad groups read.
+    CampaignsView &brandChosen()
+    {
+        ready();
+        live.serve(fake.server);
+        fake.routeAccounts({{101, 7}, {202, 9}});
+        view = std::make_unique<CampaignsView>(stores());
+        view->resize(1000, 700);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        EXPECT_TRUE(waitFor([&] { return view->shown() == CampaignsView::Shown::split; }));
+        view->select(view->rows()[0]->campaign());
+        EXPECT_TRUE(waitFor([&] { return view->detail()->adGroupRows().size() == 1; }));
+        return *view;
+    }
+    // Confirms the sheet and waits until the change is sent and the account read back.
+    void confirmAndWait()
+    {
+        ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->isVisible(); }));
+        sheet()->confirmButton()->click();
+        ASSERT_TRUE(waitFor([&] { return !sheet() && !campaignStore->isSending(); }));
+    }
+    static void typeAndReturn(MoneyField *field, const QString &text)
+    {
+        field->field()->setFocus();
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), text);
+        QTest::keyClick(field->field(), Qt::Key_Return);
+    }
     ASAConfirmSheet *sheet() const { return view->confirmation()->sheet(); }
     bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 5000); }
 
     std::unique_ptr<CampaignsView> view;
+    LiveAccount live;
 
     ~CampaignsViewTest() override { view.reset(); }
 };
@@ -185,4 +305,118 @@ TEST_F(CampaignsViewTest, ChoosingACampaignReadsItsAdGroupsAndChoosingAGroupShow
     EXPECT_EQ(sheet()->change().kind, ASAChange::Kind::updateAdGroup);
     screen.select(screen.rows()[1]->campaign());
     EXPECT_FALSE(screen.selectedAdGroup()) << "another campaign clears the chosen group";
+}
+
+TEST_F(CampaignsViewTest, AnotherAccountDropsTheChoiceAndThePendingChangeAndListsItsOwnCampaigns)
+{
+    // The organisation chosen in Settings, or connect finding another account for the same credentials.
+    const struct {
+        const char *name;
+        std::function<void(SearchAds::ASAStore &)> change;
+    } ways[] = {
+        {"organisation chosen", [](SearchAds::ASAStore &asa) { asa.setOrgId(9); }},
+        {"connect finds another account",
+         [this](SearchAds::ASAStore &asa) {
+             fake.routeAccounts({{202, 9}}); // organisation 7 is no longer reachable
+             Support::syncWait(asa.connect());
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        CampaignsView &screen = brandChosen();
+        screen.detail()->adGroupRows().first()->choose();
+        ASSERT_TRUE(waitFor([&] { return screen.detail()->keywordSection()->rows().size() == 1; }));
+        screen.detail()->toggleStatus(); // Pause campaign, waiting for confirmation
+        ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->isVisible(); }));
+        fake.server.clearRequests();
+
+        way.change(campaignStore->asa());
+        EXPECT_FALSE(campaignStore->pending());
+        EXPECT_TRUE(waitFor([&] { return !sheet(); }));
+        EXPECT_EQ(screen.noticeText(), QStringLiteral("The Apple Ads account changed, so the change waiting for "
+                                                      "confirmation was dropped: Update campaign Brand."));
+        EXPECT_FALSE(screen.selectedCampaign());
+        EXPECT_FALSE(screen.selectedAdGroup());
+        EXPECT_FALSE(screen.detail());
+        ASSERT_TRUE(waitFor([&] {
+            return screen.shown() == CampaignsView::Shown::split && screen.rows().size() == 1;
+        })) << "the screen reads the new account by itself";
+        EXPECT_EQ(screen.rows()[0]->campaign().name, QStringLiteral("Other"));
+
+        // Every request since the change acts for the new account, and only with its ids.
+        screen.select(screen.rows()[0]->campaign());
+        ASSERT_TRUE(screen.detail());
+        screen.detail()->toggleStatus();
+        confirmAndWait();
+        const QList<Support::RecordedRequest> api = fake.apiRequests();
+        ASSERT_FALSE(api.isEmpty());
+        for (const Support::RecordedRequest &request : api) {
+            if (request.path() != QStringLiteral("/v1/acls")) {
+                EXPECT_EQ(request.header("X-AP-Context"), "adAccountId=202") << request.pathAndQuery.toStdString();
+            }
+        }
+        const QList<Support::RecordedRequest> puts = requestsOf("PUT");
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].path(), QStringLiteral("/v1/campaigns/1101"));
+        screen.dismissNotice();
+        EXPECT_FALSE(screen.noticeText());
+        view.reset();
+    }
+}
+
+TEST_F(CampaignsViewTest, AfterEachConfirmedChangeTheFieldsShowWhatWasReadBackAndTheListsTheirLoadingState)
+{
+    CampaignsView &screen = brandChosen();
+    CampaignDetailView *detail = screen.detail();
+
+    // The daily cap, typed and confirmed: the campaign read back holds 35.
+    typeAndReturn(detail->dailyCapField(), QStringLiteral("35"));
+    confirmAndWait();
+    ASSERT_TRUE(waitFor([&] { return screen.shown() == CampaignsView::Shown::split; }));
+    EXPECT_EQ(live.cap, QStringLiteral("35.00"));
+    EXPECT_EQ(screen.selectedCampaign()->dailyBudget, 35.0);
+    ASSERT_TRUE(waitFor([&] { return detail->adGroupRows().size() == 1; })) << "its ad groups read again";
+    EXPECT_EQ(detail->dailyCapField()->text(), QStringLiteral("35.00"));
+
+    // An ad group's default bid: its list shows its loading state, never "No ad groups", then the
+    // group as read back, still chosen.
+    detail->adGroupRows().first()->choose();
+    ASSERT_TRUE(waitFor([&] { return detail->keywordSection()->rows().size() == 1; }));
+    typeAndReturn(detail->adGroupRows().first()->bidField(), QStringLiteral("1.5"));
+    ASSERT_TRUE(waitFor([&] { return sheet() && sheet()->isVisible(); }));
+    bool sawNoGroups = false;
+    bool sawReading = false;
+    QObject::connect(campaignStore.get(), &SearchAds::ASACampaignStore::readingChanged, detail, [&] {
+        sawReading = sawReading || detail->showsAdGroupsReading();
+    });
+    QObject::connect(campaignStore.get(), &SearchAds::ASACampaignStore::adGroupsChanged, detail, [&] {
+        sawNoGroups = sawNoGroups || (detail->adGroupRows().isEmpty() && !detail->showsAdGroupsReading());
+    });
+    confirmAndWait();
+    EXPECT_TRUE(waitFor([&] { return detail->showsAdGroupsReading(); }));
+    EXPECT_EQ(detail->subtitleText(), QStringLiteral("US  ·  1 ad group")) << "the count stays while reading";
+    ASSERT_TRUE(waitFor([&] { return detail->adGroupRows().size() == 1; }));
+    EXPECT_TRUE(sawReading);
+    EXPECT_FALSE(sawNoGroups);
+    EXPECT_FALSE(detail->showsAdGroupsReading());
+    EXPECT_EQ(detail->adGroupRows().first()->bidField()->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(screen.selectedAdGroup()->defaultBidAmount, 1.5);
+    EXPECT_EQ(detail->keywordSection()->adGroup().defaultBidAmount, 1.5);
+
+    // A keyword's bid: "Reading keywords…" rather than "No keywords yet.", then the bid read back.
+    KeywordSection *keywords = detail->keywordSection();
+    typeAndReturn(keywords->rows().first()->bidField(), QStringLiteral("2"));
+    confirmAndWait();
+    EXPECT_TRUE(waitFor([&] { return keywords->showsReading(); }));
+    EXPECT_FALSE(keywords->showsEmptyText());
+    ASSERT_TRUE(waitFor([&] { return keywords->rows().size() == 1; }));
+    EXPECT_FALSE(keywords->showsReading());
+    EXPECT_EQ(keywords->rows().first()->bidField()->text(), QStringLiteral("2.00"));
+
+    // Excluded terms: read again and shown.
+    detail->excludeTerms({QStringLiteral("free")}, QStringLiteral("EXACT"));
+    confirmAndWait();
+    EXPECT_TRUE(waitFor([&] { return detail->showsExcludedReading(); }));
+    ASSERT_TRUE(waitFor([&] { return detail->excludedTags()->items() == QStringList{QStringLiteral("free")}; }));
+    EXPECT_FALSE(detail->showsExcludedReading());
 }

@@ -11,6 +11,37 @@
 
 using namespace Velmora::Views;
 
+namespace {
+
+// A money field in an active window beside another field to move the focus to, keeping what it commits.
+struct FocusedMoneyField
+{
+    explicit FocusedMoneyField(double value)
+        : field(new MoneyField(QStringLiteral("bid"), value, QStringLiteral("USD"),
+                               [this](double amount) { commits.append(amount); }, &window)),
+          other(new QLineEdit(&window))
+    {
+        other->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    // Focuses the field, replaces its text by typing, and presses Return.
+    void typeAndReturn(const QString &text)
+    {
+        field->field()->setFocus();
+        field->field()->selectAll();
+        QTest::keyClicks(field->field(), text);
+        QTest::keyClick(field->field(), Qt::Key_Return);
+    }
+
+    QWidget window;
+    QList<double> commits;
+    MoneyField *field;
+    QLineEdit *other;
+};
+
+} // namespace
+
 TEST(FormControls, StatusPillCallsOnlyPausedAndInactivePaused)
 {
     const struct {
@@ -41,7 +72,7 @@ TEST(FormControls, MoneyFieldCommitsOnlyNewPositiveAmountsAndFallsBackOtherwise)
         {"12,75", 12.75, "12,75"},      {" 15\t", 15.0, " 15\t"},      {"12.5004", std::nullopt, "12.5004"},
         {"0", std::nullopt, "12.50"},   {"-3", std::nullopt, "12.50"},  {"abc", std::nullopt, "12.50"},
         {"$12", std::nullopt, "12.50"}, {"1,250.00", std::nullopt, "12.50"}, {"inf", std::nullopt, "12.50"},
-        {"", std::nullopt, "12.50"},
+        {"", std::nullopt, "12.50"},    {"0.004", std::nullopt, "12.50"}, // no cent once rounded
     };
     for (const auto &c : cases) {
         QList<double> commits;
@@ -56,18 +87,11 @@ TEST(FormControls, MoneyFieldCommitsOnlyNewPositiveAmountsAndFallsBackOtherwise)
 
 TEST(FormControls, MoneyFieldHandsATextOverOnceWhateverEndsTheEdit)
 {
-    QWidget window;
-    QList<double> commits;
-    auto *field = new MoneyField(QStringLiteral("daily cap"), 20, QStringLiteral("USD"),
-                                 [&](double amount) { commits.append(amount); }, &window);
-    auto *other = new QLineEdit(&window);
-    other->move(0, 40);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    field->field()->setFocus();
-    field->field()->selectAll();
-    QTest::keyClicks(field->field(), QStringLiteral("25"));
-    QTest::keyClick(field->field(), Qt::Key_Return);
+    FocusedMoneyField editor(20);
+    MoneyField *field = editor.field;
+    QLineEdit *other = editor.other;
+    const QList<double> &commits = editor.commits;
+    editor.typeAndReturn(QStringLiteral("25"));
     EXPECT_EQ(commits, QList<double>{25.0});
     other->setFocus(); // the focus loss after Return (or when a sheet opens)
     field->commit();
@@ -76,8 +100,32 @@ TEST(FormControls, MoneyFieldHandsATextOverOnceWhateverEndsTheEdit)
     field->setValue(22); // the model moved on while the field had no focus
     EXPECT_EQ(field->text(), QStringLiteral("22.00"));
     field->field()->setFocus();
+    field->field()->selectAll();
+    QTest::keyClicks(field->field(), QStringLiteral("27"));
     field->setValue(30);
-    EXPECT_EQ(field->text(), QStringLiteral("22.00")) << "typing is left alone while the field has focus";
+    EXPECT_EQ(field->text(), QStringLiteral("27")) << "typing is left alone while the field has focus";
+
+    // Once handed over, the amount read back replaces the typed text, focus or not.
+    QTest::keyClick(field->field(), Qt::Key_Return);
+    EXPECT_EQ(commits, (QList<double>{25.0, 27.0}));
+    field->setValue(27);
+    EXPECT_EQ(field->text(), QStringLiteral("27.00"));
+}
+
+TEST(FormControls, MoneyFieldProposesAnAmountAgainAfterItsProposalWasRefusedOrCancelled)
+{
+    FocusedMoneyField editor(2);
+    MoneyField *field = editor.field;
+    const QList<double> &commits = editor.commits;
+    editor.typeAndReturn(QStringLiteral("2.50"));
+    editor.other->setFocus(); // the sheet opens; then it is cancelled, or Apple refuses and the user cancels
+    EXPECT_EQ(commits, QList<double>{2.5});
+    editor.typeAndReturn(QStringLiteral("2.50"));
+    EXPECT_EQ(commits, (QList<double>{2.5, 2.5})) << "the same amount typed again";
+    QTest::keyClick(field->field(), Qt::Key_Return);
+    EXPECT_EQ(commits, (QList<double>{2.5, 2.5, 2.5})) << "Return asks again without retyping";
+    editor.other->setFocus();
+    EXPECT_EQ(commits.size(), 3) << "leaving the field hands nothing over again";
 }
 
 TEST(FormControls, AddTermsSplitOnlyAtLineBreaksAndKeepTheMatchType)

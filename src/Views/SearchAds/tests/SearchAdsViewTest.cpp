@@ -120,3 +120,23 @@ TEST_F(SearchAdsViewTest, ASupersededReadStoresNothing)
     EXPECT_EQ(screen.table()->model()->row(0).term.term, QStringLiteral("gb term")) << "the older read came back last";
     EXPECT_EQ(screen.subtitleText(), QStringLiteral("Last 30 days · Account 101 · GB"));
 }
+
+TEST_F(SearchAdsViewTest, AnotherAccountsFiguresAreReadAgainAndAnOldReadLandsNothing)
+{
+    SearchAdsView &screen = page();
+    fake.routeAccounts({{101, 7}, {202, 9}});
+    fake.server.respond("POST", reportPath, [](const Support::RecordedRequest &request) {
+        const bool other = request.header("X-AP-Context") == "adAccountId=202";
+        // The old account's answer is slow: it would land after the new one's.
+        return delayed(FakeReply::json(resultRows({searchTermRow(other ? QStringLiteral("beta") : QStringLiteral("alpha"), 1)})),
+                       other ? 0 : 300);
+    });
+    screen.show();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("POST", reportPath) == 1; }));
+    campaignStore->asa().setOrgId(9);
+    ASSERT_TRUE(waitFor([&] { return screen.state() == PageState::data && !screen.isLoading(); }));
+    EXPECT_EQ(screen.table()->model()->row(0).term.term, QStringLiteral("beta"));
+    EXPECT_EQ(fake.server.requests().last().header("X-AP-Context"), "adAccountId=202");
+    QTest::qWait(500);
+    EXPECT_EQ(screen.table()->model()->row(0).term.term, QStringLiteral("beta")) << "the old account's read came back last";
+}

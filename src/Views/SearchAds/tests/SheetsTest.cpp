@@ -63,10 +63,12 @@ TEST_F(SheetsTest, NewCampaignCountriesAndReviewRules)
         {"Brand", true, us, "12,5", true}, {"Brand", true, us, "0", false},     {"Brand", true, us, "-1", false},
         {"Brand", true, us, "", false},     {"Brand", true, us, "10 EUR", false}, {"Brand", true, us, " 10", false},
         {"Brand", true, us, "inf", false},  {"  ", true, us, "10", false},        {"Brand", false, us, "10", false},
-        {"Brand", true, {}, "10", false},
+        {"Brand", true, {}, "10", false},   {"Brand", true, us, "0.004", false}, {"Brand", true, us, "0.005", true},
     };
     for (const auto &c : reviews)
-        EXPECT_EQ(NewCampaignSheet::canCreate(QString::fromUtf8(c.name), c.app, c.codes, QString::fromUtf8(c.budget)), c.can)
+        EXPECT_EQ(NewCampaignSheet::canCreate(QString::fromUtf8(c.name), c.app, c.codes, QString::fromUtf8(c.budget),
+                                              QStringLiteral("USD")),
+                  c.can)
             << c.name << "|" << c.budget;
 }
 
@@ -95,10 +97,11 @@ TEST_F(SheetsTest, NewCampaignProposesWhatItsPickerShows)
 
 TEST_F(SheetsTest, PushingToAnExistingAdGroupBuildsTheKeywordsChange)
 {
-    EXPECT_EQ(PushToAdsSheet::customBid(true, QStringLiteral("2,75")), 2.75);
-    for (const char *text : {"0", "-1", "abc", "inf", " 2"})
-        EXPECT_FALSE(PushToAdsSheet::customBid(true, QString::fromUtf8(text))) << text;
-    EXPECT_FALSE(PushToAdsSheet::customBid(false, QStringLiteral("2")));
+    const QString usd = QStringLiteral("USD");
+    EXPECT_EQ(PushToAdsSheet::customBid(true, QStringLiteral("2,75"), usd), 2.75);
+    for (const char *text : {"0", "-1", "abc", "inf", " 2", "0.004"})
+        EXPECT_FALSE(PushToAdsSheet::customBid(true, QString::fromUtf8(text), usd)) << text;
+    EXPECT_FALSE(PushToAdsSheet::customBid(false, QStringLiteral("2"), usd));
     EXPECT_EQ(PushToAdsSheet::subtitle(1, QStringLiteral("Acme Notes"), QStringLiteral("US")),
               QStringLiteral("1 term from Acme Notes, US"));
 
@@ -132,7 +135,7 @@ TEST_F(SheetsTest, PushingIntoANewCampaignUsesTheChosenCampaignsCurrency)
     ASSERT_TRUE(waitFor([&] { return sheet.campaignId() == 1; }));
     sheet.setDestination(PushToAdsSheet::Destination::newCampaign);
     EXPECT_EQ(sheet.newCampaignNameField()->text(), QStringLiteral("Acme Notes US"));
-    for (const char *cap : {"0", "-3", "", "ten", " 5", "inf"}) {
+    for (const char *cap : {"0", "-3", "", "ten", " 5", "inf", "0.004"}) {
         sheet.newBudgetField()->setText(QString::fromUtf8(cap));
         EXPECT_FALSE(sheet.canReview()) << cap;
     }
