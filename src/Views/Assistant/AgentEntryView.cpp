@@ -162,7 +162,7 @@ void AgentEntryView::buildActivity(const AgentActivityEntry &entry, bool isAdsTo
     connect(m_activity, &ActivityRow::sendAdsChangeRequested, this, &AgentEntryView::sendAdsChangeRequested);
 }
 
-void AgentEntryView::setEntry(const AgentEntry &entry, bool isRunning)
+void AgentEntryView::setEntry(const AgentEntry &entry, bool offersRetry)
 {
     if (const auto *reply = std::get_if<AgentReplyEntry>(&entry)) {
         m_markdown->setMarkdown(reply->markdown);
@@ -174,7 +174,7 @@ void AgentEntryView::setEntry(const AgentEntry &entry, bool isRunning)
         m_noticeText->setText(notice->text);
     }
     if (m_retry)
-        m_retry->setVisible(m_isFailure && !isRunning);
+        m_retry->setVisible(m_isFailure && offersRetry);
 }
 
 AgentThinkingRow::AgentThinkingRow(QWidget *parent) : QWidget(parent)
