@@ -18,10 +18,17 @@ class ReplyTextLabel final : public QLabel
 
 public:
     ReplyTextLabel(const QString &html, const QFont &font, const QColor &colour, QWidget *parent = nullptr);
+
+    // Shows rendered inline text; its links are drawn in the accent of the label's palette (Qt's
+    // rich text takes the application's default link blue, unreadable on the dark window).
+    void setHtml(const QString &html);
 };
 
 // The widget drawing one block of a reply in its fixed style.
 QWidget *makeMarkdownBlockView(const MarkdownBlock &block, const QColor &textColour, const QFont &font);
+// Shows `block` in `view`, made by makeMarkdownBlockView for `old`, without a new widget where the
+// change allows it (new text, a list or table that grew); false when a new view is needed.
+bool updateMarkdownBlockView(QWidget *view, const MarkdownBlock &old, const MarkdownBlock &block);
 
 // A table cell's text: bold marks and code backticks removed, nothing else rendered.
 QString markdownTableCellText(const QString &cell);
