@@ -5,6 +5,7 @@
 #include "Views/Kit/Typography.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -355,8 +356,27 @@ ReplyTextLabel::ReplyTextLabel(const QString &html, const QFont &font, const QCo
     });
 }
 
+int ReplyTextLabel::heightForWidth(int width) const
+{
+    for (const auto &[known, height] : m_heights)
+        if (known == width)
+            return height;
+    const int height = QLabel::heightForWidth(width);
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    return height;
+}
+
+void ReplyTextLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_heights.fill({-1, 0});
+    QLabel::changeEvent(event);
+}
+
 void ReplyTextLabel::setHtml(const QString &html)
 {
+    m_heights.fill({-1, 0});
     // Every "<a " in rendered inline text is a link it made itself: the reply's own text is escaped.
     QString coloured = html;
     coloured.replace(QStringLiteral("<a href="),

@@ -12,7 +12,9 @@
 #include "Assistant/AgentEntry.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
@@ -87,9 +89,17 @@ void BM_StreamLongReplyIntoShownRow(benchmark::State &state)
 {
     const QStringList pieces = streamedPieces(3000);
     for (auto _ : state) {
-        QScrollArea transcript;
+        // The panel's shape: a fixed-size card holding a header, the transcript and the composer.
+        QWidget panel;
+        panel.setFixedSize(420, 560);
+        auto *card = new QVBoxLayout(&panel);
+        card->addWidget(new QLabel(QStringLiteral("Assistant")));
+        auto *transcriptArea = new QScrollArea;
+        QScrollArea &transcript = *transcriptArea;
+        card->addWidget(transcriptArea, 1);
+        card->addWidget(new QLabel(QStringLiteral("Ask anything about your apps")));
         transcript.setWidgetResizable(true);
-        transcript.resize(420, 640);
+        transcript.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         Velmora::Assistant::AgentReplyEntry reply;
@@ -97,13 +107,15 @@ void BM_StreamLongReplyIntoShownRow(benchmark::State &state)
         column->addWidget(row);
         column->addStretch(1);
         transcript.setWidget(content);
-        transcript.show();
+        panel.show();
         QCoreApplication::sendPostedEvents();
         for (const QString &piece : pieces) {
             reply.markdown += piece;
             row->setEntry(reply, false);
             // What the event loop does before the next piece: the layouts the change asked for.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // A transcript pinned to its end follows the growing reply.
+            transcript.verticalScrollBar()->setValue(transcript.verticalScrollBar()->maximum());
         }
         state.counters["views built"] = row->markdownView()->builtViewCount();
     }
