@@ -56,6 +56,9 @@ void EchoServer::serve(int connections, bool closeAfterFirst)
                 }
             }
         }
+        // Like the bridge, a last line without its line feed is answered too.
+        if (!ended && !pending.empty())
+            answers += "echo:" + pending + "\n";
         // Answers go out only after the input ended: the helper must still relay them.
         writeText(client, answers + (closeAfterFirst ? "" : "bye\n"));
         ::close(client);

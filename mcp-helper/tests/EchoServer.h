@@ -3,7 +3,8 @@
 #include <string>
 
 // A stand-in for the application's bridge: listens at a socket path and, for each connection, reads
-// lines until the client ends its input, answering each with "echo:" + the line; then "bye" and
+// lines until the client ends its input, answering each with "echo:" + the line (a last line
+// without its line feed too); then "bye" and
 // the connection closes. With `closeAfterFirst` it closes right after answering the first line.
 class EchoServer
 {

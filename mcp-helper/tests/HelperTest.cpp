@@ -153,11 +153,13 @@ TEST_F(HelperTest, RelaysBothWaysAndAnswersAfterTheEndOfInput)
     ASSERT_TRUE(server.listen(socket));
     std::thread serving([&] { server.serve(1); });
     const std::string big(100000, 'b'); // several relay reads
-    const HelperRun run = runHelper((root / "elsewhere/velmora-mcp").string(), environment(), "one\ntwo\n" + big + "\n");
+    // The last request comes without its line feed: its bytes still reach the application.
+    const HelperRun run =
+        runHelper((root / "elsewhere/velmora-mcp").string(), environment(), "one\ntwo\n" + big + "\nlast");
     serving.join();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "echo:one\necho:two\necho:" + big + "\nbye\n");
+    EXPECT_EQ(run.out, "echo:one\necho:two\necho:" + big + "\necho:last\nbye\n");
 }
 
 TEST_F(HelperTest, EndsWhenTheApplicationCloses)

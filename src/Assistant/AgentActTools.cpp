@@ -11,30 +11,11 @@
 #include "Store/AppStore.h"
 #include "Store/Workspace.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace Velmora::Assistant {
 
 namespace {
-
-// The phrases of `terms`: an array's items or one text, each item split at commas and line feeds
-// (the store takes a comma as a separator too), lower-cased and trimmed.
-QStringList phrasesOf(const AgentJSON::Object &arguments)
-{
-    const auto it = arguments.constFind(QStringLiteral("terms"));
-    if (it == arguments.constEnd())
-        return {};
-    static const QRegularExpression separators(QStringLiteral("[,\\n]"));
-    QStringList phrases;
-    const QStringList items = it->stringList();
-    for (const QString &item : items) {
-        const QStringList parts = item.split(separators);
-        for (const QString &part : parts)
-            phrases.append(part.toLower().trimmed());
-    }
-    return phrases;
-}
 
 QStringList textsOf(const QList<Model::Keyword *> &keywords)
 {
@@ -80,11 +61,7 @@ AgentToolOutput AgentToolKit::addKeywords(const AgentJSON::Object &arguments, co
         if (keyword->countryCode() == code)
             trackedTexts.insert(keyword->text());
     }
-    QStringList phrases;
-    for (const QString &phrase : phrasesOf(arguments)) {
-        if (phrase.size() >= 2)
-            phrases.append(phrase);
-    }
+    const QStringList phrases = keywordPhrases(arguments);
     if (phrases.isEmpty())
         throw Model::WorkspaceError(QStringLiteral("No terms to add."));
     QStringList fresh;

@@ -99,8 +99,7 @@ QCoro::Task<std::optional<AgentStreamEvent>> SSEEventStream::next()
                 co_return std::nullopt;
             // A body cut before the closing event is a failed reply, not a short one.
             if (!m_closed)
-                fail(QStringLiteral("The connection to ") + AgentSSE::providerName(m_provider)
-                     + QStringLiteral(" closed before the reply was complete."));
+                fail(AgentSSE::closedEarlyMessage(m_provider));
             co_return finished();
         }
         const AgentJSON event(*object);

@@ -46,6 +46,12 @@ QString AgentSSE::providerName(Services::LLMProvider provider)
     return provider == Services::LLMProvider::openai ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic");
 }
 
+QString AgentSSE::closedEarlyMessage(Services::LLMProvider provider)
+{
+    return QStringLiteral("The connection to ") + providerName(provider)
+           + QStringLiteral(" closed before the reply was complete.");
+}
+
 QString AgentSSE::withoutSecret(QString text, const QString &secret)
 {
     if (!secret.isEmpty())
@@ -178,6 +184,9 @@ QCoro::Task<std::optional<AgentJSON::Object>> AgentSSE::next()
     } catch (const Support::HttpError &error) {
         if (isCancellation(error) || isCancelled())
             co_return std::nullopt;
+        // A reply that had begun and then lost its connection reads like one cut short.
+        if (error.kind == Support::HttpError::Kind::transport && m_stream && isSuccess(m_stream->status()))
+            throw AgentTransportError(closedEarlyMessage(m_provider));
         throw Support::HttpError(error.kind, withoutSecret(error.detail, m_secret));
     } catch (const Support::CancelledError &) {
         co_return std::nullopt;

@@ -39,11 +39,15 @@ public:
     AgentSSE &operator=(const AgentSSE &) = delete;
 
     // The next event's object; none at the end of the body, and none once cancelled. Throws
-    // AgentTransportError for an HTTP failure and Support::HttpError for a network failure.
+    // AgentTransportError for an HTTP failure or a connection broken during the reply, and
+    // Support::HttpError for any other network failure.
     QCoro::Task<std::optional<AgentJSON::Object>> next();
 
     // "Anthropic" or "OpenAI".
     static QString providerName(Services::LLMProvider provider);
+    // The sentence for a reply whose connection ended before the provider closed it, whether the
+    // body just stopped or the connection broke.
+    static QString closedEarlyMessage(Services::LLMProvider provider);
     // The sentence for an HTTP failure of that status and body.
     static QString failureMessage(int status, const QByteArray &body, Services::LLMProvider provider);
     // The provider's own error text in a failure body: error.message, else its first 200 characters.

@@ -157,34 +157,53 @@ void AgentSession::send(const QString &text)
     if (trimmed.isEmpty() || m_isRunning)
         return;
     checkEngineSwitch();
+    appendUserMessage(trimmed);
+    setDraft(QString());
+    startTurn(trimmed);
+}
+
+void AgentSession::appendUserMessage(const QString &text)
+{
     AgentUserEntry entry;
-    entry.text = trimmed;
+    entry.text = text;
     if (Model::TrackedApp *app = m_store.selectedApp())
         entry.context = app->name() + QStringLiteral(" \u00B7 ") + m_store.country(*app).code.toUpper();
     appendEntry(entry);
-    appendWire(AgentWireMessage::user(trimmed));
-    setDraft(QString());
-    startTurn();
+    appendWire(AgentWireMessage::user(text));
+}
+
+std::optional<QUuid> AgentSession::retryableNotice() const
+{
+    if (m_isRunning || !m_retryPoint)
+        return std::nullopt;
+    return m_retryPoint->notice;
 }
 
 void AgentSession::retry()
 {
-    if (m_isRunning)
+    if (m_isRunning || !m_retryPoint)
         return;
-    qsizetype lastUser = -1;
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (std::holds_alternative<AgentUserEntry>(m_entries.at(i))) {
-            lastUser = i;
-            break;
+    const RetryPoint point = *std::exchange(m_retryPoint, nullptr);
+    const auto indexOf = [this](const QUuid &id) -> qsizetype {
+        for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+            if (entryId(m_entries.at(i)) == id)
+                return i;
         }
-    }
-    if (lastUser < 0)
+        return -1;
+    };
+    const qsizetype notice = indexOf(point.notice);
+    if (notice < 0)
         return;
-    if (lastUser + 1 < m_entries.size()) {
-        m_entries.remove(lastUser + 1, m_entries.size() - lastUser - 1);
+    // The failed round's own rows and its notice go; what came before stays, as the wire has it.
+    const qsizetype from = point.anchor ? indexOf(*point.anchor) + 1 : 0;
+    if (from <= notice) {
+        m_entries.remove(from, notice - from + 1);
         emit entriesChanged();
     }
-    startTurn();
+    // The wire speaks the failed turn's provider: for another one it starts again from the message.
+    if (checkEngineSwitch())
+        appendUserMessage(point.userText);
+    startTurn(point.userText);
 }
 
 void AgentSession::stop()
@@ -226,6 +245,7 @@ void AgentSession::newConversation()
         emit wireChanged();
     }
     setUnansweredCalls({});
+    m_retryPoint.reset();
     bumpRevision();
 }
 
@@ -236,9 +256,13 @@ bool AgentSession::isCurrent(const std::shared_ptr<Turn> &turn, const std::share
     return *alive && m_turn == turn;
 }
 
-void AgentSession::startTurn()
+void AgentSession::startTurn(const QString &userText)
 {
     auto turn = std::make_shared<Turn>();
+    turn->userText = userText;
+    if (!m_entries.isEmpty())
+        turn->roundAnchor = entryId(m_entries.last());
+    m_retryPoint.reset();
     m_turn = turn;
     setRunning(true);
     // Runs until its first suspension here; the dropped task goes on by itself.
@@ -286,7 +310,7 @@ QCoro::Task<> AgentSession::runTurn(std::shared_ptr<Turn> turn, std::shared_ptr<
     const Services::LLMProvider provider = Services::LLMService::provider();
     const std::optional<QString> key = Services::LLMService::apiKey(provider);
     if (!aiEnabled || !key || key->isEmpty()) {
-        appendNotice(AgentNoticeEntry::Kind::failure, noKeyText);
+        failTurn(*turn, noKeyText);
         endTurn(turn);
         co_return;
     }
@@ -303,6 +327,7 @@ QCoro::Task<> AgentSession::runTurn(std::shared_ptr<Turn> turn, std::shared_ptr<
             agentSystemPrompt(AgentScreen::read(m_store, m_ads.isConnected(), loads),
                               m_settings.assistantConfirmsChanges(), now().toLocalTime().date());
         turn->replyId.reset();
+        turn->roundAnchor = m_entries.isEmpty() ? std::nullopt : std::optional<QUuid>(entryId(m_entries.last()));
 
         const std::unique_ptr<AgentEventStream> stream =
             transport->stream(prompt, m_tools.allTools(), m_wire, *key, model, turn->cancel.token());
@@ -336,13 +361,15 @@ QCoro::Task<> AgentSession::runTurn(std::shared_ptr<Turn> turn, std::shared_ptr<
         if (failure) {
             // A failed round adds nothing to the wire, and none of its calls runs; retry resends.
             failRunningActivities();
-            appendNotice(AgentNoticeEntry::Kind::failure, errorText(failure, *key));
+            failTurn(*turn, errorText(failure, *key));
             endTurn(turn);
             co_return;
         }
         if (finished && !isEmptyContent(finished->assistant))
             appendWire(AgentWireMessage::assistant(finished->assistant));
         const QList<AgentToolCall> calls = finished ? finished->calls : QList<AgentToolCall>();
+        // A reply that ended short (OpenAI's incomplete response) runs none of the calls it began.
+        failUnreportedActivities(calls);
         if (calls.isEmpty()) {
             endTurn(turn);
             co_return;
@@ -397,18 +424,25 @@ void AgentSession::answerUnansweredCalls(Turn &turn)
     appendWire(AgentWireMessage::toolResults(results));
 }
 
-void AgentSession::checkEngineSwitch()
+void AgentSession::failTurn(Turn &turn, const QString &text)
+{
+    const QUuid notice = appendNotice(AgentNoticeEntry::Kind::failure, text);
+    m_retryPoint = std::make_shared<RetryPoint>(RetryPoint{notice, turn.roundAnchor, turn.userText});
+}
+
+bool AgentSession::checkEngineSwitch()
 {
     const Services::LLMProvider provider = Services::LLMService::provider();
     const QString key = engineKey(provider, Services::LLMService::model(provider));
     if (!m_wireEngine || *m_wireEngine == key || m_wire.isEmpty())
-        return;
+        return false;
     m_wire.clear();
     emit wireChanged();
     appendNotice(AgentNoticeEntry::Kind::info,
                  QStringLiteral("Switched to ")
                      + (provider == Services::LLMProvider::openai ? QStringLiteral("OpenAI") : QStringLiteral("Claude"))
                      + QStringLiteral(", so this starts a new conversation. Everything above is still here to read."));
+    return true;
 }
 
 } // namespace Velmora::Assistant

@@ -79,11 +79,16 @@ public:
     QList<AgentToolCall> unansweredCalls() const { return m_unansweredCalls; }
     // Whether the panel shows its thinking row (nothing else in the transcript shows progress).
     bool isThinking() const;
+    // The failure notice whose "Try again" runs its turn again: the latest failed turn's, while
+    // nothing runs and nothing has been asked since. None otherwise.
+    std::optional<QUuid> retryableNotice() const;
 
     // --- Entry points of the panel -------------------------------------------------------------
     // Starts a turn with this message; nothing when it is blank or a turn runs.
     void send(const QString &text);
-    // Runs the last user message again after removing everything below it.
+    // Asks again for the latest failed turn: its failed round's rows and its notice go, and the
+    // conversation is sent as the transcript now shows it. A changed provider or model first starts
+    // a new conversation with that message, as send() does. Nothing when no failed turn waits.
     void retry();
     // Cancels the turn and settles everything it left open.
     void stop();
@@ -126,10 +131,11 @@ signals:
 
 private:
     struct Turn;
+    struct RetryPoint;
     struct ApprovalWait;
     struct ApprovalAwaiter;
 
-    void startTurn();
+    void startTurn(const QString &userText);
     QCoro::Task<> runTurn(std::shared_ptr<Turn> turn, std::shared_ptr<bool> alive);
     QCoro::Task<AgentToolResult> runToolCall(AgentToolCall call, std::shared_ptr<Turn> turn,
                                              std::shared_ptr<bool> alive);
@@ -141,14 +147,19 @@ private:
     bool isCurrent(const std::shared_ptr<Turn> &turn, const std::shared_ptr<bool> &alive) const;
     void endTurn(const std::shared_ptr<Turn> &turn);
 
-    void checkEngineSwitch();
+    // True when the wire was emptied for a new provider or model (with its notice).
+    bool checkEngineSwitch();
+    void appendUserMessage(const QString &text);
+    void failTurn(Turn &turn, const QString &text);
     void appendEntry(AgentEntry entry);
-    void appendNotice(AgentNoticeEntry::Kind kind, const QString &text);
+    QUuid appendNotice(AgentNoticeEntry::Kind kind, const QString &text);
     void appendReplyText(Turn &turn, const QString &piece);
     void noteToolCallStarted(const QString &callId, const QString &name);
     void beginActivity(const QString &callId, const AgentTool &tool);
     void finishStreamingReplies();
     void failRunningActivities();
+    // Running rows of calls the finished reply does not carry (an incomplete reply) become "Not run".
+    void failUnreportedActivities(const QList<AgentToolCall> &calls);
     void answerUnansweredCalls(Turn &turn);
     void appendWire(AgentWireMessage message);
     template<class Change>
@@ -176,6 +187,7 @@ private:
     QList<AgentWireMessage> m_wire;
     std::optional<QString> m_wireEngine;
     std::shared_ptr<Turn> m_turn;
+    std::shared_ptr<RetryPoint> m_retryPoint;
     QList<AgentToolCall> m_unansweredCalls;
     QHash<QUuid, std::shared_ptr<ApprovalWait>> m_approvals;
     // Cleared when the session goes, so suspended work that resumes afterwards touches nothing.

@@ -31,6 +31,19 @@ struct AgentSession::Turn
     QList<std::optional<AgentToolResult>> results;
     int runningIndex = -1;
     bool toolStarted = false;
+    // The user's message that started the turn, and the last entry before the current round's
+    // own rows (none: the transcript was empty), where a retry of a failed round starts again.
+    QString userText;
+    std::optional<QUuid> roundAnchor;
+};
+
+// Where "Try again" picks up a failed turn: the rows after `anchor` up to the failure `notice`
+// belong to the failed round and go; `userText` is the message asked again after a switch.
+struct AgentSession::RetryPoint
+{
+    QUuid notice;
+    std::optional<QUuid> anchor;
+    QString userText;
 };
 
 // A call suspended until the user answers; resumed exactly once.

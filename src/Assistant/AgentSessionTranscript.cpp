@@ -2,6 +2,8 @@
 
 #include "Assistant/AgentSessionParts.h"
 
+#include <algorithm>
+
 namespace Velmora::Assistant {
 
 // --- Transcript ---------------------------------------------------------------------------------------
@@ -13,12 +15,14 @@ void AgentSession::appendEntry(AgentEntry entry)
     bumpRevision();
 }
 
-void AgentSession::appendNotice(AgentNoticeEntry::Kind kind, const QString &text)
+QUuid AgentSession::appendNotice(AgentNoticeEntry::Kind kind, const QString &text)
 {
     AgentNoticeEntry notice;
     notice.kind = kind;
     notice.text = text;
+    const QUuid id = notice.id;
     appendEntry(notice);
+    return id;
 }
 
 void AgentSession::appendWire(AgentWireMessage message)
@@ -103,6 +107,27 @@ void AgentSession::failRunningActivities()
     }
     if (changed)
         emit entriesChanged();
+    bumpRevision();
+}
+
+void AgentSession::failUnreportedActivities(const QList<AgentToolCall> &calls)
+{
+    bool changed = false;
+    for (AgentEntry &entry : m_entries) {
+        auto *activity = std::get_if<AgentActivityEntry>(&entry);
+        if (!activity || activity->state.kind != AgentActivityEntry::State::Kind::running)
+            continue;
+        const bool reported = std::any_of(calls.cbegin(), calls.cend(),
+                                          [&](const AgentToolCall &call) { return call.id == activity->callId; });
+        if (reported)
+            continue;
+        activity->state = AgentActivityEntry::State::failed(QStringLiteral("Not run"));
+        activity->finishedAt = now();
+        changed = true;
+    }
+    if (!changed)
+        return;
+    emit entriesChanged();
     bumpRevision();
 }
 

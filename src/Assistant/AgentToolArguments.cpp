@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace Velmora::Assistant {
 
@@ -37,6 +38,25 @@ AgentJSON encodedJSON(const QJsonValue &value)
     if (!parsed || !parsed->isArray() || parsed->toArray().size() != 1)
         return AgentJSON();
     return parsed->toArray().constFirst();
+}
+
+QStringList keywordPhrases(const AgentJSON::Object &arguments)
+{
+    const auto it = arguments.constFind(QStringLiteral("terms"));
+    if (it == arguments.constEnd())
+        return {};
+    static const QRegularExpression separators(QStringLiteral("[,\\n]"));
+    QStringList phrases;
+    const QStringList items = it->stringList();
+    for (const QString &item : items) {
+        const QStringList parts = item.split(separators);
+        for (const QString &part : parts) {
+            const QString phrase = part.toLower().trimmed();
+            if (phrase.size() >= 2)
+                phrases.append(phrase);
+        }
+    }
+    return phrases;
 }
 
 QString countedText(qint64 count, const QString &word)

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Velmora::Assistant {
 
@@ -28,6 +29,12 @@ AgentJSON encodedJSON(const QList<T> &rows)
 {
     return encodedJSON(QJsonValue(MCP::MCPRowCoding::encodeList(rows)));
 }
+
+// The phrases add_keywords takes from `terms`, in order, repeats kept: an array's items or one text,
+// each item split at commas and line feeds (the store takes a comma as a separator too),
+// lower-cased and trimmed; phrases of fewer than 2 characters are dropped. Its approval card
+// lists the same phrases.
+QStringList keywordPhrases(const AgentJSON::Object &arguments);
 
 // "1 app", "2 apps": the word takes "s" unless the count is exactly 1.
 QString countedText(qint64 count, const QString &word);

@@ -65,7 +65,9 @@ std::optional<AgentApprovalRequest> AgentToolKit::preview(const AgentTool &tool,
     };
 
     if (name == QLatin1String("add_keywords")) {
-        const QStringList terms = termsOf(arguments);
+        // What the tool will track: its own phrases, each once.
+        QStringList terms = keywordPhrases(arguments);
+        terms.removeDuplicates();
         if (terms.isEmpty())
             return std::nullopt;
         return AgentApprovalRequest{QStringLiteral("Track ") + keywordCount(terms.size()) + QStringLiteral(" for ") + appName,

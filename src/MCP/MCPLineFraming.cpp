@@ -5,6 +5,21 @@
 
 namespace Velmora::MCP::MCPLineFraming {
 
+namespace {
+
+// A line of nothing but spaces, tabs and carriage returns carries no message: a client that ends
+// its lines with CR LF sends "\r" for an empty one.
+bool isBlank(const char *bytes, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\r')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ReadEnd readLines(const ReadFunction &read, const LineHandler &line)
 {
     std::vector<char> buffer(readBufferSize);
@@ -16,8 +31,12 @@ ReadEnd readLines(const ReadFunction &read, const LineHandler &line)
                 continue;
             return ReadEnd::error;
         }
-        if (count == 0)
+        if (count == 0) {
+            // The last message may come without its line feed.
+            if (!isBlank(pending.constData(), pending.size()))
+                line(pending);
             return ReadEnd::endOfStream;
+        }
         // Only the new bytes can hold a line feed: earlier ones were searched already.
         qsizetype searchFrom = pending.size();
         pending.append(buffer.data(), qsizetype(count));
@@ -26,7 +45,7 @@ ReadEnd readLines(const ReadFunction &read, const LineHandler &line)
             const qsizetype end = pending.indexOf('\n', searchFrom);
             if (end < 0)
                 break;
-            if (end > start)
+            if (!isBlank(pending.constData() + start, end - start))
                 line(pending.sliced(start, end - start));
             start = end + 1;
             searchFrom = start;

@@ -8,7 +8,7 @@
 namespace Velmora::MCP {
 
 // The bridge's wire form: one message per line, ended by a line feed (a carriage return is part of
-// the line). These loops carry the system calls as functions so interrupted and short transfers
+// the line; a line of only spaces, tabs and carriage returns is blank). These loops carry the system calls as functions so interrupted and short transfers
 // can be played in tests.
 namespace MCPLineFraming {
 
@@ -22,8 +22,9 @@ constexpr qsizetype maxLineBytes = 8 * 1024 * 1024;
 
 enum class ReadEnd { endOfStream, error, lineTooLong };
 
-// Reads until the stream ends or fails, handing each complete non-empty line to `line` in order;
-// interrupted reads are retried and a tail without a line feed is dropped.
+// Reads until the stream ends or fails, handing each line that is not blank to `line` in order;
+// interrupted reads are retried. At the end of the stream a last line without its line feed is
+// handed over too; after a failed read it is dropped.
 ReadEnd readLines(const ReadFunction &read, const LineHandler &line);
 
 // Writes every byte, resuming after interruptions and short writes. Returns 0, or the error number

@@ -28,6 +28,17 @@ std::optional<qint64> integer(const Arguments &arguments, const QString &key)
     return arguments ? arguments->integer(key) : std::nullopt;
 }
 
+// The app names a tracked app by name or by numeric App Store id, so a JSON integer counts too, as
+// that id; any other number still counts as absent.
+std::optional<QString> appArgument(const Arguments &arguments)
+{
+    if (const std::optional<QString> name = text(arguments, QStringLiteral("app")))
+        return name;
+    if (const std::optional<qint64> id = integer(arguments, QStringLiteral("app")))
+        return QString::number(*id);
+    return std::nullopt;
+}
+
 } // namespace
 
 MCPToolbox::MCPToolbox(Model::WorkspaceSource &store, const MCPWorkspaceCaches &caches) : m_queries(store, caches)
@@ -65,7 +76,7 @@ QJsonObject MCPToolbox::call(const QString &name, const std::optional<MCPArgumen
     using MCPRowCoding::encode;
     using MCPRowCoding::encodeList;
     const Model::WorkspaceQueries &base = m_queries.queries();
-    const auto app = [&] { return base.resolveApp(text(arguments, QStringLiteral("app"))); };
+    const auto app = [&] { return base.resolveApp(appArgument(arguments)); };
     const auto keyword = [&](Model::TrackedApp &owner) {
         return base.resolveKeyword(text(arguments, QStringLiteral("term")), owner);
     };

@@ -204,9 +204,13 @@ TEST_F(ActToolsTest, PreviewsDescribeTheChangeAndWhatItActsOn)
         const char *arguments;
         const char *card;
     } cases[] = {
-        {"add_keywords", R"({"terms": "a, b", "app": "Sleep Well"})", "Track 2 keywords for Sleep Well|a|b"},
+        {"add_keywords", R"({"terms": "ab, cd", "app": "Sleep Well"})", "Track 2 keywords for Sleep Well|ab|cd"},
+        // The card lists what the tool tracks: items split, lower-cased, short ones dropped, each once.
+        {"add_keywords", R"({"terms": ["Yoga, Pilates", "x", "yoga\nBarre "], "app": "Sleep Well"})",
+         "Track 3 keywords for Sleep Well|yoga|pilates|barre"},
+        {"add_keywords", R"({"terms": "a, b", "app": "Sleep Well"})", "none"},
         {"add_keywords", R"({"app": "Sleep Well"})", "none"},
-        {"add_keywords", R"({"terms": ["x"], "app": "Ghost"})", "Track 1 keyword for your app|x"},
+        {"add_keywords", R"({"terms": ["xy"], "app": "Ghost"})", "Track 1 keyword for your app|xy"},
         {"remove_keywords", R"({"terms": ["Habit Tracker"]})",
          "Stop tracking 2 keywords for Habit Loop|habit tracker (US)|habit tracker (GB)|Recorded history for these is deleted with them.|!"},
         {"remove_keywords", R"({"terms": ["x"], "app": "Ghost"})",
@@ -229,6 +233,14 @@ TEST_F(ActToolsTest, PreviewsDescribeTheChangeAndWhatItActsOn)
     };
     for (const auto &c : cases)
         EXPECT_EQ(summaryOf(c.tool, c.arguments), QString::fromUtf8(c.card)) << c.tool << c.arguments;
+
+    // And the tool does what the card says.
+    const char *yoga = R"({"terms": ["Yoga, Pilates", "x", "yoga\nBarre "], "app": "Sleep Well"})";
+    const Outcome added = run(QStringLiteral("add_keywords"), args(yoga), preview(QStringLiteral("add_keywords"), args(yoga))->target);
+    ASSERT_TRUE(added.output) << added.error.toStdString();
+    EXPECT_EQ(added.output->json[QStringLiteral("added")].stringList(),
+              (QStringList{QStringLiteral("yoga"), QStringLiteral("pilates"), QStringLiteral("barre")}));
+    settle();
 
     store->setSelectedApp(nullptr);
     EXPECT_EQ(summaryOf("untrack_app", "{}"), QStringLiteral("Stop tracking this app|0 keywords and all recorded history are "

@@ -132,6 +132,12 @@ inline QString anthropicViolation(const AgentJSON &body)
         QSet<QString> uses;
         for (const AgentJSON &block : content) {
             const QString type = block[QStringLiteral("type")].toString();
+            static const QStringList known = {QStringLiteral("text"), QStringLiteral("tool_use"), QStringLiteral("tool_result"),
+                                              QStringLiteral("thinking"), QStringLiteral("redacted_thinking")};
+            if (!known.contains(type))
+                return QStringLiteral("messages.%1: Input tag '%2' found using 'type' does not match any of the expected tags")
+                    .arg(i)
+                    .arg(type);
             if (type == QLatin1String("text") && block[QStringLiteral("text")].toString().trimmed().isEmpty())
                 return QStringLiteral("messages.%1: text content blocks must be non-empty").arg(i);
             if (type == QLatin1String("tool_use"))
@@ -153,12 +159,18 @@ inline QString anthropicViolation(const AgentJSON &body)
 }
 
 // What the real OpenAI API refuses: a call without its one output, an output without its call,
-// an empty user message.
+// an empty user message, an item of a kind it does not know (another provider's content).
 inline QString openAIViolation(const AgentJSON &body)
 {
     QHash<QString, int> calls;
     for (const AgentJSON &item : body[QStringLiteral("input")].toArray()) {
         const QString type = item[QStringLiteral("type")].toString();
+        static const QStringList known = {QStringLiteral("message"), QStringLiteral("function_call"),
+                                          QStringLiteral("function_call_output"), QStringLiteral("reasoning")};
+        if (item[QStringLiteral("type")].isString() && !known.contains(type))
+            return QStringLiteral("Invalid value: '%1'. Supported values are: 'message', 'function_call', "
+                                  "'function_call_output' and 'reasoning'.")
+                .arg(type);
         if (item[QStringLiteral("role")].toString() == QLatin1String("user")
             && item[QStringLiteral("content")].toString().trimmed().isEmpty())
             return QStringLiteral("Invalid 'input': empty user content.");

@@ -359,22 +359,182 @@ TEST_P(AgentSessionTest, AFailedRoundShowsTheErrorAndRetryResendsTheSameConversa
     EXPECT_EQ(sent.at(0)[key], sent.at(1)[key]);
 }
 
+// The conversation as the transcript shows it: each user message and each reply, in order.
+QStringList shownConversation(const QList<AgentEntry> &entries)
+{
+    QStringList shown;
+    for (const AgentEntry &entry : entries) {
+        if (const auto *user = std::get_if<AgentUserEntry>(&entry))
+            shown.append(QStringLiteral("user:") + user->text);
+        else if (const auto *reply = std::get_if<AgentReplyEntry>(&entry))
+            shown.append(QStringLiteral("assistant:") + reply->markdown);
+    }
+    return shown;
+}
+
+// The same of a request body, either provider.
+QStringList sentConversation(const AgentJSON &body)
+{
+    QStringList sent;
+    const auto textOf = [](const AgentJSON &content) {
+        if (content.isString())
+            return content.toString();
+        QString text;
+        for (const AgentJSON &part : content.toArray())
+            text += part[QStringLiteral("text")].stringValue().value_or(QString());
+        return text;
+    };
+    const AgentJSON::Array items = body[QStringLiteral("messages")].isArray() ? body[QStringLiteral("messages")].toArray()
+                                                                             : body[QStringLiteral("input")].toArray();
+    for (const AgentJSON &item : items) {
+        const QString role = item[QStringLiteral("role")].stringValue().value_or(QString());
+        if (role == QLatin1String("user") || role == QLatin1String("assistant"))
+            sent.append(role + u':' + textOf(item[QStringLiteral("content")]));
+    }
+    return sent;
+}
+
+QList<QUuid> idsOf(const QList<AgentEntry> &entries)
+{
+    QList<QUuid> ids;
+    for (const AgentEntry &entry : entries)
+        ids.append(entryId(entry));
+    return ids;
+}
+
+TEST_P(AgentSessionTest, OnlyTheLatestFailedTurnOffersTryAgainAndWhatIsSentIsWhatIsShown)
+{
+    replies.push_back(Support::FakeReply::json("{}", 503));
+    reply(QStringLiteral("OK"));
+    replies.push_back(Support::FakeReply::json("{}", 503));
+    reply(QStringLiteral("Again."));
+    AgentSession &agent = makeSession();
+    agent.send(QStringLiteral("A"));
+    ASSERT_TRUE(finished());
+    const QUuid firstFailure = entryId(agent.entries().last());
+    EXPECT_EQ(agent.retryableNotice(), firstFailure);
+
+    // B is answered: A's notice no longer offers Try again, and pressing it changes nothing.
+    agent.send(QStringLiteral("B"));
+    EXPECT_EQ(agent.retryableNotice(), std::nullopt); // not while running either
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(agent.retryableNotice(), std::nullopt);
+    const QList<QUuid> answered = idsOf(agent.entries());
+    const qsizetype requests = bodies(path()).size();
+    agent.retry();
+    EXPECT_FALSE(agent.isRunning());
+    EXPECT_EQ(bodies(path()).size(), requests);
+    EXPECT_EQ(idsOf(agent.entries()), answered);
+
+    // C fails: its notice is the one; retrying asks C again after everything above it.
+    agent.send(QStringLiteral("C"));
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(agent.retryableNotice(), entryId(agent.entries().last()));
+    agent.retry();
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(agent.retryableNotice(), std::nullopt);
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    const QStringList expected = {QStringLiteral("user:A"), QStringLiteral("user:B"), QStringLiteral("assistant:OK"),
+                                  QStringLiteral("user:C")};
+    EXPECT_EQ(sentConversation(bodies(path()).last()), expected);
+    EXPECT_EQ(shownConversation(agent.entries()), expected + QStringList{QStringLiteral("assistant:Again.")});
+    // A's failure stays on the page as it happened; C's is gone.
+    EXPECT_EQ(noticeTexts().size(), 1);
+    EXPECT_TRUE(idsOf(agent.entries()).contains(firstFailure));
+}
+
+TEST_P(AgentSessionTest, RetryingARoundThatFailedAfterToolsKeepsTheirRowsAsTheWireDoes)
+{
+    tools.add(QStringLiteral("list_apps"));
+    reply(QStringLiteral("Looking."), {{QStringLiteral("c1"), QStringLiteral("list_apps")}});
+    QList<QByteArray> cut = events(QStringLiteral("Half"), {{QStringLiteral("c2"), QStringLiteral("list_apps")}});
+    cut.removeLast();
+    replies.push_back(sseReply(cut));
+    reply(QStringLiteral("All done."));
+    AgentSession &agent = makeSession();
+    agent.send(QStringLiteral("Go"));
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(agent.retryableNotice());
+    agent.retry();
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    EXPECT_EQ(tools.ran, QStringList{QStringLiteral("list_apps")});
+    // The first round's reply and row stay; the failed round's half reply, row and notice went.
+    EXPECT_EQ(shownConversation(agent.entries()),
+              (QStringList{QStringLiteral("user:Go"), QStringLiteral("assistant:Looking."), QStringLiteral("assistant:All done.")}));
+    EXPECT_EQ(activity(QStringLiteral("c1"))->state.kind, State::Kind::done);
+    EXPECT_FALSE(activity(QStringLiteral("c2")));
+    EXPECT_TRUE(noticeTexts().isEmpty());
+}
+
+TEST_P(AgentSessionTest, TryAgainAfterSwitchingProviderAsksTheNewOneFromTheFailedMessage)
+{
+    const QString other = isOpenAI ? QStringLiteral("anthropic") : QStringLiteral("openai");
+    reply(QStringLiteral("First."));
+    replies.push_back(Support::FakeReply::json("{}", 503));
+    AgentSession &agent = makeSession();
+    agent.send(QStringLiteral("One"));
+    ASSERT_TRUE(finished());
+    agent.send(QStringLiteral("Two"));
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(agent.retryableNotice());
+
+    replies.clear();
+    serveProvider(other);
+    reply(QStringLiteral("Second."));
+    reply(QStringLiteral("Third."));
+    agent.retry();
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    EXPECT_EQ(noticeTexts(), QStringList{QStringLiteral("Switched to ") + (isOpenAI ? QStringLiteral("OpenAI") : QStringLiteral("Claude"))
+                                         + QStringLiteral(", so this starts a new conversation. Everything above is still here to read.")});
+    EXPECT_TRUE(std::holds_alternative<AgentNoticeEntry>(agent.entries().at(3)));
+    EXPECT_EQ(sentConversation(bodies(path()).last()), QStringList{QStringLiteral("user:Two")});
+
+    // The conversation goes on with the new provider.
+    agent.send(QStringLiteral("Three"));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    EXPECT_EQ(noticeTexts().size(), 1);
+    EXPECT_EQ(sentConversation(bodies(path()).last()),
+              (QStringList{QStringLiteral("user:Two"), QStringLiteral("assistant:Second."), QStringLiteral("user:Three")}));
+    EXPECT_EQ(shownConversation(agent.entries()),
+              (QStringList{QStringLiteral("user:One"), QStringLiteral("assistant:First."), QStringLiteral("user:Two"),
+                           QStringLiteral("user:Two"), QStringLiteral("assistant:Second."), QStringLiteral("user:Three"),
+                           QStringLiteral("assistant:Third.")}));
+}
+
 TEST_P(AgentSessionTest, AReplyCutOffRunsNoneOfItsCallsAndKeepsItsText)
 {
     tools.add(QStringLiteral("list_apps"));
     QList<QByteArray> cut = events(QStringLiteral("Let me look."), {{QStringLiteral("x1"), QStringLiteral("list_apps")}});
     cut.removeLast();
-    replies.push_back(sseReply(cut));
-    AgentSession &agent = makeSession();
-    agent.send(QStringLiteral("Look"));
-    ASSERT_TRUE(finished());
+    // The body ends without the closing event; or the connection breaks before the body is whole.
+    Support::FakeReply broken;
+    broken.headers = {{"Content-Type", "text/event-stream"}};
+    broken.body = cut.join();
+    broken.declaredLength = broken.body.size() + 4096;
+    const struct
+    {
+        const char *name;
+        Support::FakeReply reply;
+    } cases[] = {{"body ends early", sseReply(cut)}, {"connection breaks", broken}};
     const QString provider = isOpenAI ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic");
-    EXPECT_EQ(noticeTexts(), QStringList{QStringLiteral("The connection to ") + provider
-                                         + QStringLiteral(" closed before the reply was complete.")});
-    EXPECT_TRUE(tools.ran.isEmpty());
-    EXPECT_EQ(activity(QStringLiteral("x1"))->state, State::failed(QStringLiteral("Not run")));
-    EXPECT_EQ(entriesOf<AgentReplyEntry>().first().markdown, QStringLiteral("Let me look."));
-    EXPECT_EQ(agent.wire().size(), 1);
+    AgentSession &agent = makeSession();
+    for (const auto &test : cases) {
+        agent.newConversation();
+        tools.ran.clear();
+        replies = {test.reply};
+        agent.send(QStringLiteral("Look"));
+        ASSERT_TRUE(finished()) << test.name;
+        EXPECT_EQ(noticeTexts(), QStringList{QStringLiteral("The connection to ") + provider
+                                             + QStringLiteral(" closed before the reply was complete.")})
+            << test.name;
+        EXPECT_TRUE(tools.ran.isEmpty()) << test.name;
+        EXPECT_EQ(activity(QStringLiteral("x1"))->state, State::failed(QStringLiteral("Not run"))) << test.name;
+        EXPECT_EQ(entriesOf<AgentReplyEntry>().first().markdown, QStringLiteral("Let me look.")) << test.name;
+        EXPECT_EQ(agent.wire().size(), 1) << test.name;
+    }
 }
 
 TEST_P(AgentSessionTest, ABlankReplyLeavesNoRowAndNoEmptyMessageInTheConversation)
@@ -472,6 +632,35 @@ TEST_P(AgentSessionTest, ChangingTheModelBetweenTurnsStartsANewWire)
     agent.newConversation();
     EXPECT_TRUE(agent.entries().isEmpty());
     EXPECT_TRUE(agent.wire().isEmpty());
+}
+
+class AgentOpenAIReplyTest : public SessionBench
+{
+};
+
+TEST_F(AgentOpenAIReplyTest, AnIncompleteReplyEndsTheRowsOfItsCallsAsNotRun)
+{
+    serveProvider(QStringLiteral("openai"));
+    tools.add(QStringLiteral("list_apps"));
+    // Cut short by the provider: no completed response, so the call it began is never reported.
+    QList<QByteArray> incomplete = events(QStringLiteral("Let me look."), {{QStringLiteral("x1"), QStringLiteral("list_apps")}});
+    incomplete.removeLast();
+    incomplete.append(sseEvent(
+        QStringLiteral("response.incomplete"),
+        AgentJSON::object({{QStringLiteral("type"), "response.incomplete"},
+                           {QStringLiteral("response"),
+                            AgentJSON::object({{QStringLiteral("status"), "incomplete"},
+                                               {QStringLiteral("incomplete_details"),
+                                                AgentJSON::object({{QStringLiteral("reason"), "max_output_tokens"}})}})}})));
+    replies.push_back(sseReply(incomplete));
+    AgentSession &agent = makeSession();
+    agent.send(QStringLiteral("Look"));
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(tools.ran.isEmpty());
+    ASSERT_TRUE(activity(QStringLiteral("x1")));
+    EXPECT_EQ(activity(QStringLiteral("x1"))->state, State::failed(QStringLiteral("Not run")));
+    EXPECT_TRUE(activity(QStringLiteral("x1"))->finishedAt);
+    EXPECT_EQ(entriesOf<AgentReplyEntry>().first().markdown, QStringLiteral("Let me look."));
 }
 
 // --- Apple Ads ----------------------------------------------------------------------------------------
@@ -633,6 +822,7 @@ TEST(ProviderRulesTest, TheFakeProvidersRefuseWhatTheRealOnesRefuse)
         {{user, anthropicCall, answer("t1"), answer("t1")}, {user, openAICall, answer("t1"), answer("t1")}, false},
         {{user, AgentWireMessage::assistant(AgentJSON(AgentJSON::Array()))}, {AgentWireMessage::user(QString())}, false},
         {{user, blankText}, {user, openAICall}, false},
+        {{user, openAICall, answer("t1")}, {user, anthropicCall, answer("t1")}, false}, // the other one's content
     };
     for (const auto &c : cases) {
         const QString anthropic =

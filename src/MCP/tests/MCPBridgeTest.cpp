@@ -126,8 +126,9 @@ TEST_F(MCPBridgeTest, EveryRequestBeforeTheEndOfInputIsAnswered)
     const int client = Testing::connectTo(MCPSocketPath::path());
     ASSERT_GE(client, 0);
     auto activity = countEmissions(bridge, &MCPBridge::lastActivityChanged);
-    writeAll(client, ping(1) + ping(2) +
-                         "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\"}}\n");
+    // A blank line ended by CR LF is skipped, and the last request needs no line feed.
+    writeAll(client, ping(1) + "\r\n" + ping(2) +
+                         "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"echo\"}}");
     ::shutdown(client, SHUT_WR);
     QByteArray answers;
     ASSERT_TRUE(waitUntil([&] {

@@ -107,7 +107,10 @@ TEST_F(MCPToolboxTest, ArgumentTable)
         {"list_keywords", R"({"app":"333","tag":"CORE"})", 0},
         {"list_keywords", R"({"tag":"CORE"})", 2},
         {"list_keywords", R"({"tag":""})", 3},
-        {"list_keywords", R"({"app":42})", 3}, // not a string: the selected app
+        {"list_keywords", R"({"app":333})", 12}, // an integer is the App Store id
+        {"list_keywords", R"({"app":333.0})", 3}, // not an integer: the selected app
+        {"list_keywords", R"({"app":3.33e2})", 3},
+        {"list_keywords", R"({"app":true})", 3},
         {"get_rank_history", R"({"term":"sleep sounds","limit":0})", 3},
         {"get_rank_history", R"({"term":"sleep sounds","limit":-1})", 3},
         {"get_rank_history", R"({"term":"sleep sounds","limit":2})", 2},
@@ -171,6 +174,10 @@ TEST_F(MCPToolboxTest, ErrorTexts)
         {"list_keywords", R"({"app":"Sleep"})", "\"Sleep\" matches several apps: Sleep Tracker, Sleep Journal"},
         {"get_space", R"({"app":"Weather"})",
          "No tracked app called \"Weather\". Tracked apps: Sleep Tracker, Sleep Journal, Focus Timer"},
+        {"get_keyword", R"({"app":222,"term":"sleep sounds"})",
+         "Sleep Journal does not track \"sleep sounds\". Call list_keywords to see what it does track."},
+        {"list_keywords", R"({"app":42})",
+         "No tracked app called \"42\". Tracked apps: Sleep Tracker, Sleep Journal, Focus Timer"},
     };
     for (const auto &test : cases)
         EXPECT_EQ(errorOf(test.tool, test.arguments), QString::fromUtf8(test.error)) << test.tool;

@@ -32,6 +32,22 @@ void paintShadow(QPainter &painter, const QRectF &shape, qreal radius, qreal spr
     }
 }
 
+// Repaints `region` (in `widget`'s coordinates) of the widget and of every visible widget inside it.
+// Updating a parent alone does not repaint its opaque children, so a page under the dock would keep
+// what the dock drew there.
+void repaintBeneath(QWidget *widget, const QRegion &region, const QWidget *dock)
+{
+    widget->update(region);
+    const QList<QWidget *> children = widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child == dock || child->isWindow() || !child->isVisible())
+            continue;
+        const QRegion inside = region.translated(-child->pos()) & child->rect();
+        if (!inside.isEmpty())
+            repaintBeneath(child, inside, dock);
+    }
+}
+
 } // namespace
 
 AgentDock::AgentDock(Assistant::AgentSession &session, Model::AppSettings &settings, AgentPanelSources sources,
@@ -136,8 +152,11 @@ void AgentDock::relayout()
         mask += panelRect.marginsAdded(panelShadow);
     }
     // Only the button, the panel and their shadows take clicks; the workspace stays usable around them.
+    const QRegion givenUp = this->mask() - mask;
     setMask(mask);
     update();
+    if (!givenUp.isEmpty() && isVisible())
+        repaintBeneath(m_area, givenUp.translated(pos() - m_area->pos()), this);
 }
 
 bool AgentDock::eventFilter(QObject *watched, QEvent *event)

@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace Velmora::Views {
 
@@ -19,11 +21,32 @@ using namespace Assistant;
 
 namespace {
 
+// A wrapped text that asks for the width its longest line needs, so a bubble hugs a short message
+// and a long one wraps only at the width the row leaves it (a plain word-wrapped label asks for a
+// fraction of that and wraps early).
+class NaturalWidthText final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font());
+        document.setPlainText(text());
+        const QMargins margins = contentsMargins();
+        const int width = qCeil(document.idealWidth()) + margins.left() + margins.right() + 2 * margin() + 2;
+        return {width, heightForWidth(width)};
+    }
+};
+
 QLabel *selectableText(const QString &text, const QFont &font, const QColor &colour)
 {
-    auto *label = new QLabel(text);
+    auto *label = new NaturalWidthText(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(font);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette pal = label->palette();
@@ -162,7 +185,7 @@ void AgentEntryView::buildActivity(const AgentActivityEntry &entry, bool isAdsTo
     connect(m_activity, &ActivityRow::sendAdsChangeRequested, this, &AgentEntryView::sendAdsChangeRequested);
 }
 
-void AgentEntryView::setEntry(const AgentEntry &entry, bool isRunning)
+void AgentEntryView::setEntry(const AgentEntry &entry, bool offersRetry)
 {
     if (const auto *reply = std::get_if<AgentReplyEntry>(&entry)) {
         m_markdown->setMarkdown(reply->markdown);
@@ -174,7 +197,7 @@ void AgentEntryView::setEntry(const AgentEntry &entry, bool isRunning)
         m_noticeText->setText(notice->text);
     }
     if (m_retry)
-        m_retry->setVisible(m_isFailure && !isRunning);
+        m_retry->setVisible(m_isFailure && offersRetry);
 }
 
 AgentThinkingRow::AgentThinkingRow(QWidget *parent) : QWidget(parent)

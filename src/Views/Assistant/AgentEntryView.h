@@ -28,8 +28,9 @@ public:
                    QWidget *parent = nullptr);
 
     QUuid entryId() const { return m_id; }
-    // The same entry, changed; isRunning decides whether a failure offers "Try again".
-    void setEntry(const Assistant::AgentEntry &entry, bool isRunning);
+    // The same entry, changed; a failure shows "Try again" only while it `offersRetry` (the
+    // session's retryable notice, with nothing running).
+    void setEntry(const Assistant::AgentEntry &entry, bool offersRetry);
 
     MarkdownView *markdownView() const { return m_markdown; }
     TypingDots *typingDots() const { return m_dots; }

@@ -148,7 +148,7 @@ AgentEntryView *AgentPanel::makeRow(const QUuid &id, int index)
 void AgentPanel::sync()
 {
     const QList<AgentEntry> &entries = m_session.entries();
-    const bool running = m_session.isRunning();
+    const std::optional<QUuid> retryable = m_session.retryableNotice();
     QSet<QUuid> live;
     for (int index = 0; index < entries.size(); ++index) {
         const QUuid id = entryId(entries.at(index));
@@ -156,7 +156,7 @@ void AgentPanel::sync()
         AgentEntryView *view = m_rows.value(id);
         if (!view)
             view = makeRow(id, index);
-        view->setEntry(entries.at(index), running);
+        view->setEntry(entries.at(index), id == retryable);
         if (m_column->indexOf(view) != index) {
             m_column->removeWidget(view);
             m_column->insertWidget(index, view);

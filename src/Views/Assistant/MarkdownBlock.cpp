@@ -37,14 +37,17 @@ QString fullyTrimmed(const QString &s)
     return s.mid(from, to - from);
 }
 
-QStringList splitLines(const QString &text)
+// The lines of the text, and where each begins in it.
+QStringList splitLines(const QString &text, QList<qsizetype> *starts)
 {
     QStringList lines;
     qsizetype begin = 0;
+    starts->append(0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (isLineBreak(text.at(i))) {
             lines.append(text.mid(begin, i - begin));
             begin = i + 1;
+            starts->append(begin);
         }
     }
     lines.append(text.mid(begin));
@@ -130,6 +133,26 @@ QStringList tableCells(const QString &line)
     return cells;
 }
 
+// The columns' alignments of a separator line; empty when none is centred or trailing.
+QList<MarkdownBlock::Alignment> tableAlignments(const QString &separator)
+{
+    QList<MarkdownBlock::Alignment> alignments;
+    bool marked = false;
+    for (const QString &cell : tableCells(separator)) {
+        const QString mark = QString(cell).remove(u' ');
+        const bool trailing = mark.endsWith(u':');
+        const bool leading = mark.startsWith(u':');
+        if (trailing && leading && mark.size() > 1)
+            alignments.append(MarkdownBlock::Alignment::center);
+        else if (trailing && !leading)
+            alignments.append(MarkdownBlock::Alignment::trailing);
+        else
+            alignments.append(MarkdownBlock::Alignment::leading);
+        marked = marked || alignments.last() != MarkdownBlock::Alignment::leading;
+    }
+    return marked ? alignments : QList<MarkdownBlock::Alignment>();
+}
+
 // The length of the numerals at the start of t, counted in UTF-16 units.
 qsizetype numeralPrefix(const QString &t)
 {
@@ -175,7 +198,13 @@ bool isBulletItem(const QString &u)
 class Parser
 {
 public:
-    explicit Parser(const QString &markdown) : m_lines(splitLines(markdown)) {}
+    explicit Parser(const QString &markdown) : m_lines(splitLines(markdown, &m_starts)) {}
+
+    // After run(): the blocks before the last blank line outside code whose line break has come,
+    // and where the line after it begins. No later text can change those blocks, and the text
+    // from there on parses on its own: nothing carries over a blank line.
+    qsizetype settledBlocks() const { return m_settledBlocks; }
+    qsizetype settledLength() const { return m_settledLength; }
 
     QList<MarkdownBlock> run()
     {
@@ -185,6 +214,10 @@ public:
                 fencedCode(t);
             } else if (t.isEmpty()) {
                 flushParagraph();
+                if (m_at + 1 < m_lines.size()) {
+                    m_settledBlocks = m_blocks.size();
+                    m_settledLength = m_starts.at(m_at + 1);
+                }
                 ++m_at;
             } else if (isRule(t)) {
                 flushParagraph();
@@ -235,11 +268,12 @@ private:
     {
         flushParagraph();
         const QStringList headers = tableCells(t);
+        const QList<MarkdownBlock::Alignment> alignments = tableAlignments(m_lines.at(m_at + 1));
         QList<QStringList> rows;
         m_at += 2;
         while (m_at < m_lines.size() && hasPrefix(trimmed(m_lines.at(m_at)), u"|"))
             rows.append(tableCells(m_lines.at(m_at++)));
-        m_blocks.append(MarkdownBlock::table(headers, rows));
+        m_blocks.append(MarkdownBlock::table(headers, rows, alignments));
     }
 
     void list(const QString &t)
@@ -276,8 +310,11 @@ private:
         m_blocks.append(MarkdownBlock::quote(parts.join(u'\n')));
     }
 
+    QList<qsizetype> m_starts;
     QStringList m_lines;
     qsizetype m_at = 0;
+    qsizetype m_settledBlocks = 0;
+    qsizetype m_settledLength = 0;
     QStringList m_paragraph;
     QList<MarkdownBlock> m_blocks;
 };
@@ -327,13 +364,20 @@ MarkdownBlock MarkdownBlock::code(const QString &text, std::optional<QString> la
     return block;
 }
 
-MarkdownBlock MarkdownBlock::table(const QStringList &headers, const QList<QStringList> &rows)
+MarkdownBlock MarkdownBlock::table(const QStringList &headers, const QList<QStringList> &rows,
+                                   const QList<Alignment> &alignments)
 {
     MarkdownBlock block;
     block.kind = Kind::table;
     block.headers = headers;
     block.rows = rows;
+    block.alignments = alignments;
     return block;
+}
+
+MarkdownBlock::Alignment MarkdownBlock::alignment(qsizetype column) const
+{
+    return alignments.value(column, Alignment::leading);
 }
 
 MarkdownBlock MarkdownBlock::rule()
@@ -348,6 +392,34 @@ QList<MarkdownBlock> MarkdownBlock::parse(const QString &markdown)
     return Parser(markdown).run();
 }
 
+const QList<MarkdownBlock> &MarkdownStream::blocks(const QString &markdown)
+{
+    if (markdown.size() < m_text.size() || !markdown.startsWith(m_text)) {
+        m_text.clear();
+        m_blocks.clear();
+        m_settledBlocks = 0;
+        m_settledLength = 0;
+    }
+    m_unchanged = m_settledBlocks;
+    m_text = markdown;
+    Parser parser(m_settledLength == 0 ? markdown : markdown.mid(m_settledLength));
+    QList<MarkdownBlock> tail = parser.run();
+    m_blocks.resize(m_settledBlocks);
+    m_blocks.append(std::move(tail));
+    m_settledBlocks += parser.settledBlocks();
+    m_settledLength += parser.settledLength();
+    return m_blocks;
+}
+
+void MarkdownStream::restart(const QString &markdown, const QList<MarkdownBlock> &blocks)
+{
+    m_text = markdown;
+    m_blocks = blocks;
+    m_settledBlocks = 0;
+    m_settledLength = 0;
+    m_unchanged = 0;
+}
+
 size_t MarkdownBlock::identity() const
 {
     return qHash(*this);
@@ -358,8 +430,12 @@ size_t qHash(const MarkdownBlock &block, size_t seed)
     size_t rowsHash = 0;
     for (const QStringList &row : block.rows)
         rowsHash = qHashMulti(rowsHash, row);
+    size_t alignmentsHash = 0;
+    for (const MarkdownBlock::Alignment alignment : block.alignments)
+        alignmentsHash = qHashMulti(alignmentsHash, int(alignment));
     return qHashMulti(seed, int(block.kind), block.level, block.text, block.items, block.ordered, block.start,
-                      block.language.has_value(), block.language.value_or(QString()), block.headers, rowsHash);
+                      block.language.has_value(), block.language.value_or(QString()), block.headers, rowsHash,
+                      alignmentsHash);
 }
 
 } // namespace Velmora::Views

@@ -13,6 +13,9 @@ namespace Velmora::Views {
 struct MarkdownBlock
 {
     enum class Kind { heading, paragraph, list, quote, code, table, rule };
+    // Where a table column's cells sit, from its separator cell: ":--" or "---" leading, "--:"
+    // trailing, ":-:" centred.
+    enum class Alignment { leading, center, trailing };
 
     Kind kind = Kind::paragraph;
     int level = 0;                   // heading: 1 to 4
@@ -23,6 +26,7 @@ struct MarkdownBlock
     std::optional<QString> language; // code
     QStringList headers;             // table
     QList<QStringList> rows;         // table: cells as written, rows may be short or long
+    QList<Alignment> alignments;     // table: per column as marked; empty when none is marked
 
     bool operator==(const MarkdownBlock &) const = default;
 
@@ -34,7 +38,10 @@ struct MarkdownBlock
     static MarkdownBlock list(const QStringList &items, bool ordered, qint64 start);
     static MarkdownBlock quote(const QString &text);
     static MarkdownBlock code(const QString &text, std::optional<QString> language);
-    static MarkdownBlock table(const QStringList &headers, const QList<QStringList> &rows);
+    static MarkdownBlock table(const QStringList &headers, const QList<QStringList> &rows,
+                               const QList<Alignment> &alignments = {});
+    // Column `column`'s alignment (leading past the marked ones).
+    Alignment alignment(qsizetype column) const;
     static MarkdownBlock rule();
 
     // The reply's blocks in reading order; one forward pass, never fails.
@@ -42,5 +49,28 @@ struct MarkdownBlock
 };
 
 size_t qHash(const MarkdownBlock &block, size_t seed = 0);
+
+// The blocks of a text that grows at its end, as a streamed reply does. A longer text is read
+// again only from its last blank line outside code on: the blocks before that line are settled,
+// since nothing after a blank line changes them. Any other text is read whole.
+class MarkdownStream
+{
+public:
+    const QList<MarkdownBlock> &blocks(const QString &markdown);
+    // Takes over blocks read elsewhere (the shared cache) for this text; the next longer text is
+    // then read whole once.
+    void restart(const QString &markdown, const QList<MarkdownBlock> &blocks);
+
+    const QString &text() const { return m_text; }
+    // How many leading blocks the last blocks() call left exactly as they were.
+    qsizetype unchangedBlocks() const { return m_unchanged; }
+
+private:
+    QString m_text;
+    QList<MarkdownBlock> m_blocks;
+    qsizetype m_settledBlocks = 0;
+    qsizetype m_settledLength = 0;
+    qsizetype m_unchanged = 0;
+};
 
 } // namespace Velmora::Views

@@ -11,8 +11,9 @@ class QVBoxLayout;
 
 namespace Velmora::Views {
 
-// A reply drawn as a column of blocks. A new text rebuilds only the blocks that changed, so a
-// streamed piece leaves earlier blocks (and any selection in them) as they are.
+// A reply drawn as a column of blocks. A new text changes only the blocks that changed, in place
+// where it can, so a streamed piece leaves earlier blocks (and any selection in them) as they are
+// and lays out again only the block being written.
 class MarkdownView final : public QWidget
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
 
     const QList<MarkdownBlock> &blocks() const { return m_blocks; }
     QWidget *blockView(qsizetype at) const { return m_views.value(at); }
-    // How many block views were made in all (the transcript rebuilds few while a reply streams).
+    // How many block views were made in all (a streamed reply makes one per block).
     int builtViewCount() const { return m_built; }
 
 private:
@@ -35,6 +36,8 @@ private:
     QString m_markdown;
     QVBoxLayout *m_layout;
     QList<MarkdownBlock> m_blocks;
+    // While the text only grows, its blocks are read from its last settled block on.
+    MarkdownStream m_stream;
     QList<QWidget *> m_views;
     int m_built = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "Model/AppSettings.h"
 
+#include <QPaintEvent>
 #include <QTest>
 
 using namespace Velmora;
@@ -98,6 +99,40 @@ TEST_F(AgentDockTest, PanelSitsAboveTheButtonInTheBottomRightCorner)
 
     area->resize(600, 500);
     EXPECT_EQ(dock->panel()->size(), QSize(420, 392)) << "the width fits; the height is capped";
+}
+
+namespace {
+
+// An opaque page under the dock that notes what of it was painted.
+class PaintedPage final : public QWidget
+{
+public:
+    explicit PaintedPage(QWidget *parent) : QWidget(parent) { setAutoFillBackground(true); }
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override { painted += event->region(); }
+};
+
+} // namespace
+
+TEST_F(AgentDockTest, ClosingThePanelRepaintsThePageWhereItAndItsShadowWere)
+{
+    auto dock = makeDock(true);
+    auto *page = new PaintedPage(area);
+    page->setGeometry(area->rect());
+    page->show();
+    dock->raise();
+    dock->toggle();
+    QCoreApplication::processEvents();
+    const QRect panel = dock->panel()->geometry();
+    page->painted = QRegion();
+    dock->close();
+    QCoreApplication::processEvents();
+    // The shadow reaches a few points past the panel on every side.
+    const QRegion stale = QRegion(panel.adjusted(-8, -4, 8, 12)) - page->painted;
+    EXPECT_TRUE(stale.isEmpty()) << "not repainted: " << stale.boundingRect().x() << "," << stale.boundingRect().y() << " "
+                                 << stale.boundingRect().width() << "x" << stale.boundingRect().height();
 }
 
 TEST_F(AgentDockTest, SwitchingTheAssistantOffClosesThePanelAndOnAgainShowsItClosed)

@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -125,6 +126,35 @@ TEST_F(AgentPanelTest, ThinkingRowShowsOnlyUnderAUserMessageWhileTheTurnWaits)
     EXPECT_TRUE(panel.thinkingRow()->isVisibleTo(&panel));
     ASSERT_TRUE(finished());
     EXPECT_FALSE(panel.thinkingRow()->isVisibleTo(&panel));
+}
+
+TEST_F(AgentPanelTest, OnlyTheLatestFailureOffersTryAgainAndOnlyWhileNothingRuns)
+{
+    serveProvider(QStringLiteral("anthropic"));
+    replies.push_back(Support::FakeReply::json("{}", 503));
+    replies.push_back(Support::FakeReply::json("{}", 503));
+    reply(QStringLiteral("Fine now."));
+    AgentSession &session = makeSession();
+    AgentPanel panel(session, sources());
+    const auto retryShown = [&](const QUuid &notice) {
+        return panel.row(notice)->retryButton()->isVisibleTo(panel.row(notice));
+    };
+    session.send(QStringLiteral("First"));
+    ASSERT_TRUE(finished());
+    const QUuid first = entryId(session.entries().last());
+    EXPECT_TRUE(retryShown(first));
+    session.send(QStringLiteral("Second"));
+    EXPECT_FALSE(retryShown(first)); // a turn runs
+    ASSERT_TRUE(finished());
+    const QUuid second = entryId(session.entries().last());
+    EXPECT_FALSE(retryShown(first));
+    EXPECT_TRUE(retryShown(second));
+
+    panel.row(second)->retryButton()->click();
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(retryShown(first));
+    EXPECT_EQ(panel.row(second), nullptr);
+    EXPECT_EQ(std::get<AgentReplyEntry>(session.entries().last()).markdown, QStringLiteral("Fine now."));
 }
 
 TEST_F(AgentPanelTest, AChipSendsItsTextAsTheUsersMessage)

@@ -81,7 +81,12 @@ const QList<Case> &cases()
         {"four backticks", "````\nx\n```", {Block::code("x", "`")}},
         {"fence on last line", "```", {Block::code("", std::nullopt)}},
         {"table with rows", "| a | b |\n|:--|--:|\n| 1 | 2 |\n|3|4|\nafter",
-         {Block::table({"a", "b"}, {{"1", "2"}, {"3", "4"}}), Block::paragraph("after")}},
+         {Block::table({"a", "b"}, {{"1", "2"}, {"3", "4"}}, {Block::Alignment::leading, Block::Alignment::trailing}),
+          Block::paragraph("after")}},
+        {"alignment markers", "| a | b | c | d |\n| :-: | ---: | :--- | - |",
+         {Block::table({"a", "b", "c", "d"}, {},
+                       {Block::Alignment::center, Block::Alignment::trailing, Block::Alignment::leading,
+                        Block::Alignment::leading})}},
         {"table without rows", "| a |\n| --- |", {Block::table({"a"}, {})}},
         {"no separator no table", "| a |\n| b |", {Block::paragraph("| a |\n| b |")}},
         {"long and short rows kept", "| a | b |\n|---|---|\n| 1 | 2 | 3 |\n| x |",
@@ -109,6 +114,30 @@ TEST(MarkdownBlockTest, ParsesEachCaseIntoItsBlocks)
     }
 }
 
+// Reading a streamed reply on from its last settled block gives exactly what reading it whole
+// gives, at every length it passes through.
+TEST(MarkdownStreamTest, EveryLongerTextReadsAsIfReadWhole)
+{
+    QString all;
+    for (const Case &c : cases())
+        all += c.input + QStringLiteral("\n\n");
+    // Cases where a later character changes an earlier line's meaning.
+    all += QStringLiteral("1. a\n2. b\n\npara\n---\n\n| h |\n|---|\n| r |\n\n```\n\n\ncode\n```\n\n- a\n  # H\n\r\n\rtail");
+    MarkdownStream stream;
+    for (qsizetype length = 0; length <= all.size(); ++length) {
+        const QString text = all.left(length);
+        const QList<Block> got = stream.blocks(text);
+        const QList<Block> want = Block::parse(text);
+        ASSERT_EQ(got, want) << "at " << length << "\n got:\n"
+                             << describe(got).toStdString() << "\n want:\n"
+                             << describe(want).toStdString();
+    }
+    // The settled blocks are most of them by the end, and a text that is not longer is read whole.
+    EXPECT_GT(stream.unchangedBlocks(), 40);
+    EXPECT_EQ(stream.blocks(QStringLiteral("# Other")), QList<Block>{Block::heading(1, "Other")});
+    EXPECT_EQ(stream.unchangedBlocks(), 0);
+}
+
 TEST(MarkdownBlockTest, EqualBlocksShareAnIdentityAndAnyPayloadChangeGivesAnother)
 {
     EXPECT_EQ(Block::rule().identity(), Block::rule().identity());
@@ -117,6 +146,7 @@ TEST(MarkdownBlockTest, EqualBlocksShareAnIdentityAndAnyPayloadChangeGivesAnothe
     EXPECT_NE(Block::code("x", std::nullopt).identity(), Block::code("x", "").identity());
     EXPECT_NE(Block::table({"a"}, {{"1"}, {"2"}}).identity(), Block::table({"a"}, {{"1", "2"}}).identity());
     EXPECT_NE(Block::list({"a"}, true, 1).identity(), Block::list({"a"}, true, 2).identity());
+    EXPECT_NE(Block::table({"a"}, {}).identity(), Block::table({"a"}, {}, {Block::Alignment::center}).identity());
 }
 
 TEST(MarkdownCacheTest, TheHundredAndTwentyFirstTextEvictsTheFirstAndAHitDoesNotRefresh)

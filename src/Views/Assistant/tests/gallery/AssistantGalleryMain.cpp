@@ -211,7 +211,7 @@ public:
             AgentNoticeEntry notice;
             notice.kind = k.kind;
             notice.text = QString::fromUtf8(k.text);
-            notices.add(new AgentEntryView(notice, false))->setEntry(notice, false);
+            notices.add(new AgentEntryView(notice, false))->setEntry(notice, true);
         }
         save(&notices, QStringLiteral("notices"));
     }
