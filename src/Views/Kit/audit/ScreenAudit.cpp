@@ -104,8 +104,12 @@ bool isControl(const QWidget *widget)
 QString Finding::toString() const
 {
     QString line = check + QStringLiteral(" on ") + screen + QStringLiteral(": ") + path;
-    if (!text.isEmpty())
-        line += QStringLiteral(" \"") + text + QLatin1Char('"');
+    if (!text.isEmpty()) {
+        // One line per finding: a text's own line breaks are shown as "⏎".
+        QString oneLine = text;
+        oneLine.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
+        line += QStringLiteral(" \"") + oneLine + QLatin1Char('"');
+    }
     return line + QStringLiteral(" — ") + detail;
 }
 
@@ -146,6 +150,16 @@ QList<Finding> cutText(QWidget *root, const QString &screen)
             if (label->width() + 1 < needed && !elidedWithTip)
                 found.append(finding("cut text", screen, label, plainText(label),
                                      QStringLiteral("text needs %1 px of width, has %2").arg(needed).arg(label->width())));
+        } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+            // An empty field shows its placeholder: beside its icons, it needs room too.
+            if (!field->text().isEmpty() || field->placeholderText().isEmpty())
+                continue;
+            const QMargins margins = field->textMargins();
+            const int needed = field->fontMetrics().horizontalAdvance(field->placeholderText()) + margins.left()
+                               + margins.right() + 12 + int(field->actions().size()) * 22;
+            if (field->width() + 1 < needed)
+                found.append(finding("cut text", screen, field, field->placeholderText(),
+                                     QStringLiteral("placeholder needs %1 px of width, has %2").arg(needed).arg(field->width())));
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             if (button->text().isEmpty())
                 continue;
