@@ -169,7 +169,9 @@ QList<Finding> cutText(QWidget *root, const QString &screen)
             const int content = button->fontMetrics().horizontalAdvance(shown)
                                 + (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 12;
             const int needed = std::min(button->sizeHint().width(), content);
-            if (button->width() + 1 < needed)
+            // Cut on purpose (a tag in its grid column), with the whole text in the tool tip.
+            const bool elidedWithTip = button->toolTip() == shown;
+            if (button->width() + 1 < needed && !elidedWithTip)
                 found.append(finding("cut text", screen, button, shown,
                                      QStringLiteral("button needs %1 px of width, has %2").arg(needed).arg(button->width())));
         }
