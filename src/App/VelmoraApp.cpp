@@ -138,6 +138,9 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     Model::AppSettings::setAppearanceHandler([](Model::AppSettings::Appearance appearance) {
         Views::Theme::applyAppearance(Model::AppSettings::rawValue(appearance));
     });
+    // Every window is built in the stored appearance: a view that reads a colour while it is built
+    // must not see the platform's palette first.
+    app->m_settings->applyAppearance();
 
     app->trace(QStringLiteral("asa"));
     SearchAds::ASAStoreEnvironment asaEnvironment = app->m_environment.asaEnvironment;

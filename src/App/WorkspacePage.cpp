@@ -46,8 +46,8 @@ protected:
 };
 
 // Holds the search field in the toolbar row: it asks for its full width but gives way first when
-// the row is short (during a refresh, in a narrow window), down to little more than its icon, so
-// the toolbar never widens the window on its own.
+// the row is short (during a refresh, in a narrow window), down to the width its placeholder
+// needs, so the toolbar never widens the window on its own.
 class SearchFieldSlot final : public QWidget
 {
 public:
@@ -61,7 +61,8 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    static constexpr int collapsedWidth = 28;
+    // Still a field when it gives way: the glass and the start of its placeholder.
+    static constexpr int collapsedWidth = 120;
 
     QSize sizeHint() const override { return QSize(m_width, m_field->sizeHint().height()); }
     QSize minimumSizeHint() const override { return QSize(collapsedWidth, m_field->sizeHint().height()); }

@@ -31,6 +31,7 @@
 #include "Support/testing/JumpingClock.h"
 #include "Support/testing/SyncWait.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/NotificationCenter.h"
@@ -447,8 +448,11 @@ TEST_F(VelmoraAppTest, settingChangesApplyAtOnceAndARefusedLoginItemResetsTheSet
 
 TEST_F(VelmoraAppTest, theAppearanceSettingIsAppliedWhenShownAndWhenChanged)
 {
+    QApplication::setPalette(Views::Theme::lightPalette());
     defaults->setValue(Model::AppSettings::appearanceKey, QStringLiteral("dark"));
     auto app = create();
+    // Before any window is built: the settings window and the workspace start in the stored appearance.
+    EXPECT_EQ(Views::Palette::appearanceOf(QApplication::palette()), Views::Appearance::dark);
     app->openWorkspaceWindow();
     EXPECT_EQ(Views::Palette::appearanceOf(QApplication::palette()), Views::Appearance::dark);
     app->settings().setAppearance(Model::AppSettings::Appearance::light);

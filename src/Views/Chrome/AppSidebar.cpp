@@ -8,6 +8,7 @@
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
@@ -219,8 +220,12 @@ void AppSidebar::showAddOptions()
          {QStringLiteral("hammer"), tr("Create Test App…"), m_actions.onCreateTestApp},
          {QStringLiteral("sparkles"), tr("Idea Lab…"), m_actions.onIdeaLab}},
         this);
+    // Beside the button, its bottom level with the button's, on the window's screen.
     const QPoint anchor = m_addAppButton->mapToGlobal(QPoint(m_addAppButton->width() + 6, 0));
-    m_popover->move(anchor.x(), anchor.y() + m_addAppButton->height() - m_popover->sizeHint().height());
+    const QSize size = m_popover->sizeHint();
+    m_popover->move(keptInside(QRect(QPoint(anchor.x(), anchor.y() + m_addAppButton->height() - size.height()), size),
+                               availableArea(this))
+                        .topLeft());
     m_popover->show();
 }
 

@@ -4,6 +4,7 @@
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/SheetFrame.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QComboBox>
@@ -23,11 +24,8 @@ QLabel *styledLabel(const QString &text, const QFont &font, const QColor &colour
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
-    QPalette pal = label->palette();
     // Text too: inside an editor's viewport a label draws with the text role.
-    pal.setColor(QPalette::WindowText, colour);
-    pal.setColor(QPalette::Text, colour);
-    label->setPalette(pal);
+    bindTextColour(label, themeColourOf(colour, parent ? parent->palette() : label->palette()));
     return label;
 }
 
@@ -139,12 +137,8 @@ CreateTestAppSheet::CreateTestAppSheet(Store::Workspace &workspace, QWidget *par
     m_cancel->setAutoDefault(false);
     m_create->setDefault(true);
     // Prominent while enabled; a disabled Create keeps the style's disabled look.
-    QPalette prominent = m_create->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, Palette::accent(palette()));
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    m_create->setPalette(prominent);
+    bindColour(m_create, QPalette::Button, PaletteRole::accent, false);
+    bindColour(m_create, QPalette::ButtonText, QColor(Qt::white), false);
     buttonsLayout->addWidget(m_cancel);
     buttonsLayout->addWidget(m_create);
     root->addWidget(buttons);

@@ -2,6 +2,7 @@
 
 #include "Model/Keyword.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QGuiApplication>
@@ -25,9 +26,7 @@ KeywordNoteEditor::KeywordNoteEditor(Model::Keyword *keyword, std::function<void
     m_caption = new QLabel(captionText(keyword ? keyword->text() : QString()), this);
     m_caption->setFont(Typography::systemFont(11, QFont::DemiBold));
     m_caption->setTextFormat(Qt::PlainText);
-    QPalette captionPalette = m_caption->palette();
-    captionPalette.setColor(QPalette::WindowText, Palette::secondary(palette()));
-    m_caption->setPalette(captionPalette);
+    bindTextColour(m_caption, PaletteRole::secondary);
     layout->addWidget(m_caption);
 
     m_editor = new QPlainTextEdit(this);

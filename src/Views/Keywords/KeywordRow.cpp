@@ -23,10 +23,12 @@
 #include "Views/Kit/Typography.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <algorithm>
@@ -299,11 +301,9 @@ void KeywordRow::refreshMarket()
     const bool loading = m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
     m_downloads->setState(figures, loading);
     m_revenue->setState(figures, loading);
-    const bool spinning = spinnerVisible();
-    if (spinning == m_spinner->isHidden()) {
-        m_spinner->setVisible(spinning);
-        relayout();
-    }
+    m_spinner->setVisible(spinnerVisible());
+    // The cells' widths follow their new values (a figure is wider than the spinner it replaces).
+    relayout();
 }
 
 void KeywordRow::startMarketTask()
@@ -464,7 +464,15 @@ bool KeywordRow::event(QEvent *event)
         }
         return true;
     }
+    // Back from a sheet or a menu of another window: the pointer is wherever it was left.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        followPointer();
     return QWidget::event(event);
+}
+
+void KeywordRow::followPointer()
+{
+    setHovering(isVisible() && window()->isActiveWindow() && rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 void KeywordRow::setHovering(bool hovering)
@@ -512,7 +520,13 @@ void KeywordRow::mousePressEvent(QMouseEvent *event)
 
 void KeywordRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !m_keyword)
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_releaseEndsDoubleClick) {
+        m_releaseEndsDoubleClick = false;
+        return;
+    }
+    if (!rect().contains(event->position().toPoint()) || !m_keyword)
         return;
     if (m_pressOnNote && m_noteRect.contains(event->position().toPoint())) {
         m_pressOnNote = false;
@@ -543,6 +557,7 @@ void KeywordRow::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !m_keyword)
         return;
     m_clickTimer.stop();
+    m_releaseEndsDoubleClick = true;
     if (m_noteRect.contains(event->position().toPoint()))
         return;
     if (m_callbacks.onOpen)
@@ -556,6 +571,8 @@ void KeywordRow::contextMenuEvent(QContextMenuEvent *event)
     const KeywordRowMenuModel model = KeywordRowMenuModel::build(m_store, m_keyword.data());
     QMenu *menu = buildKeywordRowMenu(model, m_store, m_keyword.data(), m_callbacks, m_clipboard, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The pointer may have left while the menu held it: no leave event comes then.
+    connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, &KeywordRow::followPointer); });
     menu->popup(event->globalPos());
 }
 

@@ -95,6 +95,8 @@ public:
     // How long a single click waits for a second one before it selects; 0 selects at once, -1 (the
     // default) waits the platform's double-click interval.
     void setSingleClickDelay(int milliseconds) { m_singleClickDelay = milliseconds; }
+    // A single click is waiting to see whether a second one follows.
+    bool singleClickPending() const { return m_clickTimer.isActive(); }
 
 protected:
     bool event(QEvent *event) override;
@@ -111,6 +113,8 @@ protected:
 private:
     void refreshFailureMark();
     void setHovering(bool hovering);
+    // Hover from where the pointer is now, for the times no enter or leave event comes.
+    void followPointer();
     void rebuildChips();
     void rebuildIcons();
     void refreshMarket();
@@ -153,6 +157,8 @@ private:
     QBasicTimer m_clickTimer;
     Qt::KeyboardModifiers m_pendingModifiers;
     bool m_pressOnNote = false;
+    // The release that ends a double click is no new single click.
+    bool m_releaseEndsDoubleClick = false;
     // The age as last drawn, to redraw only when its words change.
     QString m_paintedAge;
 };

@@ -25,7 +25,10 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, Store::KeywordCl
                                    QWidget *parent)
     : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_actions(std::move(actions))
 {
-    setMinimumSize(950, 480);
+    // As narrow as the default 1180-wide window leaves beside the narrowest sidebar (240 and its
+    // divider): the window opens at its default size. The keyword table scrolls sideways below its
+    // own least width.
+    setMinimumSize(pageMinimumWidth, 480);
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(tr("Search keywords"));

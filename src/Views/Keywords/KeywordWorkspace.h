@@ -41,6 +41,7 @@ class KeywordWorkspace final : public QWidget
     Q_DISABLE_COPY_MOVE(KeywordWorkspace)
 
 public:
+    static constexpr int pageMinimumWidth = 939;
     enum class Page { noApp, table, emptyState, gettingStarted, ranking, aggregate, competitors, trending, rating };
 
     struct Actions

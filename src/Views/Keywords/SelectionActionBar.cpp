@@ -5,6 +5,7 @@
 #include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/SelectionBarButton.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QFrame>
@@ -117,10 +118,7 @@ void SelectionActionBar::refresh()
     m_length = Store::joinedKeywordTextsLength(selected);
     m_count->setText(countText());
     m_meter->setText(meterText());
-    QPalette meterPalette = m_meter->palette();
-    meterPalette.setColor(QPalette::WindowText,
-                          meterOverLimit() ? Palette::poor() : Palette::secondary(palette()));
-    m_meter->setPalette(meterPalette);
+    bindTextColour(m_meter, meterOverLimit() ? ThemeColor(PaletteRole::poor) : ThemeColor(PaletteRole::secondary));
     m_buttons.value(Item::runAds)->setVisible(m_adsUsable && m_adsUsable());
     adjustSize();
 }

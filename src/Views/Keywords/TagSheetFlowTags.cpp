@@ -31,6 +31,8 @@ public:
         const int width = std::min(cellWidth, m_natural.width());
         m_chip->setFixedWidth(width);
         resize(width, m_natural.height());
+        // A tag cut to its column shows whole in its tool tip.
+        setToolTip(width < m_natural.width() ? text() : QString());
     }
 
 protected:

@@ -44,7 +44,12 @@ void AppRatingButton::setState(std::optional<AppRatingScore> result, bool isBuil
     m_badge->setToolTip(QString());
     setToolTip(helpText(result, isBuilding));
     setAccessibleName(AppRatingBadge::accessibilityText(result));
-    setFixedSize(sizeHint());
+    // As wide as its words ask, but in a short toolbar it gives way down to its score alone (its
+    // words are in the help text too).
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+    setMinimumWidth(minimumSizeHint().width());
+    updateGeometry();
     m_badge->move(int(padding), (height() - m_badge->height()) / 2);
     update();
 }
@@ -77,6 +82,11 @@ QSize AppRatingButton::sizeHint() const
     return QSize(qCeil(padding * 2 + 29 + spacing + captionWidth()), 29 + 2 * 4);
 }
 
+QSize AppRatingButton::minimumSizeHint() const
+{
+    return QSize(qCeil(padding * 2 + 29), 29 + 2 * 4);
+}
+
 void AppRatingButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -89,13 +99,18 @@ void AppRatingButton::paintEvent(QPaintEvent *)
     const qreal captionHeight = QFontMetricsF(caption).height();
     const qreal statusHeight = QFontMetricsF(status).height();
     const qreal top = (height() - captionHeight - 1 - statusHeight) / 2;
+    // Squeezed, the words are cut with an ellipsis, and left out when not even a few letters fit.
+    const qreal room = width() - x - padding;
+    if (room < 24)
+        return;
     p.setFont(caption);
     p.setPen(Palette::secondary(pal));
-    p.drawText(QRectF(x, top, width() - x, captionHeight), Qt::AlignLeft | Qt::AlignVCenter, tr("App Rating"));
+    p.drawText(QRectF(x, top, room, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               Typography::elided(caption, tr("App Rating"), room));
     p.setFont(status);
     p.setPen(m_result ? Palette::primary(pal) : Palette::secondary(pal));
-    p.drawText(QRectF(x, top + captionHeight + 1, width() - x, statusHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               statusText(m_result, m_isBuilding));
+    p.drawText(QRectF(x, top + captionHeight + 1, room, statusHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               Typography::elided(status, statusText(m_result, m_isBuilding), room));
 }
 
 } // namespace Velmora::Views

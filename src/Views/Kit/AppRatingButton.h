@@ -28,6 +28,7 @@ public:
     static QString helpText(const std::optional<AppRatingScore> &result, bool isBuilding);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

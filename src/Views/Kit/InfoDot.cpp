@@ -1,6 +1,7 @@
 #include "Views/Kit/InfoDot.h"
 
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
@@ -97,8 +98,7 @@ void InfoDot::setShown(bool show)
         popover->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
         popover->setAttribute(Qt::WA_TranslucentBackground);
         popover->setPalette(palette());
-        const QPoint anchor = mapToGlobal(QPoint(width() / 2, height()));
-        popover->move(anchor.x() - popover->width() / 2, anchor.y() + 4);
+        placeBelow(popover, this);
         popover->show();
         m_popover = popover;
     } else {

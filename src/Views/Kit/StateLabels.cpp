@@ -2,6 +2,7 @@
 
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QGuiApplication>
@@ -69,9 +70,7 @@ QLabel *bodyLabel(const QString &text, int maxWidth, QWidget *parent)
     // Fixed width and the wrapped height: box layouts do not ask a label for its height at a width.
     label->setFixedWidth(maxWidth);
     setBodyText(label, text);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Palette::secondary(pal));
-    label->setPalette(pal);
+    bindTextColour(label, PaletteRole::secondary);
     return label;
 }
 

@@ -1,8 +1,11 @@
 #include "Views/Kit/Symbols.h"
 
+#include "Views/Kit/SymbolAudit.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
 
 namespace Velmora::Views {
@@ -108,6 +111,28 @@ const QHash<QString, QString> &table()
         {QStringLiteral("square.grid.3x3.topleft.filled"), QStringLiteral("grid-3x3-gap-fill")},
         {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("grid-fill")},
         {QStringLiteral("exclamationmark.bubble"), QStringLiteral("chat-square-dots")},
+        {QStringLiteral("tablecells"), QStringLiteral("table")},
+        {QStringLiteral("macwindow"), QStringLiteral("window")},
+        {QStringLiteral("target"), QStringLiteral("bullseye")},
+        {QStringLiteral("link.badge.plus"), QStringLiteral("link-45deg")},
+        {QStringLiteral("arrow.uturn.down.circle.fill"), QStringLiteral("arrow-down-left-circle-fill")},
+        {QStringLiteral("exclamationmark.octagon"), QStringLiteral("exclamation-octagon")},
+        {QStringLiteral("app.dashed"), QStringLiteral("app")},
+        {QStringLiteral("iphone"), QStringLiteral("phone")},
+        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("arrow-return-right")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrow-down-up")},
+        {QStringLiteral("chart.pie"), QStringLiteral("pie-chart")},
+        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("graph-up")},
+        {QStringLiteral("equal.circle.fill"), QStringLiteral("dash-circle-fill")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-plus")},
+        {QStringLiteral("list.star"), QStringLiteral("list-stars")},
+        {QStringLiteral("minus.circle.fill"), QStringLiteral("dash-circle-fill")},
+        {QStringLiteral("rectangle.stack"), QStringLiteral("layers")},
+        {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
+        {QStringLiteral("square.grid.3x3"), QStringLiteral("grid-3x3-gap")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("stack")},
+        {QStringLiteral("star.circle"), QStringLiteral("star")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("journal-plus")},
     };
     return map;
 }
@@ -116,6 +141,20 @@ QHash<QString, QImage> &imageCache()
 {
     static QHash<QString, QImage> cache;
     return cache;
+}
+
+// The names drawn as the placeholder since the last forget, and every name ever found without an
+// icon (a cached placeholder is drawn without looking for the file again).
+QSet<QString> &missingNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+QSet<QString> &namesWithoutIcon()
+{
+    static QSet<QString> names;
+    return names;
 }
 
 } // namespace
@@ -139,6 +178,8 @@ QImage Symbols::image(const QString &symbolName, qreal side, const QColor &colou
                         + QString::number(colour.rgba(), 16);
     auto &cache = imageCache();
     if (const auto it = cache.constFind(key); it != cache.constEnd()) {
+        if (namesWithoutIcon().contains(symbolName))
+            missingNames().insert(symbolName);
         QImage copy = *it;
         copy.setDevicePixelRatio(dpr);
         return copy;
@@ -154,6 +195,8 @@ QImage Symbols::image(const QString &symbolName, qreal side, const QColor &colou
             renderer.render(&p, QRectF(0, 0, pixels, pixels));
         } else {
             // An unknown symbol still takes its place: a small hollow circle.
+            missingNames().insert(symbolName);
+            namesWithoutIcon().insert(symbolName);
             p.setPen(QPen(Qt::black, std::max(1.0, pixels / 12.0)));
             p.drawEllipse(QRectF(pixels * 0.2, pixels * 0.2, pixels * 0.6, pixels * 0.6));
         }
@@ -174,6 +217,18 @@ void Symbols::draw(QPainter &painter, const QRectF &rect, const QString &symbolN
     const QImage img = image(symbolName, side, colour, dpr);
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.drawImage(target, img);
+}
+
+QStringList SymbolAudit::missingSymbols()
+{
+    QStringList names(missingNames().cbegin(), missingNames().cend());
+    names.sort();
+    return names;
+}
+
+void SymbolAudit::forgetMissingSymbols()
+{
+    missingNames().clear();
 }
 
 } // namespace Velmora::Views

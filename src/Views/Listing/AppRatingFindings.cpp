@@ -97,6 +97,8 @@ FindingRow::FindingRow(const Listing::ListingCheck &check, bool expanded, QWidge
     passClicksThrough(verdict);
     line->addWidget(verdict, 0, Qt::AlignTop);
     QLabel *headline = wrappingLabel(check.headline, 12.5, QFont::Normal, PaletteRole::primary, m_line);
+    // The first line of the headline sits level with the verdict and the chevron.
+    headline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     passClicksThrough(headline);
     line->addWidget(headline, 1);
     line->addSpacing(4);

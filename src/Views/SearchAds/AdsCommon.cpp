@@ -4,13 +4,18 @@
 #include "SearchAds/ASAStore.h"
 
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
+#include "Views/Kit/WrappingLabel.h"
+
+#include <QApplication>
+#include <QEvent>
 
 #include <QLabel>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <QPalette>
 #include <QPushButton>
 
 #include <clocale>
@@ -57,23 +62,70 @@ QColor asaBlue()
     return QColor::fromRgbF(0.2f, 0.52f, 0.96f);
 }
 
+namespace {
+
+// The palette a colour handed to these helpers was read from: the parent's, or the application's.
+QPalette paletteOf(const QWidget *parent)
+{
+    return parent ? parent->palette() : QApplication::palette();
+}
+
+// A symbol redrawn in its colour whenever the palette changes.
+class SymbolLabel final : public QLabel
+{
+public:
+    SymbolLabel(const QString &symbol, qreal side, ThemeColor colour, QWidget *parent)
+        : QLabel(parent), m_symbol(symbol), m_side(side), m_colour(colour)
+    {
+        setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+        setAlignment(Qt::AlignCenter);
+        render();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            render();
+    }
+
+private:
+    void render()
+    {
+        const qreal dpr = devicePixelRatioF();
+        QPixmap pixmap = QPixmap::fromImage(Symbols::image(m_symbol, m_side, m_colour.resolve(palette()), dpr));
+        pixmap.setDevicePixelRatio(dpr);
+        setPixmap(pixmap);
+    }
+
+    QString m_symbol;
+    qreal m_side;
+    ThemeColor m_colour;
+};
+
+void styleLabel(QLabel *label, const QFont &font, const QColor &colour, const QWidget *parent)
+{
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    // A colour read from the palette keeps following the appearance.
+    bindTextColour(label, themeColourOf(colour, paletteOf(parent)));
+}
+
+} // namespace
+
 QLabel *adsLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    pal.setColor(QPalette::Text, colour);
-    label->setPalette(pal);
+    styleLabel(label, font, colour, parent);
     return label;
 }
 
 QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent, int maxWidth,
                       bool centred)
 {
-    QLabel *label = adsLabel(text, font, colour, parent);
-    label->setWordWrap(true);
+    auto *label = new WrappingLabel(text, parent);
+    styleLabel(label, font, colour, parent);
     if (maxWidth > 0)
         label->setMaximumWidth(maxWidth);
     label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
@@ -82,14 +134,7 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colo
 
 QLabel *symbolLabel(const QString &symbol, qreal side, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    const qreal dpr = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap pixmap = QPixmap::fromImage(Symbols::image(symbol, side, colour, dpr));
-    pixmap.setDevicePixelRatio(dpr);
-    label->setPixmap(pixmap);
-    label->setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return new SymbolLabel(symbol, side, themeColourOf(colour, paletteOf(parent)), parent);
 }
 
 QWidget *centredMessage(const QString &symbol, qreal symbolSide, const QColor &symbolColour, const QString &title,
@@ -114,19 +159,14 @@ QWidget *centredMessage(const QString &symbol, qreal symbolSide, const QColor &s
 
 void showBelow(QWidget *popover, QWidget *anchor)
 {
-    popover->adjustSize();
-    popover->move(anchor->mapToGlobal(QPoint(anchor->width() / 2 - popover->width() / 2, anchor->height() + 4)));
+    placeBelow(popover, anchor);
     popover->show();
 }
 
 void makeProminent(QPushButton *button, const QColor &tint)
 {
-    QPalette prominent = button->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, tint);
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    button->setPalette(prominent);
+    bindColour(button, QPalette::Button, themeColourOf(tint, button->palette()), false);
+    bindColour(button, QPalette::ButtonText, QColor(Qt::white), false);
 }
 
 } // namespace Velmora::Views

@@ -5,6 +5,7 @@
 #include "Store/Workspace.h"
 #include "Views/Kit/SheetFrame.h"
 #include "Views/Kit/Typography.h"
+#include "Views/Kit/WrappingLabel.h"
 #include "Views/Settings/ASAIdStep.h"
 #include "Views/Settings/ASAKeyStep.h"
 #include "Views/Settings/ASASymbolButton.h"
@@ -29,6 +30,9 @@
 namespace Velmora::Views {
 
 namespace {
+
+// The footer's connection error: this wide, two lines at most.
+constexpr int errorWidth = 300;
 
 QFrame *divider(QWidget *parent)
 {
@@ -137,7 +141,7 @@ QWidget *ASASetupWizard::buildFooter()
     m_error = new SettingsLabel(QString(), 11, QFont::Normal, PaletteRole::poor, footer);
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_error->setMaximumWidth(300);
+    m_error->setMaximumWidth(errorWidth);
     m_error->setMaximumHeight(QFontMetrics(m_error->font()).lineSpacing() * 2 + 2);
     row->addWidget(m_error);
     m_primary = new SettingsButton(QStringLiteral("Continue"), SettingsButton::Look::prominent, footer);
@@ -378,7 +382,11 @@ void ASASetupWizard::refresh()
     else
         m_assistant->setLabel(QStringLiteral("Copy for an assistant"), QStringLiteral("doc.on.doc"), PaletteRole::secondary);
     m_keyStep->setCopied(m_copied == CopyTarget::publicKey);
-    m_error->setSourceText(m_connectError.value_or(QString()));
+    // At most two lines in the footer; the whole message is in the tool tip.
+    const QString error = m_connectError.value_or(QString());
+    const QString shown = elidedToLines(m_error->font(), error, errorWidth, 2);
+    m_error->setSourceText(shown);
+    m_error->setToolTip(shown == error ? QString() : error);
     m_error->setVisible(m_connectError.has_value());
     if (m_step < 3) {
         m_primary->setText(QStringLiteral("Continue"));

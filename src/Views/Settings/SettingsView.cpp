@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,6 +25,26 @@ const QList<SettingsView::Tab> &SettingsView::tabs()
     return list;
 }
 
+namespace {
+
+// Centres the tab bar. A style of the tab widget and its bar alone: a style sheet here would put every page
+// under the style-sheet style, whose palettes no longer follow a change of appearance.
+class CentredTabsStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_TabBar_Alignment)
+            return Qt::AlignCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 QWidget *makeEmptySettingsTab(QWidget *parent)
 {
     return new QWidget(parent);
@@ -38,7 +59,10 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     m_tabs->setDocumentMode(true);
     m_tabs->setUsesScrollButtons(false);
     m_tabs->tabBar()->setExpanding(false);
-    m_tabs->setStyleSheet(QStringLiteral("QTabWidget::tab-bar { alignment: center; }"));
+    auto *centred = new CentredTabsStyle(QStringLiteral("Fusion"));
+    centred->setParent(m_tabs);
+    m_tabs->setStyle(centred);
+    m_tabs->tabBar()->setStyle(centred);
     column->addWidget(m_tabs);
     const QList<QWidget *> pages{makeGeneralSettingsTab(context, m_tabs), makeIntelligenceSettingsTab(context, m_tabs),
                                  makeConnectionsSettingsTab(context, m_tabs), makeASASettingsTab(context, m_tabs)};

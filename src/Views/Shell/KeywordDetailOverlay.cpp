@@ -2,12 +2,14 @@
 
 #include "Views/Kit/Motion.h"
 
+#include <QAbstractScrollArea>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
@@ -58,8 +60,15 @@ KeywordDetailOverlay::KeywordDetailOverlay(Model::Keyword *keyword, std::functio
     auto *layout = new QVBoxLayout(m_card);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content) {
-        if (QWidget *body = content(keyword, [this] { emit closeRequested(); }, m_card))
+        if (QWidget *body = content(keyword, [this] { emit closeRequested(); }, m_card)) {
             layout->addWidget(body);
+            // A scroll moves what is drawn by copying it, which under the card's rounded mask and
+            // shadow leaves the copied corners behind along the edge: the card is drawn again whole.
+            for (QAbstractScrollArea *area : body->findChildren<QAbstractScrollArea *>()) {
+                for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                    connect(bar, &QScrollBar::valueChanged, m_card, qOverload<>(&QWidget::update));
+            }
+        }
     }
     connect(this, &KeywordDetailOverlay::closeRequested, this, [this] {
         if (m_onClose)

@@ -2,6 +2,7 @@
 
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/SheetFrame.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 #include "Views/Tour/MockLayout.h"
 #include "Views/Tour/TourWidgets.h"
@@ -43,21 +44,15 @@ QWidget *stepHeader(const QString &title, qreal titleSize, int height, int spaci
 void makeProminent(QPushButton *button)
 {
     button->setDefault(true);
-    QPalette pal = button->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Button, Palette::accent(button->palette()));
-        pal.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    button->setPalette(pal);
+    bindColour(button, QPalette::Button, PaletteRole::accent, false);
+    bindColour(button, QPalette::ButtonText, QColor(Qt::white), false);
 }
 
 void makePlain(QPushButton *button)
 {
     button->setFlat(true);
     button->setAutoDefault(false);
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, Palette::secondary(button->palette()));
-    button->setPalette(pal);
+    bindColour(button, QPalette::ButtonText, PaletteRole::secondary);
 }
 
 } // namespace Velmora::Views

@@ -89,13 +89,13 @@ TEST_F(GettingStartedCardTest, TheColumnIsAtMost520WideAndKeeps40OfMarginOnANarr
     GettingStartedView view(makeWorkspace(), app, [] {}, [] {});
     view.resize(1200, 900);
     view.show();
-    EXPECT_EQ(view.column()->width(), GettingStartedView::columnMaximumWidth);
+    EXPECT_EQ(view.column()->width(), 520);
     EXPECT_NEAR(view.column()->geometry().center().x(), view.width() / 2, 10);
 
     view.resize(480, 900);
     QCoreApplication::processEvents();
-    EXPECT_LE(view.column()->width(), 480 - 2 * GettingStartedView::pageMargin);
-    EXPECT_GE(view.column()->x(), GettingStartedView::pageMargin);
+    EXPECT_LE(view.column()->width(), 480 - 2 * 40);
+    EXPECT_GE(view.column()->x(), 40);
 }
 
 // A flat sheet button is borderless: its title alone, where the bordered look fills and outlines it.

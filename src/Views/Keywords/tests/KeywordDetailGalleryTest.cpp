@@ -9,7 +9,9 @@
 #include "Views/Keywords/GettingStartedCard.h"
 #include "Views/Keywords/KeywordDetail.h"
 #include "Views/Keywords/TagSheet.h"
+#include "Views/Kit/SymbolAudit.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/audit/ScreenAudit.h"
 #include "Views/Kit/testing/StoreWorkspaceFixture.h"
 
 #include <QDir>
@@ -50,13 +52,18 @@ protected:
         Views::Theme::applyAppearance(QStringLiteral("light"));
     }
 
-    // Shows, grabs and saves the widget; the picture must have a size and more than one colour.
+    // Shows, grabs and saves the widget; the picture must have a size and more than one colour, and
+    // no text may be cut, no controls overlap and no symbol be drawn as the placeholder.
     QImage save(QWidget &widget, const QString &name, const QString &appearance)
     {
+        Views::SymbolAudit::forgetMissingSymbols();
         widget.show();
         QCoreApplication::processEvents();
         const QImage shot = widget.grab().toImage();
         const QString key = name + QLatin1Char('-') + appearance;
+        for (const auto &finding : Views::ScreenAudit::cutText(&widget, key) + Views::ScreenAudit::overlap(&widget, key)
+                                       + Views::ScreenAudit::missingSymbols(&widget, key))
+            ADD_FAILURE() << finding.toString().toStdString();
         EXPECT_FALSE(shot.isNull()) << key.toStdString();
         EXPECT_GT(colourCount(shot), 1) << key.toStdString() << " is blank";
         const QString path = m_dir + QLatin1Char('/') + key + QStringLiteral(".png");

@@ -8,10 +8,14 @@
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Kit/MiniSpinner.h"
+#include "Views/Kit/MoneyCell.h"
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/RelativeTimeTicker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -321,3 +325,40 @@ TEST_F(KeywordRowTest, NoteEditorWritesAsTypedAndSavesOnClose)
 }
 
 } // namespace
+
+TEST_F(KeywordRowTest, AnEstimateThatArrivesWhileTheKeywordIsMeasuredShowsItsWholeFigures)
+{
+    store->beginRefresh({cde->persistentId()});
+    row->setKeyword(cde);
+    row->show();
+    ASSERT_TRUE(row->spinnerVisible());
+    finishMarketReads();
+    // The estimate comes in while the keyword's own spinner still turns.
+    Research::MonetizationSummary estimate;
+    estimate.apps.append(Research::AppMonetization{});
+    estimate.apps.first().appId = 7;
+    estimate.apps.first().estMonthlyRevenue = 150000.0;
+    const QString key = Research::MonetizationCache::monetizationKey(QStringLiteral("cde"), QStringLiteral("us"));
+    Research::MonetizationCache::storeSummary(store->derivedCache(), key, estimate);
+    emit stores().monetization.monetizationChanged(key);
+    ASSERT_TRUE(row->spinnerVisible());
+    const QList<MoneyCell *> cells = row->findChildren<MoneyCell *>();
+    ASSERT_EQ(cells.size(), 2);
+    for (MoneyCell *cell : cells)
+        EXPECT_EQ(cell->size(), cell->sizeHint()) << "a cell cut to the width it had before its figure came";
+    store->endRefresh({cde->persistentId()});
+}
+
+TEST_F(KeywordRowTest, HoverEndsWhenThePointerLeftWhileAMenuOrSheetHeldIt)
+{
+    row->setKeyword(ab);
+    row->show();
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), row->mapToGlobal(QPointF(20, 10)));
+    QApplication::sendEvent(row.get(), &enter);
+    ASSERT_TRUE(row->isHovering());
+    // A sheet took the pointer and closed with it somewhere else: no leave event came.
+    QCursor::setPos(row->mapToGlobal(QPoint(-400, -400)));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(row.get(), &activate);
+    EXPECT_FALSE(row->isHovering()) << "the hover fill and \"add note\" stay with the pointer gone";
+}

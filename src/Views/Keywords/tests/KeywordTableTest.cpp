@@ -171,6 +171,7 @@ TEST_F(KeywordTableTest, DoubleClickOpensTheDetailWithoutSelecting)
     EXPECT_EQ(opened, QList<Model::Keyword *>{keywords[3]});
     QCoreApplication::processEvents();
     EXPECT_TRUE(store->selectedKeywordIDs().isEmpty()) << "the pending single click was dropped";
+    EXPECT_FALSE(target->singleClickPending()) << "the release that ends the double click waits to select";
 }
 
 TEST_F(KeywordTableTest, EverySheetRequestIsANewBox)

@@ -1,7 +1,10 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/ThemeBinding.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -71,4 +74,51 @@ TEST(PaletteTest, AppearanceSettingPicksTheApplicationPalette)
     Theme::applyAppearance("system");
     EXPECT_EQ(Palette::appearanceOf(QApplication::palette()),
               Theme::systemPrefersDark() ? Appearance::dark : Appearance::light);
+}
+
+TEST(PaletteTest, BoundColoursFollowALiveSwitchInEveryWidgetAtOnce)
+{
+    Theme::applyAppearance("light");
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *group = new QWidget(&window);
+    column->addWidget(group);
+    auto *inner = new QVBoxLayout(group);
+    auto *secondary = new QLabel(QStringLiteral("secondary"), group);
+    auto *accent = new QLabel(QStringLiteral("accent"), group);
+    auto *fixed = new QLabel(QStringLiteral("fixed"), group);
+    inner->addWidget(secondary);
+    inner->addWidget(accent);
+    inner->addWidget(fixed);
+    bindTextColour(secondary, PaletteRole::secondary);
+    bindColour(accent, QPalette::WindowText, PaletteRole::accent);
+    bindTextColour(fixed, QColor(1, 2, 3));
+    // A colour handed over as read from the palette is known by its role.
+    EXPECT_TRUE(themeColourOf(Palette::secondary(window.palette()), window.palette()).isRole(PaletteRole::secondary));
+    EXPECT_TRUE(themeColourOf(Palette::primary(window.palette()), window.palette()).isRole(PaletteRole::primary));
+    EXPECT_FALSE(themeColourOf(QColor(1, 2, 3), window.palette()).isRole(PaletteRole::primary));
+
+    const auto expectAppearance = [&](const QPalette &appearance) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            EXPECT_EQ(secondary->palette().color(role), Palette::secondary(appearance)) << int(role);
+        EXPECT_EQ(accent->palette().color(QPalette::WindowText), Palette::accent(appearance));
+        EXPECT_EQ(fixed->palette().color(QPalette::WindowText), QColor(1, 2, 3));
+        // Only the bound roles are the widget's own: the rest still follows the appearance.
+        EXPECT_EQ(secondary->palette().color(QPalette::Window), appearance.color(QPalette::Window));
+    };
+    expectAppearance(Theme::lightPalette());
+    for (const char *appearance : {"dark", "light", "dark"}) {
+        Theme::applyAppearance(appearance);
+        QCoreApplication::processEvents(); // the switch reaches the widgets within this turn of events
+        expectAppearance(QString(appearance) == "dark" ? Theme::darkPalette() : Theme::lightPalette());
+    }
+    // Binding a role again replaces its colour; moving to another parent resolves against it.
+    bindTextColour(secondary, PaletteRole::tertiary);
+    EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Palette::tertiary(Theme::darkPalette()));
+    QWidget lightHost;
+    lightHost.setPalette(Theme::lightPalette());
+    secondary->setParent(&lightHost);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(secondary->palette().color(QPalette::WindowText), Palette::tertiary(Theme::lightPalette()));
+    Theme::applyAppearance("light");
 }

@@ -219,12 +219,15 @@ TEST_F(AppKeywordProfileSheetTest, ASheetClosedDuringTheCheckHearsNothingOfItLat
     auto shown = sheet();
     shown->reject();
     shown.reset();
-    // The load runs on and reports progress and its end to a sheet that is gone.
+    ASSERT_TRUE(script->gate.isWaiting()) << "the check was still running when the sheet closed";
+    ASSERT_TRUE(script->onUpdate);
+    // The load runs on and reports progress and its end to a sheet that is gone (under the
+    // sanitizer a callback into the freed sheet fails the run).
     script->onUpdate({ranked(QStringLiteral("habit tracker"), 1)});
     script->result = {ranked(QStringLiteral("habit tracker"), 1)};
     script->gate.fire();
     settle(50);
-    SUCCEED();
+    EXPECT_FALSE(script->gate.isWaiting()) << "the load ran to its end";
 }
 
 TEST_F(AppKeywordProfileSheetTest, AFreshCachedProfileShowsAtOnceWithoutTheCheckingBar)

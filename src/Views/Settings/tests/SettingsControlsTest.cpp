@@ -92,7 +92,7 @@ TEST(SettingsTextField, AnEmptySecretShowsItsPlaceholderAndOpensAnEditorWhereTyp
     EXPECT_FALSE(field->revealButton()->isVisible());
     EXPECT_TRUE(field->pencil()->isVisible());
     EXPECT_EQ(field->displayRow()->toolTip(), QStringLiteral("Click to edit"));
-    EXPECT_EQ(field->displayRow()->height(), SettingsTextField::fieldHeight);
+    EXPECT_EQ(field->displayRow()->height(), 28);
     EXPECT_EQ(field->helpLabel()->text(), QStringLiteral("Stored in the keyring."));
 
     // A click on the row's padding opens the editor with the keyboard in it.
@@ -167,7 +167,7 @@ TEST(SettingsTextField, TheEyeRevealsTheWholeValueUpToFourLinesAndKeepsItsStateA
     QApplication::processEvents();
     const int line = QFontMetrics(field->revealedView()->font()).lineSpacing();
     EXPECT_EQ(field->revealedView()->height(), 4 * line + 1) << "a long value shows four lines";
-    EXPECT_GT(field->displayRow()->height(), SettingsTextField::fieldHeight);
+    EXPECT_GT(field->displayRow()->height(), 28);
 
     field->beginEditing();
     host.other->setFocus(Qt::MouseFocusReason);
@@ -180,7 +180,7 @@ TEST(SettingsTextField, APlainFieldTakesFocusFromAClickOnItsPaddingAndShowsTheAc
     Host host;
     auto *field = host.add(new SettingsTextField(QStringLiteral("Model ID"), QStringLiteral("claude-opus-5"),
                                                  QString(), false, QStringLiteral("Any model.")));
-    EXPECT_EQ(field->fieldPill()->height(), SettingsTextField::fieldHeight);
+    EXPECT_EQ(field->fieldPill()->height(), 28);
     EXPECT_EQ(field->lineEdit()->placeholderText(), QStringLiteral("claude-opus-5"));
     EXPECT_EQ(field->fieldPill()->borderLineWidth(), 1.0);
     EXPECT_EQ(field->fieldPill()->borderColour(), Palette::withOpacity(Palette::primary(field->palette()), 0.12));

@@ -300,13 +300,13 @@ TEST_F(ContentViewTest, sidebarStaysBetweenItsWidthBoundsAndCanBeHidden)
     view.show();
     QCoreApplication::processEvents();
     QSplitter *splitter = view.splitter();
-    EXPECT_EQ(splitter->widget(0)->width(), ContentView::sidebarIdealWidth);
+    EXPECT_EQ(splitter->widget(0)->width(), 270);
     for (int wanted : {100, 1000}) {
         splitter->setSizes({wanted, 1180 - wanted});
         QCoreApplication::processEvents();
         const int width = splitter->widget(0)->width();
-        EXPECT_GE(width, ContentView::sidebarMinimumWidth);
-        EXPECT_LE(width, ContentView::sidebarMaximumWidth);
+        EXPECT_GE(width, 240);
+        EXPECT_LE(width, 340);
     }
     view.toggleSidebar();
     EXPECT_FALSE(view.sidebarVisible());

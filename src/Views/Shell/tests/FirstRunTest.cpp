@@ -70,7 +70,7 @@ TEST_P(FirstRunTest, appearingChoosesGuidedSetupTourOrWorkspace)
     EXPECT_EQ(setups, c.expectGuidedSetup ? 1 : 0);
     ASSERT_EQ(scheduler.pending.size(), c.expectTutorialWait ? 1 : 0);
     if (c.expectTutorialWait) {
-        EXPECT_EQ(scheduler.pending.front().delay, ContentView::tutorialDelay);
+        EXPECT_EQ(scheduler.pending.front().delay, std::chrono::milliseconds(450));
     }
     if (c.sheetOpenAtWaitEnd)
         view->setActiveSheet(WorkspaceSheet::addApp);
@@ -109,7 +109,7 @@ TEST_F(FirstRunTest, closingTheGuidedSetupCompletesItAndOpensAddAppShortlyAfter)
     EXPECT_EQ(defaults->boolValue(ContentView::onboardingCompletedKey), true);
     EXPECT_FALSE(view->activeSheet().has_value());
     ASSERT_EQ(scheduler.pending.size(), 1);
-    EXPECT_EQ(scheduler.pending.front().delay, ContentView::addAppDelay);
+    EXPECT_EQ(scheduler.pending.front().delay, std::chrono::milliseconds(180));
     scheduler.runAll();
     EXPECT_EQ(view->activeSheet(), WorkspaceSheet::addApp);
 }

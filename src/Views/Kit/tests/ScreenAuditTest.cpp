@@ -1,0 +1,167 @@
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/SymbolAudit.h"
+#include "Views/Kit/Symbols.h"
+#include "Views/Kit/Theme.h"
+#include "Views/Kit/audit/ScreenAudit.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Velmora::Views;
+
+namespace {
+
+QStringList checksOf(const QList<ScreenAudit::Finding> &found)
+{
+    QStringList checks;
+    for (const ScreenAudit::Finding &f : found)
+        checks.append(f.check + QLatin1Char(':') + f.path + QLatin1Char(':') + f.text);
+    return checks;
+}
+
+// A widget that draws a symbol, as the kit's symbol views do.
+class SymbolView final : public QWidget
+{
+public:
+    SymbolView(const QString &name, QWidget *parent) : QWidget(parent), m_name(name) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        Symbols::draw(p, rect(), m_name, 14, Qt::black);
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+TEST(ScreenAuditTest, EachCheckFindsItsFaultAndNamesTheWidgetAndText)
+{
+    Theme::applyAppearance("light");
+    QWidget screen;
+    screen.setObjectName("screen");
+    screen.resize(400, 300);
+    auto *column = new QVBoxLayout(&screen);
+
+    auto *wrapped = new QLabel(QStringLiteral("A wrapped text that needs three lines at this narrow width"), &screen);
+    wrapped->setObjectName("wrapped");
+    wrapped->setWordWrap(true);
+    auto *narrow = new QLabel(QStringLiteral("A one-line text much wider than its box"), &screen);
+    narrow->setObjectName("narrow");
+    auto *button = new QPushButton(QStringLiteral("Add Keywords"), &screen);
+    button->setObjectName("squeezed");
+    auto *dark = new QLabel(QStringLiteral("Dark on dark"), &screen);
+    dark->setObjectName("dark");
+    dark->setAutoFillBackground(true);
+    QPalette darkPalette = dark->palette();
+    darkPalette.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    darkPalette.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
+    dark->setPalette(darkPalette);
+    auto *overlapA = new QPushButton(QStringLiteral("A"), &screen);
+    overlapA->setObjectName("tagFilter");
+    auto *overlapB = new QPushButton(QStringLiteral("B"), &screen);
+    overlapB->setObjectName("suggestions");
+    auto *symbol = new SymbolView(QStringLiteral("no.such.symbol"), &screen);
+    auto *scroll = new QScrollArea(&screen);
+    scroll->setObjectName("table");
+    auto *wide = new QWidget;
+    wide->setFixedSize(900, 40);
+    scroll->setWidget(wide);
+    scroll->setFixedSize(300, 80);
+    // Placed by hand, as a squeezed row would place them.
+    for (QWidget *w : {static_cast<QWidget *>(wrapped), static_cast<QWidget *>(narrow), static_cast<QWidget *>(button),
+                       static_cast<QWidget *>(dark), static_cast<QWidget *>(overlapA), static_cast<QWidget *>(overlapB),
+                       static_cast<QWidget *>(symbol), static_cast<QWidget *>(scroll)})
+        column->addWidget(w);
+    screen.show();
+    column->setEnabled(false);
+    wrapped->setGeometry(0, 0, 120, 18);
+    narrow->setGeometry(0, 20, 80, 18);
+    button->setGeometry(0, 40, 50, 24);
+    dark->setGeometry(0, 70, 200, 20);
+    overlapA->setGeometry(210, 40, 60, 24);
+    overlapB->setGeometry(250, 40, 60, 24);
+    symbol->move(0, 95);
+    scroll->move(0, 120);
+    SymbolAudit::forgetMissingSymbols();
+
+    QImage picture;
+    const QStringList found = checksOf(ScreenAudit::auditScreen(&screen, QStringLiteral("fixture"), true, &picture));
+    EXPECT_FALSE(picture.isNull());
+    const QStringList expected{
+        "cut text:screen/wrapped:A wrapped text that needs three lines at this narrow width",
+        "cut text:screen/narrow:A one-line text much wider than its box",
+        "cut text:screen/squeezed:Add Keywords",
+        "unreadable colour:screen/dark:Dark on dark",
+        "overlap:screen/tagFilter:",
+        "missing symbol:screen:no.such.symbol",
+        "sideways scroll:screen/table:",
+    };
+    for (const QString &fault : expected)
+        EXPECT_TRUE(found.contains(fault)) << fault.toStdString() << "\nfound:\n" << found.join('\n').toStdString();
+    // Nothing else: the roomy, readable widgets pass.
+    EXPECT_EQ(found.size(), expected.size()) << found.join('\n').toStdString();
+
+    // Given room and colour, the same screen passes.
+    column->setEnabled(true);
+    screen.resize(700, 600);
+    dark->setPalette(QPalette());
+    overlapB->hide();
+    scroll->hide();
+    column->activate();
+    SymbolAudit::forgetMissingSymbols();
+    symbol->hide();
+    EXPECT_EQ(checksOf(ScreenAudit::auditScreen(&screen, QStringLiteral("fixture"), true)), QStringList{});
+    SymbolAudit::forgetMissingSymbols();
+}
+
+TEST(ScreenAuditTest, ContrastRatiosAreThoseOfTheReadabilityGuidelines)
+{
+    EXPECT_NEAR(ScreenAudit::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(ScreenAudit::contrastRatio(Qt::white, Qt::white), 1.0, 0.01);
+    EXPECT_NEAR(ScreenAudit::contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.02);
+}
+
+TEST(ScreenAuditTest, APopoverOffScreenAndASheetOffItsWindowAreFound)
+{
+    QWidget window;
+    window.setObjectName("window");
+    window.resize(400, 300);
+    window.move(50, 50);
+    window.show();
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    QWidget popover(&window, Qt::Popup);
+    popover.setObjectName("popover");
+    popover.resize(200, 100);
+    popover.move(available.right() - 50, 100);
+    popover.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ScreenAudit::placement(&popover, false, "fixture").size(), 1);
+    popover.move(available.left() + 10, available.top() + 10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ScreenAudit::placement(&popover, false, "fixture").isEmpty());
+    // A sheet drawn at the screen's corner instead of over its window.
+    QWidget sheet(&window, Qt::Dialog | Qt::FramelessWindowHint);
+    sheet.setObjectName("sheet");
+    sheet.resize(200, 100);
+    sheet.move(available.topLeft());
+    sheet.show();
+    QCoreApplication::processEvents();
+    const QList<ScreenAudit::Finding> found = ScreenAudit::placement(&sheet, true, "fixture");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].path, QStringLiteral("sheet"));
+    sheet.move(window.geometry().center() - QPoint(99, 49));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ScreenAudit::placement(&sheet, true, "fixture").isEmpty());
+}
