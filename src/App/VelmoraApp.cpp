@@ -122,7 +122,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->m_container = Model::ModelContainer::open(app->m_environment.databasePath, &error);
     if (!app->m_container) {
         if (fatalError)
-            *fatalError = QStringLiteral("Could not create ModelContainer: ") + error;
+            *fatalError = QStringLiteral("Velmora could not open its workspace. ") + error;
         return nullptr;
     }
 

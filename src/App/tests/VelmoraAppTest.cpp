@@ -342,8 +342,10 @@ TEST_F(VelmoraAppTest, aWorkspaceThatCannotBeOpenedStopsStartUpAndIsLeftAsItWas)
     QString error;
     auto app = VelmoraApp::create(environment(), &error);
     EXPECT_FALSE(app);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not create ModelContainer: "))) << error.toStdString();
-    EXPECT_GT(error.size(), QStringLiteral("Could not create ModelContainer: ").size());
+    // What failed and what to do, in the user's words: no internal names.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Velmora could not open its workspace. The workspace file ")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("ModelContainer"))) << error.toStdString();
     EXPECT_EQ(steps, (QStringList{"appDelegate", "updater", "menuBar", "container"})) << "nothing after the container is built";
     EXPECT_FALSE(defaults->contains(Model::AppSettings::keepRunningInMenuBarKey));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
