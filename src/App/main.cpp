@@ -5,6 +5,7 @@
 #include "App/VelmoraApp.h"
 #include "App/WorkspaceParts.h"
 #include "Support/Allocator.h"
+#include "Support/CoreDumps.h"
 #include "Views/Kit/Theme.h"
 
 #include <QApplication>
@@ -34,6 +35,10 @@ namespace {
 
 int main(int argc, char **argv)
 {
+    // First of all: no API key or private key the program reads (the environment holds some from
+    // the start) is to end up in a core dump.
+    if (!Support::keepSecretsOutOfCoreDumps())
+        std::fprintf(stderr, "Velmora could not keep its secrets out of core dumps\n");
     // The command line comes first: --help and --version need no display and no network.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
