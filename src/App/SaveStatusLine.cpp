@@ -23,6 +23,8 @@ SaveStatusLine::SaveStatusLine(Store::AppStore &store, QWidget *bar) : QLabel(ba
     setObjectName(QStringLiteral("saveStatus"));
     setAccessibleName(tr("Save status"));
     setWordWrap(true);
+    // In from the window's edge, as the pages' own texts are.
+    setContentsMargins(12, 3, 12, 3);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(&store, &Store::AppStore::statusMessageChanged, this, &SaveStatusLine::follow);
 }
