@@ -2,6 +2,7 @@
 // It finds the running Velmora by its bridge socket (starting Velmora in the background when it is
 // not running) and copies bytes both ways until the conversation ends. It never reads the messages.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -184,13 +185,68 @@ bool pumpBytes(int source, int destination)
     }
 }
 
+const char usage[] =
+    "Usage: velmora-mcp [options]\n"
+    "Connects an MCP client to Velmora. The client starts this program and speaks MCP over its standard\n"
+    "input and output; Velmora is started in the background when it is not running. Point the client's\n"
+    "MCP configuration at this program where it is installed, beside velmora.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     Show this help and exit.\n"
+    "  -v, --version  Show the version and exit.\n";
+
+void print(int fd, const std::string &text)
+{
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+}
+
+// Where an installed velmora-mcp is: the first folder on PATH holding both programs that is not this
+// program's own. Empty when there is none.
+std::string installedHelper()
+{
+    const char *path = std::getenv("PATH");
+    const std::string self = executablePath();
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        const std::string helper = folder + "/velmora-mcp";
+        char resolved[PATH_MAX];
+        if (::access((folder + "/velmora").c_str(), X_OK) == 0 && ::access(helper.c_str(), X_OK) == 0
+            && ::realpath(helper.c_str(), resolved) != nullptr && self != resolved)
+            return helper;
+    }
+    return {};
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "-h" || option == "--help") {
+            print(STDOUT_FILENO, usage);
+            return 0;
+        }
+        if (option == "-v" || option == "--version") {
+            print(STDOUT_FILENO, "velmora-mcp " VELMORA_VERSION "\n");
+            return 0;
+        }
+        print(STDERR_FILENO, prefix + "unknown option '" + option + "'\n" + usage);
+        return 2;
+    }
     const std::string app = locateApp();
-    if (app.empty())
-        fail("velmora-mcp: this helper must stay beside the velmora program. Point your MCP config at " VELMORA_MCP_INSTALLED);
+    if (app.empty()) {
+        const std::string installed = installedHelper();
+        fail("velmora-mcp: this helper must stay beside the velmora program. Point your MCP config at "
+             + (installed.empty() ? std::string("the velmora-mcp installed beside velmora") : installed) + ".");
+    }
     const std::string path = bridgeSocketPath();
 
     int fd = connectBridgeSocket(path);

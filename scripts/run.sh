@@ -8,5 +8,6 @@ prefix="${VELMORA_PREFIX:-$HOME/.local}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF \
       -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build build/release --target velmora velmora-mcp
-cmake --install build/release >/dev/null
+# Stripped: the build keeps its debug information, the user's copy is a few tens of MB instead of hundreds.
+cmake --install build/release --strip >/dev/null
 exec "$prefix/bin/velmora" "$@"

@@ -10,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_SHARED_LIBS=ON -DVELMORA_BUILD_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
+# The fuzz build is clang's: a syntax pass over its sources (about five minutes on two cores, where
+# that build would take much longer) catches code that only GCC accepts.
+scripts/clang-syntax.sh
 # With VELMORA_FUZZ_SECONDS set, every reader of outside input also runs under libFuzzer (a
 # second, clang build): its seed corpus, then that many seconds per target (0 replays the corpus
 # only). Off by default: that build does not fit the CI time budget on two cores.

@@ -44,7 +44,7 @@ std::string readAll(int fd)
 // Runs the helper at `program` with `input` on its standard input (closed after `input`, or kept
 // open while `keepInputOpen`), and collects what it writes until it exits.
 HelperRun runHelper(const std::string &program, const std::vector<std::string> &environment, const std::string &input,
-              bool keepInputOpen = false)
+              bool keepInputOpen = false, std::vector<std::string> arguments = {})
 {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
@@ -62,10 +62,13 @@ HelperRun runHelper(const std::string &program, const std::vector<std::string> &
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string name = program;
-    char *argv[] = {name.data(), nullptr};
+    std::vector<char *> argv{name.data()};
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    EXPECT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -223,13 +226,47 @@ TEST_F(HelperTest, GivesUpAtOnceWhenTheLaunchedApplicationFails)
     EXPECT_LT(run.seconds, 10);
 }
 
-TEST_F(HelperTest, RefusesToRunAwayFromTheApplication)
+TEST_F(HelperTest, RefusesToRunAwayFromTheApplicationAndNamesTheInstalledCopy)
 {
-    const HelperRun run = runHelper(helper(), environment(), "");
+    const std::string message = "velmora-mcp: this helper must stay beside the velmora program. Point your MCP config at ";
+    HelperRun run = runHelper(helper(), environment({"PATH=/nowhere"}), "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind("velmora-mcp: this helper must stay beside the velmora program. Point your MCP config at /", 0), 0u)
-        << run.err;
-    EXPECT_TRUE(run.err.find("/velmora-mcp\n") != std::string::npos);
+    EXPECT_EQ(run.err, message + "the velmora-mcp installed beside velmora.\n");
+
+    // Installed under any prefix, the pair on the PATH is the one to name.
+    const fs::path installed = root / "opt x/bin";
+    fs::create_directories(installed);
+    fs::copy_file(FAKE_APP_BINARY, installed / "velmora");
+    fs::copy_file(HELPER_BINARY, installed / "velmora-mcp");
+    run = runHelper(helper(), environment({"PATH=/nowhere:" + installed.string() + ":/usr/bin:/bin"}), "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, message + (installed / "velmora-mcp").string() + ".\n");
+}
+
+TEST_F(HelperTest, AnswersHelpAndVersionAndRefusesOtherArguments)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outStart;
+        std::string errStart;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: velmora-mcp [options]\n", ""},
+        {{"-h"}, 0, "Usage: velmora-mcp [options]\n", ""},
+        {{"--version"}, 0, "velmora-mcp ", ""},
+        {{"-v"}, 0, "velmora-mcp ", ""},
+        {{"--bogus"}, 2, "", "velmora-mcp: unknown option '--bogus'\nUsage: velmora-mcp [options]\n"},
+    };
+    for (const auto &row : cases) {
+        // Answered at once, beside the application or not, without reaching for it.
+        const HelperRun run = runHelper(helper(), environment(), "", false, row.arguments);
+        EXPECT_EQ(run.status, row.status) << row.arguments[0];
+        EXPECT_EQ(run.out.rfind(row.outStart, 0), 0u) << row.arguments[0] << ": " << run.out;
+        EXPECT_EQ(run.err.rfind(row.errStart, 0), 0u) << row.arguments[0] << ": " << run.err;
+        EXPECT_EQ(run.out.empty(), row.outStart.empty()) << row.arguments[0];
+        EXPECT_EQ(run.err.empty(), row.errStart.empty()) << row.arguments[0];
+    }
+    EXPECT_FALSE(fs::exists(socket));
 }
 
 TEST_F(HelperTest, RefusesAPathTooLongForAnAddress)

@@ -1,11 +1,18 @@
 #include "App/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,16 +35,18 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    unlock();
 }
 
 void SingleInstance::release()
 {
-    if (!m_server)
-        return;
-    // close() removes the socket file the server created.
-    m_server->close();
-    m_server->deleteLater();
-    m_server = nullptr;
+    if (m_server) {
+        // close() removes the socket file the server created.
+        m_server->close();
+        m_server->deleteLater();
+        m_server = nullptr;
+    }
+    unlock();
 }
 
 QString SingleInstance::defaultSocketPath()
@@ -86,24 +95,68 @@ SingleInstance::Reply SingleInstance::ask(const QString &path, int timeoutMs)
 
 SingleInstance::Role SingleInstance::start(QString *error, int timeoutMs)
 {
-    switch (ask(m_path, timeoutMs)) {
-    case Reply::confirmed:
+    // The running copy is busy (still starting, say) when it does not answer, and reads the request
+    // once free. Taking its socket would start a second copy on the same data.
+    if (ask(m_path, timeoutMs) != Reply::none)
         return Role::handedOver;
-    case Reply::unanswered:
-        // The running copy is busy (still starting, say) and reads the request once free. Taking
-        // its socket would start a second copy on the same data.
-        return Role::handedOver;
-    case Reply::none:
-        break;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Another launch may be past its question too: whoever takes the lock is the running copy, and
+    // the others keep asking it until it listens.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QString lockError;
+        if (lock(&lockError))
+            return listen(error) ? Role::primary : Role::failed;
+        if (!lockError.isEmpty()) {
+            // No lock can be had here at all (a read-only folder, say): go on as before, unguarded
+            // against a launch at the same moment.
+            if (error)
+                *error = lockError;
+            return Role::failed;
+        }
+        if (ask(m_path, timeoutMs) != Reply::none)
+            return Role::handedOver;
+        if (deadline.hasExpired()) {
+            // The holder is alive (the lock goes with its process) but not answering yet: it is
+            // the running copy, so this launch ends rather than start a second one.
+            if (error)
+                *error = QStringLiteral("another copy of Velmora is starting");
+            return Role::handedOver;
+        }
+        QThread::msleep(20);
     }
-    if (listen(error))
-        return Role::primary;
-    return Role::failed;
+}
+
+bool SingleInstance::lock(QString *error)
+{
+    if (m_lockFd < 0) {
+        m_lockFd = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFd < 0) {
+            *error = QStringLiteral("cannot open %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            *error = QStringLiteral("cannot lock %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::unlock()
+{
+    if (m_lockFd < 0)
+        return;
+    // Closing the file lets go of the lock; the file stays for the next copy.
+    ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool SingleInstance::listen(QString *error)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_path)) {
@@ -112,7 +165,8 @@ bool SingleInstance::listen(QString *error)
                 *error = m_server->errorString();
             return false;
         }
-        // Nobody answered at this path a moment ago: the file is left over from a copy that died.
+        // This process holds the lock, so no running copy owns the socket file: it is left over
+        // from a copy that died.
         QLocalServer::removeServer(m_path);
         if (!m_server->listen(m_path)) {
             if (error)

@@ -3,6 +3,7 @@
 #include "App/AppDelegate.h"
 #include "App/MenuBarController.h"
 #include "App/MenuBarExtra.h"
+#include "App/SaveStatusLine.h"
 #include "App/SingleInstance.h"
 #include "App/UpdateNotice.h"
 #include "App/WarmupSteps.h"
@@ -122,7 +123,7 @@ std::unique_ptr<VelmoraApp> VelmoraApp::create(Environment environment, QString 
     app->m_container = Model::ModelContainer::open(app->m_environment.databasePath, &error);
     if (!app->m_container) {
         if (fatalError)
-            *fatalError = QStringLiteral("Could not create ModelContainer: ") + error;
+            *fatalError = QStringLiteral("Velmora could not open its workspace. ") + error;
         return nullptr;
     }
 
@@ -250,6 +251,7 @@ void VelmoraApp::openWorkspaceWindow(bool background)
         m_environment.configureAdsParts(parts, *m_workspace, [this] { emit settingsRequested(); });
     auto *content = new Views::ContentView(*m_workspace, std::move(parts));
     m_window = new WorkspaceWindow(content, m_settings->defaults().shared_from_this());
+    SaveStatusLine::attach(*m_window, m_workspace->store);
     connect(m_window, &WorkspaceWindow::shown, this, &VelmoraApp::windowShown);
     connect(m_window, &WorkspaceWindow::closed, this, &VelmoraApp::windowClosed);
     connect(m_window, &WorkspaceWindow::quitRequested, this, &VelmoraApp::quit);

@@ -18,10 +18,16 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
-// Grouped in the user's locale ("1,234" in English).
+// The figures read the same under every locale: "1,234" and "4.5", never "1.234" beside "4.5".
+const QLocale &numbers()
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english;
+}
+
 QString grouped(qint64 value)
 {
-    return QLocale().toString(value);
+    return numbers().toString(value);
 }
 
 QString plural(qint64 count)
@@ -285,7 +291,7 @@ ListingCheck starRating(const Inputs &in)
     const double a = in.app.averageUserRating;
     const CheckVerdict verdict = a >= 4.5 ? CheckVerdict::pass : a >= 4.0 ? CheckVerdict::warn : CheckVerdict::fail;
     return check(id, verdict, topic,
-                 QStringLiteral("You average %1 stars across %2 ratings").arg(QLocale().toString(a, 'f', 1), grouped(c)),
+                 QStringLiteral("You average %1 stars across %2 ratings").arg(numbers().toString(a, 'f', 1), grouped(c)),
                  QStringLiteral("Below 4.5 the star row itself starts costing conversions at the same search position. "
                                 "Your Space groups what reviewers keep asking for, which is the fastest way to find what "
                                 "is pulling the average down."));
@@ -314,7 +320,7 @@ ListingCheck momentum(const Inputs &in)
         return check(id, CheckVerdict::unknown, topic, QStringLiteral("Your growth rate needs a second reading to measure"), detail);
     const double r = *in.context.perDay;
     const CheckVerdict verdict = r >= 10 ? CheckVerdict::pass : r >= 1 ? CheckVerdict::warn : CheckVerdict::fail;
-    const QString rate = r < 1 ? QLocale().toString(r, 'f', 2) : grouped(Services::roundHalfAwayFromZero(r));
+    const QString rate = r < 1 ? numbers().toString(r, 'f', 2) : grouped(Services::roundHalfAwayFromZero(r));
     return check(id, verdict, topic, QStringLiteral("You are gaining roughly %1 ratings a day").arg(rate), detail);
 }
 

@@ -3,6 +3,7 @@
 #include "Model/ModelContainer.h"
 #include "Model/SqliteStatement.h"
 
+#include <QRegularExpression>
 #include <QVersionNumber>
 #include <functional>
 #include <sqlite3.h>
@@ -275,6 +276,22 @@ QString failure(const SqliteStatement &statement, const char *what)
     return QStringLiteral("Could not %1 the workspace: %2.").arg(QLatin1String(what), statement.errorText());
 }
 
+// A list that cannot even be asked for: the file lacks a column or a table that this version reads
+// (edited by hand, or cut short by another tool). SQLite's "no such column: notes" becomes a sentence
+// with what to do.
+QString unreadableShape(const QString &sqliteText)
+{
+    static const QRegularExpression missing(QStringLiteral("^no such (column|table): (\\S+)"));
+    const QRegularExpressionMatch match = missing.match(sqliteText);
+    const QString why = match.hasMatch()
+                            ? QStringLiteral("it has no %1 \u201C%2\u201D, which this version of Velmora reads")
+                                  .arg(match.captured(1), match.captured(2))
+                            : sqliteText;
+    return QStringLiteral("The workspace file is damaged or unreadable: %1. Velmora left it untouched; restore it "
+                          "from a backup, or move it away to start with an empty workspace.")
+        .arg(why);
+}
+
 PersistentId liveId(const ModelObject *owner, const ModelObject *of)
 {
     if (!owner || owner->isDeleted() || owner->modelContext() != of->modelContext())
@@ -317,6 +334,10 @@ bool readAll(sqlite3 *db, const char *countSql, const char *sql, QList<Row> *row
     if (count.next())
         rows->reserve(rows->size() + qsizetype(count.readInt64(0)));
     SqliteStatement statement(db, sql);
+    if (!statement.isValid()) {
+        *error = unreadableShape(statement.errorText());
+        return false;
+    }
     while (statement.next())
         rows->append(read(statement));
     if (statement.errorCode() != SQLITE_DONE) {

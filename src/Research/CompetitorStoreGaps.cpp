@@ -111,8 +111,9 @@ void CompetitorStore::prefetchCompetitorGaps(const Competitors &competitors, Mod
     }
     if (!app || apps.isEmpty())
         return;
-    m_prefetch.emplace();
-    m_prefetch->id = ++m_prefetchCount;
+    // Built whole and assigned: clang 14 does not take Prefetch, a nested aggregate with a default
+    // member value, as default-constructible, so emplace() does not build there.
+    m_prefetch = Prefetch{Support::CancelSource(), ++m_prefetchCount};
     // Runs on its own; its end clears the handle only while it is still the running prefetch.
     auto running = runPrefetch(apps, app->trackId(), m_prefetch->id, m_prefetch->cancel.token());
     Q_UNUSED(running);

@@ -266,6 +266,8 @@ Model::TrackedApp *AppStore::trackedApp(qint64 trackId) const
 bool AppStore::save()
 {
     if (m_modelContext.save()) {
+        // What a failed save said is no longer so.
+        setStatusMessage(std::nullopt);
         ++m_keywordsRevision;
         emit keywordsRevisionChanged();
         publishVisibleInputs();

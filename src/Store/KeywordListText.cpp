@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace Velmora::Store {
 
 namespace {
@@ -85,14 +87,25 @@ void copyKeywordsCSV(const QList<Model::Keyword *> &keywords, KeywordClipboard &
 
 QString csvField(const QString &value)
 {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n')))
+    const auto needsQuotes = [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    };
+    if (std::none_of(value.cbegin(), value.cend(), needsQuotes))
         return value;
     QString escaped = value;
     escaped.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-QString keywordsCSV(const QList<Model::Keyword *> &keywords)
+QString csvTextField(const QString &value, CsvDestination destination)
+{
+    if (destination == CsvDestination::file && !value.isEmpty()
+        && QStringView(u"=+-@\t\r").contains(value.front()))
+        return csvField(QLatin1Char('\'') + value);
+    return csvField(value);
+}
+
+QString keywordsCSV(const QList<Model::Keyword *> &keywords, CsvDestination destination)
 {
     QStringList lines;
     lines.reserve(keywords.size() + 1);
@@ -102,9 +115,9 @@ QString keywordsCSV(const QList<Model::Keyword *> &keywords)
         const auto updated = keyword->lastUpdated();
         const int position = keyword->currentPosition();
         const QStringList fields = {
-            keyword->text(),
-            keyword->notes(),
-            keyword->countryCode().toUpper(),
+            csvTextField(keyword->text(), destination),
+            csvTextField(keyword->notes(), destination),
+            csvTextField(keyword->countryCode().toUpper(), destination),
             scoreField(keyword->currentPopularity()),
             scoreField(keyword->currentDemand()),
             scoreField(keyword->currentDifficulty()),
@@ -113,19 +126,38 @@ QString keywordsCSV(const QList<Model::Keyword *> &keywords)
             QString::number(keyword->rankedAppsTotal()),
             updated ? isoDateTime(*updated) : QString(),
         };
-        QStringList escaped;
-        escaped.reserve(fields.size());
-        for (const QString &field : fields)
-            escaped.append(csvField(field));
-        lines.append(escaped.join(QLatin1Char(',')));
+        // The figures are digits, an ISO date or empty: nothing in them needs quoting.
+        lines.append(fields.join(QLatin1Char(',')));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString safeFileName(const QString &proposed)
+{
+    QString name;
+    name.reserve(proposed.size());
+    for (const QChar c : proposed) {
+        const bool separator = c == QLatin1Char('/') || c == QLatin1Char('\\');
+        name.append(separator || c.category() == QChar::Other_Control ? QLatin1Char('-') : c);
+    }
+    qsizetype start = 0;
+    while (start < name.size() && (name.at(start) == QLatin1Char('.') || name.at(start).isSpace()))
+        ++start;
+    name.remove(0, start);
+    // Most Linux file systems take 255 bytes of UTF-8 in one name.
+    constexpr qsizetype maxNameBytes = 255;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 10 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    while (!stem.isEmpty() && (stem + extension).toUtf8().size() > maxNameBytes)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem + extension;
 }
 
 std::optional<CsvExportResult> exportKeywordsCSV(const QList<Model::Keyword *> &keywords, const QString &suggestedName,
                                                  ExportFileChooser &chooser)
 {
-    const auto location = chooser.chooseSaveLocation(QStringLiteral("Export Keywords"), suggestedName,
+    const auto location = chooser.chooseSaveLocation(QStringLiteral("Export Keywords"), safeFileName(suggestedName),
                                                      QStringLiteral("csv"));
     if (!location)
         return std::nullopt;
@@ -135,7 +167,7 @@ std::optional<CsvExportResult> exportKeywordsCSV(const QList<Model::Keyword *> &
         result.error = file.errorString();
         return result;
     }
-    file.write(keywordsCSV(keywords).toUtf8());
+    file.write(keywordsCSV(keywords, CsvDestination::file).toUtf8());
     if (!file.commit()) {
         result.error = file.errorString();
         return result;

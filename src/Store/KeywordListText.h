@@ -43,10 +43,26 @@ inline void copyKeywordTerms(const QList<Model::Keyword *> &keywords, KeywordCli
 // Puts keywordsCSV of the keywords on the clipboard.
 void copyKeywordsCSV(const QList<Model::Keyword *> &keywords, KeywordClipboard &clipboard);
 
-// The value quoted when it holds a comma, a double quote or a line feed (inner quotes doubled).
+// Where a CSV text goes. A spreadsheet opening a file runs a field that begins with "=", "+", "-",
+// "@", a tab or a carriage return as a formula ("=HYPERLINK(…)" becomes a live link), and phrases
+// and notes can come from other people's listings: in a file such a text field is written behind a
+// "'", which spreadsheets read as "this is text". The clipboard gets the text as it is.
+enum class CsvDestination { clipboard, file };
+
+// The value quoted when it holds a comma, a double quote, a line feed or a carriage return (inner
+// quotes doubled).
 QString csvField(const QString &value);
+// A text field (never a number) for `destination`: behind a "'" in a file when a spreadsheet would
+// take it for a formula, then quoted as csvField does.
+QString csvTextField(const QString &value, CsvDestination destination);
 // The header line and one line per keyword, joined by "\n" with no final line break.
-QString keywordsCSV(const QList<Model::Keyword *> &keywords);
+QString keywordsCSV(const QList<Model::Keyword *> &keywords, CsvDestination destination = CsvDestination::clipboard);
+
+// `proposed` made fit to be one file's name in a save dialog: path separators ("/", "\\") and
+// control characters become "-", leading dots and spaces go (no hidden file), and a name longer than
+// a file system allows is shortened before its extension. "Focus/Timer: Pomodoro Keywords.csv"
+// becomes "Focus-Timer: Pomodoro Keywords.csv".
+QString safeFileName(const QString &proposed);
 
 struct CsvExportResult
 {
@@ -57,8 +73,8 @@ struct CsvExportResult
     bool operator==(const CsvExportResult &) const = default;
 };
 
-// Asks for a location ("Export Keywords", CSV only, the suggested name preset) and writes the
-// CSV there atomically as UTF-8. None when the user cancels.
+// Asks for a location ("Export Keywords", CSV only, safeFileName of the suggested name preset) and
+// writes the CSV for a file there atomically as UTF-8. None when the user cancels.
 std::optional<CsvExportResult> exportKeywordsCSV(const QList<Model::Keyword *> &keywords, const QString &suggestedName,
                                                  ExportFileChooser &chooser);
 

@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <future>
+#include <memory>
+#include <vector>
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -123,6 +127,61 @@ TEST(SingleInstanceTest, aListenerThatGivesTheWrongAnswerIsNotTakenForTheProgram
     });
     std::future<bool> handOver = std::async(std::launch::async, [path] { return SingleInstance::handOver(path, 500); });
     EXPECT_FALSE(await(handOver));
+}
+
+// Launches at the same moment (a double click that starts two, a login item beside a click) agree
+// on one running copy: the others hand over, none takes the socket of another.
+TEST(SingleInstanceTest, twentyLaunchesAtTheSameMomentLeaveOneRunningCopy)
+{
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+        // Held until every probe waits for it: they then start their guards at the same moment.
+        QFile barrier(runtime.filePath(QStringLiteral("barrier")));
+        ASSERT_TRUE(barrier.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::flock(barrier.handle(), LOCK_EX), 0);
+        std::vector<std::unique_ptr<QProcess>> launches;
+        for (int i = 0; i < 20; ++i) {
+            launches.push_back(std::make_unique<QProcess>());
+            launches.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            launches.back()->start(QStringLiteral(VELMORA_INSTANCE_PROBE_BIN), {path, barrier.fileName()});
+        }
+        for (auto &launch : launches) {
+            ASSERT_TRUE(launch->waitForStarted(10000));
+            while (!launch->canReadLine() && launch->waitForReadyRead(30000)) {
+            }
+            ASSERT_EQ(launch->readLine(), "waiting\n");
+        }
+        ASSERT_EQ(::flock(barrier.handle(), LOCK_UN), 0);
+        QStringList roles;
+        for (auto &launch : launches) {
+            while (!launch->canReadLine() && launch->waitForReadyRead(30000)) {
+            }
+            roles.append(QString::fromLatin1(launch->readLine()).trimmed());
+        }
+        EXPECT_EQ(roles.count(QStringLiteral("primary")), 1) << "round " << round << ": " << qPrintable(roles.join(u' '));
+        EXPECT_EQ(roles.count(QStringLiteral("handedOver")), 19) << qPrintable(roles.join(u' '));
+        for (auto &launch : launches) {
+            launch->closeWriteChannel();
+            EXPECT_TRUE(launch->waitForFinished(30000));
+            EXPECT_EQ(launch->exitCode(), 0);
+        }
+        // The running copy has ended: the next launch becomes the running copy.
+        SingleInstance next(path);
+        EXPECT_EQ(next.start(), SingleInstance::Role::primary);
+    }
+}
+
+TEST(SingleInstanceTest, theLockGoesWithTheRunningCopy)
+{
+    QTemporaryDir runtime;
+    const QString path = runtime.filePath(QStringLiteral("velmora.sock"));
+    SingleInstance first(path);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary);
+    first.release();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    SingleInstance second(path);
+    EXPECT_EQ(second.start(nullptr, 200), SingleInstance::Role::primary);
 }
 
 } // namespace

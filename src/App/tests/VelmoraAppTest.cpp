@@ -36,6 +36,7 @@
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/NotificationCenter.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -343,8 +344,10 @@ TEST_F(VelmoraAppTest, aWorkspaceThatCannotBeOpenedStopsStartUpAndIsLeftAsItWas)
     QString error;
     auto app = VelmoraApp::create(environment(), &error);
     EXPECT_FALSE(app);
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not create ModelContainer: "))) << error.toStdString();
-    EXPECT_GT(error.size(), QStringLiteral("Could not create ModelContainer: ").size());
+    // What failed and what to do, in the user's words: no internal names.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Velmora could not open its workspace. The workspace file ")))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("ModelContainer"))) << error.toStdString();
     EXPECT_EQ(steps, (QStringList{"appDelegate", "updater", "menuBar", "container"})) << "nothing after the container is built";
     EXPECT_FALSE(defaults->contains(Model::AppSettings::keepRunningInMenuBarKey));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -382,6 +385,36 @@ TEST_F(VelmoraAppTest, closingTheWindowQuitsOrKeepsRunningInTheTray)
         EXPECT_TRUE(app->menuBar().windowIsOpen());
         EXPECT_FALSE(app->menuBar().showsMenuBarExtra());
     }
+}
+
+// A save that fails (a full disk, a folder turned read-only) is said at the foot of the window, and
+// the line goes once a save succeeds again.
+TEST_F(VelmoraAppTest, aFailedSaveIsSaidInTheWindowUntilTheNextGoodSave)
+{
+    auto app = create();
+    ASSERT_TRUE(app);
+    app->openWorkspaceWindow();
+    App::WorkspaceWindow *window = app->window();
+    ASSERT_NE(window, nullptr);
+    auto *line = window->findChild<QLabel *>(QStringLiteral("saveStatus"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisibleTo(window));
+
+    Store::AppStore &store = app->workspace().store;
+    Model::ModelContext &context = store.modelContext();
+    context.insert(std::make_unique<Model::TrackedApp>(7, QStringLiteral("Kept")));
+    ASSERT_TRUE(store.save());
+    // A second app with the same App Store id is refused by the workspace file.
+    Model::TrackedApp *clash = context.insert(std::make_unique<Model::TrackedApp>(7, QStringLiteral("Clash")));
+    ASSERT_FALSE(store.save());
+    EXPECT_TRUE(line->isVisibleTo(window));
+    EXPECT_TRUE(line->text().startsWith(QStringLiteral("Save failed: "))) << line->text().toStdString();
+    EXPECT_EQ(line->text(), store.statusMessage());
+
+    context.deleteObject(clash);
+    ASSERT_TRUE(store.save());
+    EXPECT_FALSE(line->isVisibleTo(window));
+    EXPECT_TRUE(line->text().isEmpty());
 }
 
 TEST_F(VelmoraAppTest, openingWhileAWindowIsOpenRaisesThatWindow)

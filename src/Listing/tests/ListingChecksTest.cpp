@@ -204,6 +204,40 @@ TEST(ListingChecksTest, GoldenListing)
     EXPECT_EQ(listingScore(checks), 65);
 }
 
+// The checks' sentences hold the same figures under any locale: "1,234 ratings" and "4.6 stars", as
+// beside the money and counts of every other screen.
+TEST(ListingChecksTest, TextsAreTheSameUnderEveryLocale)
+{
+    const QList<ListingCheck> english = makeListingChecks(goldenApp(), goldenContext(), now);
+    Model::AppStoreApp busy = goldenApp();
+    ListingContext fast = goldenContext();
+    fast.perDay = 1234.4;
+    busy.averageUserRating = 4.26;
+    const QList<ListingCheck> englishBusy = makeListingChecks(busy, fast, now);
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        const QList<ListingCheck> local = makeListingChecks(goldenApp(), goldenContext(), now);
+        const QList<ListingCheck> localBusy = makeListingChecks(busy, fast, now);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ASSERT_EQ(local.size(), english.size());
+        ASSERT_EQ(localBusy.size(), englishBusy.size());
+        for (qsizetype i = 0; i < english.size(); ++i) {
+            EXPECT_EQ(local.at(i).headline, english.at(i).headline) << locale.name().toStdString();
+            EXPECT_EQ(local.at(i).detail, english.at(i).detail) << locale.name().toStdString();
+            EXPECT_EQ(localBusy.at(i).headline, englishBusy.at(i).headline) << locale.name().toStdString();
+            EXPECT_EQ(localBusy.at(i).detail, englishBusy.at(i).detail) << locale.name().toStdString();
+        }
+    }
+    const auto headline = [&](const char *id) {
+        for (const ListingCheck &check : englishBusy)
+            if (check.id == QLatin1String(id))
+                return check.headline;
+        return QString();
+    };
+    EXPECT_EQ(headline("momentum"), QStringLiteral("You are gaining roughly 1,234 ratings a day"));
+    EXPECT_EQ(headline("star-rating"), QStringLiteral("You average 4.3 stars across 1,234 ratings"));
+}
+
 struct VerdictCase
 {
     const char *name;

@@ -130,6 +130,13 @@ TEST_F(ModelContainerTest, RefusesFilesItCannotOwnAndLeavesThemUntouched)
              out.write(QByteArray(8192, 'x'));
          },
          QStringLiteral("could not be read")},
+        {"a keyword table without its notes",
+         [](const QString &file) {
+             ASSERT_TRUE(freshWorkspace(file));
+             ASSERT_TRUE(execute(file, "ALTER TABLE keyword DROP COLUMN notes"));
+         },
+         QStringLiteral("damaged or unreadable: it has no column \u201Cnotes\u201D, which this version of Velmora "
+                        "reads. Velmora left it untouched; restore it from a backup")},
         {"another program's database",
          [](const QString &file) { ASSERT_TRUE(execute(file, "CREATE TABLE notes (body TEXT)")); },
          QStringLiteral("not a Velmora workspace")},

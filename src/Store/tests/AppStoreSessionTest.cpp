@@ -172,4 +172,5 @@ TEST_F(AppStoreSessionTest, AFailedSaveSetsTheStatusMessageAndIsReported)
 
     context().deleteObject(clash);
     EXPECT_TRUE(store.save());
+    EXPECT_EQ(store.statusMessage(), std::nullopt) << "the next good save clears what the failed one said";
 }

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 using namespace Velmora;
 using Model::Keyword;
@@ -36,6 +37,48 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reads CSV as RFC 4180 has it, with a line feed ending a record: a field holding a comma, a double
+// quote, a line feed or a carriage return must be quoted, inner quotes doubled. None for anything
+// else (a bare CR or quote in an unquoted field, text after a closing quote, an unclosed quote).
+std::optional<QList<QStringList>> readStrictCsv(const QString &text)
+{
+    QList<QStringList> records{{}};
+    QString field;
+    qsizetype i = 0;
+    for (;;) {
+        if (i < text.size() && text.at(i) == u'"') {
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text.at(i) == u'"') {
+                    if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                        field += u'"';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text.at(i);
+            }
+        } else {
+            for (; i < text.size() && text.at(i) != u',' && text.at(i) != u'\n'; ++i) {
+                if (text.at(i) == u'"' || text.at(i) == u'\r')
+                    return std::nullopt;
+                field += text.at(i);
+            }
+        }
+        records.back().append(std::exchange(field, QString()));
+        if (i >= text.size())
+            return records;
+        if (text.at(i) == u'\n')
+            records.append(QStringList());
+        else if (text.at(i) != u',')
+            return std::nullopt;
+        ++i;
+    }
 }
 
 class KeywordListTextTest : public ::testing::Test
@@ -107,6 +150,8 @@ TEST(KeywordListCsv, FieldsAreQuotedOnlyWhenNeeded)
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
         {"semi;colon", "semi;colon"},
+        {"bare\rreturn", "\"bare\rreturn\""},
+        {"=1+1", "=1+1"},
     };
     for (const auto &row : cases)
         EXPECT_EQ(Store::csvField(QString::fromUtf8(row.raw)), QString::fromUtf8(row.written)) << row.raw;
@@ -165,4 +210,91 @@ TEST_F(KeywordListTextTest, ExportWritesTheChosenFileOrSaysWhyNot)
     EXPECT_FALSE(failed->written);
     EXPECT_FALSE(failed->error.isEmpty());
     EXPECT_FALSE(QFile::exists(*chooser.answer));
+}
+
+// Text that a spreadsheet would run as a formula (a phrase from someone else's listing, a pasted
+// note) is written as text in a file; the figures stay numbers and the clipboard keeps the text.
+TEST_F(KeywordListTextTest, ExportedFilesHoldNoFormulaAndReadBackStrictly)
+{
+    const struct {
+        const char *text;
+        const char *inFile;
+    } cases[] = {
+        {"=HYPERLINK(\"http://127.0.0.1/x\",\"click\")", "'=HYPERLINK(\"http://127.0.0.1/x\",\"click\")"},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tlead", "'\tlead"},
+        {"\rcmd", "'\rcmd"},
+        {"a=b", "a=b"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    QList<Keyword *> list;
+    for (const auto &row : cases) {
+        Keyword::Data data;
+        data.text = QString::fromUtf8(row.text);
+        data.notes = QStringLiteral("note\rwith a bare return, and \"quotes\"\n") + QString::fromUtf8(row.text);
+        data.countryCode = QStringLiteral("us");
+        data.currentPopularity = 40;
+        data.currentPosition = 2;
+        data.rankedAppsTotal = 7;
+        list.append(make(data));
+    }
+    FakeChooser chooser;
+    chooser.answer = dir.filePath(QStringLiteral("out.csv"));
+    ASSERT_TRUE(Store::exportKeywordsCSV(list, QStringLiteral("x.csv"), chooser));
+    const auto file = readStrictCsv(QString::fromUtf8(readFile(*chooser.answer)));
+    const auto clipboard = readStrictCsv(Store::keywordsCSV(list));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(clipboard);
+    ASSERT_EQ(file->size(), qsizetype(std::size(cases)) + 1);
+    ASSERT_EQ(clipboard->size(), file->size());
+    for (qsizetype i = 0; i < file->size(); ++i) {
+        ASSERT_EQ(file->at(i).size(), 10) << i;
+        ASSERT_EQ(clipboard->at(i).size(), 10) << i;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList &written = file->at(qsizetype(i) + 1);
+        const QStringList &copied = clipboard->at(qsizetype(i) + 1);
+        EXPECT_EQ(written[0], QString::fromUtf8(cases[i].inFile)) << cases[i].text;
+        EXPECT_EQ(copied[0], QString::fromUtf8(cases[i].text));
+        EXPECT_EQ(written[1], list[qsizetype(i)]->notes()) << "the note starts with plain text";
+        EXPECT_EQ(copied[1], list[qsizetype(i)]->notes());
+        EXPECT_EQ(written.mid(2, 7), (QStringList{QStringLiteral("US"), QStringLiteral("40"), QString(), QString(),
+                                                  QString(), QStringLiteral("2"), QStringLiteral("7")}));
+    }
+    EXPECT_EQ(Store::csvTextField(QStringLiteral("=1"), Store::CsvDestination::clipboard), QStringLiteral("=1"));
+    EXPECT_EQ(Store::csvTextField(QStringLiteral("-x, y"), Store::CsvDestination::file), QStringLiteral("\"'-x, y\""));
+}
+
+// Every proposed name is one file in the folder the dialog opens, whatever the app is called.
+TEST_F(KeywordListTextTest, TheProposedFileNameIsOneFileName)
+{
+    const struct {
+        QString proposed;
+        QString offered;
+    } cases[] = {
+        {QStringLiteral("Focus/Timer: Pomodoro Keywords.csv"), QStringLiteral("Focus-Timer: Pomodoro Keywords.csv")},
+        {QStringLiteral("..\\..\\evil Keywords.csv"), QStringLiteral("-..-evil Keywords.csv")},
+        {QStringLiteral("../up Keywords.csv"), QStringLiteral("-up Keywords.csv")},
+        {QStringLiteral("Tab\tNew\nLine\x7f Keywords.csv"), QStringLiteral("Tab-New-Line- Keywords.csv")},
+        {QStringLiteral(".hidden Keywords.csv"), QStringLiteral("hidden Keywords.csv")},
+        {QStringLiteral("Calm 🧘 Keywords.csv"), QStringLiteral("Calm 🧘 Keywords.csv")},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(Store::safeFileName(row.proposed), row.offered) << qPrintable(row.proposed);
+
+    // A very long name is cut before its extension, never inside a character.
+    const QString longName = QStringLiteral("🧘").repeated(70) + QStringLiteral(" Keywords.csv");
+    const QString cut = Store::safeFileName(longName);
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(".csv")));
+    EXPECT_TRUE(longName.startsWith(cut.chopped(4)));
+    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut);
+
+    // The export offers the safe name, and the chosen file lands where the dialog said.
+    FakeChooser chooser;
+    Store::exportKeywordsCSV(goldenKeywords(), cases[0].proposed, chooser);
+    EXPECT_EQ(chooser.asked.value(1), cases[0].offered);
 }

@@ -152,8 +152,8 @@ QWidget *appRow(const AgentAppCell &cell)
         stars->setSpacing(2.5);
         stars->addStretch(1);
         stars->addWidget(symbolLabel(QStringLiteral("star.fill"), 8, PaletteRole::gold));
-        // One fraction digit in the user's own number style.
-        stars->addWidget(agentText(QLocale().toString(*cell.rating, 'f', 1), Typography::monoFont(11, QFont::Medium),
+        // One fraction digit, "4.5" as on every other screen.
+        stars->addWidget(agentText(formatOneDecimal(*cell.rating), Typography::monoFont(11, QFont::Medium),
                                    PaletteRole::primary));
         figures->addLayout(stars);
     }

@@ -27,7 +27,9 @@ QString relative(qint64 amount, bool past, const char *unit, const char *units, 
 
 QString formatGroupedCount(qint64 count)
 {
-    return QLocale().toString(count);
+    // Beside "$1.5K" and "4.5" the digits are grouped one way, whatever the user's locale.
+    static const QLocale grouping(QLocale::English, QLocale::UnitedStates);
+    return grouping.toString(count);
 }
 
 QString formatOneDecimal(double value)

@@ -102,6 +102,26 @@ TEST(AgentWidgetsTest, ListsFoldToTheirLimitAndOpenWithTheirCount)
     }
 }
 
+// An app row's figures read as on every other screen whatever the user's locale: "4.5" beside
+// "$117.3K" and "1.2K ratings", never "4,5".
+TEST(AgentWidgetsTest, AppRowFiguresAreTheSameUnderEveryLocale)
+{
+    AgentAppTable table{QStringLiteral("Apps"), {}};
+    table.rows.append({1, QStringLiteral("Calm"), {}, QStringLiteral("Sleep better"), 4.5, 1200, 117'300, QStringLiteral("us")});
+    const auto texts = [&] {
+        AgentWidgetView view{AgentWidget(table)};
+        return labelTexts(view);
+    };
+    const QStringList english = texts();
+    EXPECT_TRUE(english.contains(QStringLiteral("4.5"))) << english.join(u'|').toStdString();
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        const QStringList local = texts();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(local, english) << locale.name().toStdString();
+    }
+}
+
 TEST(AgentWidgetsTest, KeywordRowsShowDashesForMissingFiguresAndAnArrowOnlyForAMove)
 {
     AgentKeywordTable table{QStringLiteral("Tracked keywords"),

@@ -49,15 +49,20 @@ TEST(FormatTest, HalvesOfTheLastDigitShownRoundAwayFromZero)
         EXPECT_EQ(formatCompactCount(count), text) << count;
 }
 
-TEST(FormatTest, GroupedCountFollowsLocaleButDecimalsDoNot)
+// No number text takes the user's locale: one sentence never mixes "12.500" with "$1.5K".
+TEST(FormatTest, NumberTextsAreTheSameUnderEveryLocale)
 {
-    EXPECT_EQ(formatGroupedCount(12'500), "12,500");
-    EXPECT_EQ(formatGroupedCount(999), "999");
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(formatGroupedCount(12'500), "12.500");
-    // "%.1f" texts never take the user's decimal comma.
-    EXPECT_EQ(formatOneDecimal(3.14159), "3.1");
-    EXPECT_EQ(formatMoney(1500, usd), "$1.5K");
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        const std::string name = locale.name().toStdString();
+        EXPECT_EQ(formatGroupedCount(12'500), "12,500") << name;
+        EXPECT_EQ(formatGroupedCount(1'234'567), "1,234,567") << name;
+        EXPECT_EQ(formatGroupedCount(999), "999") << name;
+        EXPECT_EQ(formatOneDecimal(3.14159), "3.1") << name;
+        EXPECT_EQ(formatMoney(1500, usd), "$1.5K") << name;
+        EXPECT_EQ(formatCompactCount(117'300), "117.3K") << name;
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(formatOneDecimal(-0.04), "-0.0");
     EXPECT_EQ(formatOneDecimal(7), "7.0");
