@@ -22,15 +22,13 @@ QDateTime at(qint64 secondsAfterBase)
 struct History
 {
     std::unique_ptr<Keyword> keyword = std::make_unique<Keyword>(QStringLiteral("yoga"), QStringLiteral("us"));
-    std::vector<std::unique_ptr<RankSnapshot>> snapshots;
 
     void add(qint64 secondsAfterBase, int position)
     {
         RankSnapshot::Data data;
         data.date = at(secondsAfterBase);
         data.position = position;
-        snapshots.push_back(std::make_unique<RankSnapshot>(data));
-        snapshots.back()->setKeyword(keyword.get());
+        keyword->addSnapshot(data);
     }
 };
 
@@ -151,8 +149,8 @@ TEST(KeywordTest, HistoryIsSortedByDateAndKeepsOrderOfEqualDates)
     h.add(2 * day, 21);
     h.add(2 * day, 22);
     QList<int> positions;
-    for (const RankSnapshot *point : h.keyword->history())
-        positions.append(point->position());
+    for (const RankSnapshot &point : h.keyword->history())
+        positions.append(point.position());
     EXPECT_EQ(positions, (QList<int>{1, 21, 22, 3}));
 }
 

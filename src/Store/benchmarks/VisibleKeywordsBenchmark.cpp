@@ -36,7 +36,7 @@ struct Workspace : Benchmarks::BenchmarkWorkspace
                 Model::RankSnapshot::Data point;
                 point.date = clock->now().addDays(-day);
                 point.position = (i * (day + 3)) % 50;
-                context.insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+                keyword->addSnapshot(point);
             }
         }
         store->save();

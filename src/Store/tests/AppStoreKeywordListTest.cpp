@@ -41,7 +41,7 @@ protected:
                 Model::RankSnapshot::Data point;
                 point.date = clock->now().addDays(-daysAgo);
                 point.position = position;
-                context().insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+                keyword->addSnapshot(point);
             }
         }
         addKeyword(app, QStringLiteral("zeta"), QStringLiteral("gb"));
