@@ -3,6 +3,7 @@
 #include "Model/ModelContainer.h"
 #include "Model/SqliteStatement.h"
 
+#include <QSet>
 #include <QVersionNumber>
 #include <functional>
 #include <sqlite3.h>
@@ -296,6 +297,42 @@ std::optional<int> readOptionalInt(const SqliteStatement &statement, int column)
     return statement.isNull(column) ? std::nullopt : std::optional<int>(statement.readInt(column));
 }
 
+// Equal texts read from many rows (storefront codes, demand sources, tags, the icons of apps that rank
+// for many of an app's terms) share one copy: a workspace of 100,000 keywords held each of them once
+// per keyword.
+class SharedTexts
+{
+public:
+    void share(QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            text = *found;
+        else
+            m_texts.insert(text);
+    }
+    // A list equal to one read before (the same leading apps of two terms) is that list.
+    void share(QStringList &texts)
+    {
+        if (texts.isEmpty())
+            return;
+        const auto found = m_lists.constFind(texts);
+        if (found != m_lists.cend()) {
+            texts = *found;
+            return;
+        }
+        for (QString &text : texts)
+            share(text);
+        m_lists.insert(texts);
+    }
+
+private:
+    QSet<QString> m_texts;
+    QSet<QStringList> m_lists;
+};
+
 // `countSql` counts the rows first, so the list is allocated once: grown row by row, it moved every row
 // already read at each step, a tenth of the time to open a large workspace.
 template<class Row, class Read>
@@ -482,15 +519,21 @@ bool ModelStorage::summariseHistories(sqlite3 *db, QString *error)
 
 bool ModelStorage::load(Contents *contents, QString *error) const
 {
+    SharedTexts shared;
     const bool ok =
         readAll(
             m_db, "SELECT count(*) FROM tracked_app", trackedAppSelect, &contents->apps,
             [](const SqliteStatement &s) { return AppRow{s.readInt64(0), readTrackedApp(s, 1)}; }, error)
         && readAll(
             m_db, "SELECT count(*) FROM keyword", keywordSelect, &contents->keywords,
-            [](const SqliteStatement &s) {
-                return KeywordRow{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2),
-                                  readOptionalInt(s, keywordFieldCount + 2)};
+            [&shared](const SqliteStatement &s) {
+                KeywordRow row{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2),
+                               readOptionalInt(s, keywordFieldCount + 2)};
+                shared.share(row.data.countryCode);
+                shared.share(row.data.currentDemandSource);
+                shared.share(row.data.tags);
+                shared.share(row.data.rankedAppIcons);
+                return row;
             },
             error)
         && readAll(
