@@ -39,6 +39,7 @@ void Keyword::setText(const QString &value)
 {
     if (assign(m_data.text, value)) {
         m_collationPlace = {};
+        m_foldedKnown = false;
         emit textChanged();
         didChange();
     }
@@ -164,6 +165,7 @@ void Keyword::setData(const Data &data)
     m_data = data;
     if (!(old.text == data.text)) {
         m_collationPlace = {};
+        m_foldedKnown = false;
         emit textChanged();
     }
     if (!(old.notes == data.notes))
@@ -379,6 +381,57 @@ QString Keyword::demandSourceCaption() const
             + QStringLiteral(" exact-term Apple Ads impressions from the last 30 days.");
     }
     return caption;
+}
+
+const QString &Keyword::foldedText() const
+{
+    if (!m_foldedKnown) {
+        m_foldedText = folded(m_data.text);
+        m_foldedKnown = true;
+    }
+    return m_foldedText;
+}
+
+QString Keyword::folded(const QString &text)
+{
+    // Code point by code point, as a search without regard to case compares: the length stays, so a
+    // folded needle is found in the folded text exactly where it matches.
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    const QChar *units = text.constData();
+    auto codePointAt = [&](qsizetype at, qsizetype *length) -> char32_t {
+        if (units[at].isHighSurrogate() && at + 1 < size && units[at + 1].isLowSurrogate()) {
+            *length = 2;
+            return QChar::surrogateToUcs4(units[at], units[at + 1]);
+        }
+        *length = 1;
+        return units[at].unicode();
+    };
+    // Most texts fold to themselves: those are shared rather than copied.
+    for (; i < size;) {
+        qsizetype length = 1;
+        const char32_t c = codePointAt(i, &length);
+        if (QChar::toCaseFolded(c) != c)
+            break;
+        i += length;
+    }
+    if (i == size)
+        return text;
+    QString result;
+    result.reserve(size);
+    result.append(QStringView(text).first(i));
+    while (i < size) {
+        qsizetype length = 1;
+        const char32_t c = QChar::toCaseFolded(codePointAt(i, &length));
+        if (QChar::requiresSurrogates(c)) {
+            result.append(QChar(QChar::highSurrogate(c)));
+            result.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            result.append(QChar(char16_t(c)));
+        }
+        i += length;
+    }
+    return result;
 }
 
 } // namespace Velmora::Model

@@ -146,6 +146,12 @@ public:
     CollationPlace collationPlace() const { return m_collationPlace; }
     void setCollationPlace(CollationPlace place) const { m_collationPlace = place; }
 
+    // The text case-folded code point by code point, for a search without regard to case: `needle`
+    // folded the same way is in it exactly when text().contains(needle, Qt::CaseInsensitive).
+    // Worked out on first use and kept until the text changes; a text that folds to itself is shared.
+    const QString &foldedText() const;
+    static QString folded(const QString &text);
+
 signals:
     void textChanged();
     void notesChanged();
@@ -181,11 +187,13 @@ private:
     QList<RankSnapshot> m_snapshots; // in id order; points not in a context yet (id 0) last
     // False while the stored history has not been read (keywords loaded from the workspace).
     mutable bool m_historyLoaded = true;
+    mutable bool m_foldedKnown = false;
     // The weekly change stored with the keyword, read while its history is not.
     std::optional<int> m_storedWeeklyChange;
     // The weekly change worked out from the history read, until the history changes.
     mutable std::optional<std::optional<int>> m_weeklyChange;
     mutable CollationPlace m_collationPlace;
+    mutable QString m_foldedText;
 };
 
 } // namespace Velmora::Model

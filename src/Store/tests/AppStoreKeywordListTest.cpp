@@ -114,6 +114,15 @@ TEST_F(AppStoreKeywordListTest, FiltersBySearchTextTagAndStorefront)
     EXPECT_EQ(textsOf(store.visibleKeywords()), QStringList{"Alpha"});
     store.setSearchText(QStringLiteral("a"));
     EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"Alpha", "beta", "delta", "gamma"}));
+    // A renamed keyword is found by its new text only.
+    app->keywords()[1]->setText(QStringLiteral("Omega"));
+    store.setSearchText(QStringLiteral("OME"));
+    EXPECT_EQ(textsOf(store.visibleKeywords()), QStringList{"Omega"});
+    store.setSearchText(QStringLiteral("alp"));
+    EXPECT_TRUE(store.visibleKeywords().isEmpty());
+    app->keywords()[1]->setText(QStringLiteral("Alpha"));
+    store.setSearchText(QStringLiteral("a"));
+    EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"Alpha", "beta", "delta", "gamma"}));
 
     ASSERT_TRUE(store.addTag(QStringLiteral("core"), {app->keywords()[0], app->keywords()[2]}));
     store.setActiveTagFilter(QStringLiteral("core"));
