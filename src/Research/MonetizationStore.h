@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -54,6 +55,8 @@ public:
     std::optional<MonetizationSummary> monetization(const QString &term, const QString &countryCode) const;
     // While the summary of the term is being computed.
     bool isLoadingMonetization(const QString &term, const QString &countryCode) const;
+    // While that computation is under way rather than waiting for a slot of its gate.
+    bool isMonetizationRunning(const QString &term, const QString &countryCode) const;
     // How many of the visible keywords have their summary being computed.
     int monetizationLoadsInFlight() const;
 
@@ -87,6 +90,7 @@ private:
     Services::ConcurrencyGate &m_gate;
     QHash<QString, MonetizationSummary> m_byKey;
     QHash<QString, Support::SharedTask<MonetizationSummary>> m_tasks;
+    QSet<QString> m_running; // keys whose computation has its slot
     Support::CancelSource m_cancel;
 };
 

@@ -110,6 +110,7 @@ protected:
 
 private:
     void refreshFailureMark();
+    void refreshSpinnerTurning();
     void setHovering(bool hovering);
     void rebuildChips();
     void rebuildIcons();
