@@ -94,12 +94,12 @@ AgentToolOutput AgentToolKit::getRankHistory(const AgentJSON::Object &arguments)
         m_queries.queries().resolveKeyword(AgentJSON::argumentString(QStringLiteral("term"), arguments), app);
     const QList<MCP::MCPSnapshotPoint> points =
         m_queries.rankHistory(*keyword, integerArgument(QStringLiteral("limit"), arguments));
-    const QList<Model::RankSnapshot *> history = keyword->history();
+    const QList<Model::RankSnapshot> history = keyword->history();
     QList<AgentHistoryPoint> chart;
-    for (const Model::RankSnapshot *snapshot : history.mid(std::max<qsizetype>(0, history.size() - points.size()))) {
+    for (const Model::RankSnapshot &snapshot : history.mid(std::max<qsizetype>(0, history.size() - points.size()))) {
         const auto atLeast = [](int value, int floor) { return value >= floor ? std::optional<int>(value) : std::nullopt; };
-        chart.append(AgentHistoryPoint{snapshot->date(), atLeast(snapshot->position(), 1), atLeast(snapshot->demand(), 0),
-                                       atLeast(snapshot->difficulty(), 0)});
+        chart.append(AgentHistoryPoint{snapshot.date(), atLeast(snapshot.position(), 1), atLeast(snapshot.demand(), 0),
+                                       atLeast(snapshot.difficulty(), 0)});
     }
     AgentToolOutput output{encodedJSON(points),
                            countedText(points.size(), QStringLiteral("measurement")) + QStringLiteral(" of ") +

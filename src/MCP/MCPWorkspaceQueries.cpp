@@ -134,12 +134,12 @@ MCPKeywordDetail MCPWorkspaceQueries::keywordDetail(const Keyword &keyword, cons
 
 QList<MCPSnapshotPoint> MCPWorkspaceQueries::rankHistory(const Keyword &keyword, std::optional<qint64> limit) const
 {
-    QList<Model::RankSnapshot *> history = keyword.history();
+    QList<Model::RankSnapshot> history = keyword.history();
     if (limit && *limit >= 1 && *limit < history.size())
         history = history.last(qsizetype(*limit));
     QList<MCPSnapshotPoint> points;
-    for (const Model::RankSnapshot *snapshot : std::as_const(history))
-        points.append(snapshotPoint(*snapshot));
+    for (const Model::RankSnapshot &snapshot : std::as_const(history))
+        points.append(snapshotPoint(snapshot));
     return points;
 }
 

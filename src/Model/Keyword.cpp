@@ -1,8 +1,6 @@
 #include "Model/Keyword.h"
 
-#include "Model/IdOrder.h"
 #include "Model/ModelContext.h"
-#include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
 
 #include <QLocale>
@@ -33,8 +31,6 @@ Keyword::Keyword(const Data &data, QObject *parent)
 
 Keyword::~Keyword()
 {
-    for (RankSnapshot *snapshot : std::as_const(m_snapshots))
-        snapshot->m_keyword = nullptr;
     if (m_app)
         m_app->detachKeyword(this);
 }
@@ -43,6 +39,7 @@ void Keyword::setText(const QString &value)
 {
     if (assign(m_data.text, value)) {
         m_collationPlace = {};
+        m_foldedKnown = false;
         emit textChanged();
         didChange();
     }
@@ -168,6 +165,7 @@ void Keyword::setData(const Data &data)
     m_data = data;
     if (!(old.text == data.text)) {
         m_collationPlace = {};
+        m_foldedKnown = false;
         emit textChanged();
     }
     if (!(old.notes == data.notes))
@@ -215,7 +213,7 @@ void Keyword::setApp(TrackedApp *app)
     didChange();
 }
 
-QList<RankSnapshot *> Keyword::snapshots() const
+QList<RankSnapshot> Keyword::snapshots() const
 {
     ensureHistory();
     return m_snapshots;
@@ -238,28 +236,65 @@ void Keyword::historyDidChange()
         context->noteHistoryChanged(this);
 }
 
-void Keyword::attachSnapshot(RankSnapshot *snapshot)
+qsizetype Keyword::snapshotIndex(PersistentId id) const
 {
+    if (id <= 0)
+        return -1;
+    // Points in a context come first, in id order.
+    const auto end = std::partition_point(m_snapshots.cbegin(), m_snapshots.cend(),
+                                          [](const RankSnapshot &point) { return point.m_id > 0; });
+    const auto found = std::lower_bound(m_snapshots.cbegin(), end, id,
+                                        [](const RankSnapshot &point, PersistentId value) { return point.m_id < value; });
+    return found != end && found->m_id == id ? found - m_snapshots.cbegin() : -1;
+}
+
+PersistentId Keyword::addSnapshot(const RankSnapshot::Data &data)
+{
+    // Nothing is added to a deleted keyword: its rows are about to go.
+    if (isDeleted())
+        return 0;
     // The new point joins the stored ones, so that none of them is missed once they are read.
     ensureHistory();
-    if (m_snapshots.contains(snapshot))
-        return;
-    insertInIdOrder(m_snapshots, snapshot);
+    ModelContext *context = modelContext();
+    const PersistentId id = context ? context->addPoint(this) : 0;
+    m_snapshots.append(RankSnapshot(data, id));
     historyDidChange();
     emit snapshotsChanged();
+    return id;
 }
 
-void Keyword::detachSnapshot(RankSnapshot *snapshot)
+bool Keyword::setSnapshotData(PersistentId id, const RankSnapshot::Data &data)
 {
-    if (m_snapshots.removeAll(snapshot) > 0) {
+    ensureHistory();
+    const qsizetype index = snapshotIndex(id);
+    if (index < 0)
+        return false;
+    const RankSnapshot point(data, id);
+    const RankSnapshot &old = m_snapshots.at(index);
+    if (old == point)
+        return true;
+    const bool moved = old.m_date != point.m_date || old.m_position != point.m_position;
+    m_snapshots[index] = point;
+    if (ModelContext *context = modelContext())
+        context->changePoint(this, id);
+    if (moved)
         historyDidChange();
-        emit snapshotsChanged();
-    }
+    emit snapshotsChanged();
+    return true;
 }
 
-void Keyword::sortSnapshots()
+bool Keyword::removeSnapshot(PersistentId id)
 {
-    restoreIdOrder(m_snapshots);
+    ensureHistory();
+    const qsizetype index = snapshotIndex(id);
+    if (index < 0)
+        return false;
+    m_snapshots.remove(index);
+    if (ModelContext *context = modelContext())
+        context->removePoint(id);
+    historyDidChange();
+    emit snapshotsChanged();
+    return true;
 }
 
 int Keyword::opportunity() const
@@ -273,11 +308,13 @@ int Keyword::opportunity() const
     return int(std::lround(std::sqrt(double(demand) * room)));
 }
 
-QList<RankSnapshot *> Keyword::history() const
+QList<RankSnapshot> Keyword::history() const
 {
-    QList<RankSnapshot *> sorted = snapshots();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const RankSnapshot *a, const RankSnapshot *b) { return a->date() < b->date(); });
+    // Measurements come in date order, so the list is usually the keyword's own, shared.
+    QList<RankSnapshot> sorted = snapshots();
+    const auto byDate = [](const RankSnapshot &a, const RankSnapshot &b) { return a.m_date < b.m_date; };
+    if (!std::is_sorted(sorted.cbegin(), sorted.cend(), byDate))
+        std::stable_sort(sorted.begin(), sorted.end(), byDate);
     return sorted;
 }
 
@@ -289,8 +326,8 @@ std::optional<int> Keyword::weeklyChange() const
     if (!m_weeklyChange) {
         QList<RankPoint> points;
         points.reserve(m_snapshots.size());
-        for (const RankSnapshot *snapshot : m_snapshots)
-            points.append(RankPoint{snapshot->date(), snapshot->position()});
+        for (const RankSnapshot &snapshot : std::as_const(m_snapshots))
+            points.append(RankPoint{snapshot.date(), snapshot.position()});
         m_weeklyChange = weeklyChangeOf(std::move(points));
     }
     return *m_weeklyChange;
@@ -344,6 +381,57 @@ QString Keyword::demandSourceCaption() const
             + QStringLiteral(" exact-term Apple Ads impressions from the last 30 days.");
     }
     return caption;
+}
+
+const QString &Keyword::foldedText() const
+{
+    if (!m_foldedKnown) {
+        m_foldedText = folded(m_data.text);
+        m_foldedKnown = true;
+    }
+    return m_foldedText;
+}
+
+QString Keyword::folded(const QString &text)
+{
+    // Code point by code point, as a search without regard to case compares: the length stays, so a
+    // folded needle is found in the folded text exactly where it matches.
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    const QChar *units = text.constData();
+    auto codePointAt = [&](qsizetype at, qsizetype *length) -> char32_t {
+        if (units[at].isHighSurrogate() && at + 1 < size && units[at + 1].isLowSurrogate()) {
+            *length = 2;
+            return QChar::surrogateToUcs4(units[at], units[at + 1]);
+        }
+        *length = 1;
+        return units[at].unicode();
+    };
+    // Most texts fold to themselves: those are shared rather than copied.
+    for (; i < size;) {
+        qsizetype length = 1;
+        const char32_t c = codePointAt(i, &length);
+        if (QChar::toCaseFolded(c) != c)
+            break;
+        i += length;
+    }
+    if (i == size)
+        return text;
+    QString result;
+    result.reserve(size);
+    result.append(QStringView(text).first(i));
+    while (i < size) {
+        qsizetype length = 1;
+        const char32_t c = QChar::toCaseFolded(codePointAt(i, &length));
+        if (QChar::requiresSurrogates(c)) {
+            result.append(QChar(QChar::highSurrogate(c)));
+            result.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            result.append(QChar(char16_t(c)));
+        }
+        i += length;
+    }
+    return result;
 }
 
 } // namespace Velmora::Model

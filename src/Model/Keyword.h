@@ -2,6 +2,7 @@
 
 #include "Model/DemandSource.h"
 #include "Model/ModelObject.h"
+#include "Model/RankSnapshot.h"
 
 #include <QDateTime>
 #include <QList>
@@ -11,7 +12,6 @@
 
 namespace Velmora::Model {
 
-class RankSnapshot;
 class TrackedApp;
 
 // One tracked phrase of one app in one storefront, with its latest figures.
@@ -97,14 +97,25 @@ public:
     // insertion order. A deleted app is not linked to.
     void setApp(TrackedApp *app);
 
-    // The snapshots in insertion order, read from the workspace on first use.
-    QList<RankSnapshot *> snapshots() const;
+    // The snapshots in insertion order, read from the workspace on first use. The list is the
+    // keyword's own, shared until either side changes: taking it copies nothing.
+    QList<RankSnapshot> snapshots() const;
+    // Adds a measurement to the history (after the stored points, which are read first). In a
+    // context the point gets its persistent id at once and is written at the next save; outside one
+    // it gets its id when the keyword is inserted. Returns the id (0 outside a context), or 0 and
+    // does nothing for a deleted keyword.
+    PersistentId addSnapshot(const RankSnapshot::Data &data);
+    // Replaces the fields of the point with this id; false when the history has none.
+    bool setSnapshotData(PersistentId id, const RankSnapshot::Data &data);
+    // Takes the point with this id out of the history (its row goes at the next save); false when
+    // the history has none.
+    bool removeSnapshot(PersistentId id);
 
     // round(sqrt(demand * (100 - min(difficulty, 100)))), or -1 when either
     // figure is missing.
     int opportunity() const;
     // The snapshots sorted by date, oldest first; equal dates keep insertion order.
-    QList<RankSnapshot *> history() const;
+    QList<RankSnapshot> history() const;
     // Positions gained over about a week (positive = moved up), from the ranked
     // history points; none with fewer than two of them or no time between.
     std::optional<int> weeklyChange() const;
@@ -135,6 +146,12 @@ public:
     CollationPlace collationPlace() const { return m_collationPlace; }
     void setCollationPlace(CollationPlace place) const { m_collationPlace = place; }
 
+    // The text case-folded code point by code point, for a search without regard to case: `needle`
+    // folded the same way is in it exactly when text().contains(needle, Qt::CaseInsensitive).
+    // Worked out on first use and kept until the text changes; a text that folds to itself is shared.
+    const QString &foldedText() const;
+    static QString folded(const QString &text);
+
 signals:
     void textChanged();
     void notesChanged();
@@ -155,13 +172,11 @@ signals:
     void snapshotsChanged();
 
 private:
-    friend class RankSnapshot;
     friend class TrackedApp;
     friend class ModelContext;
 
-    void attachSnapshot(RankSnapshot *snapshot);
-    void detachSnapshot(RankSnapshot *snapshot);
-    void sortSnapshots();
+    // The place of the point with this id in m_snapshots, or -1.
+    qsizetype snapshotIndex(PersistentId id) const;
     // Reads the stored history into the context unless that happened already.
     void ensureHistory() const;
     // A point of the history came, went, or moved in date or position.
@@ -169,14 +184,16 @@ private:
 
     Data m_data;
     TrackedApp *m_app = nullptr;
-    QList<RankSnapshot *> m_snapshots;
+    QList<RankSnapshot> m_snapshots; // in id order; points not in a context yet (id 0) last
     // False while the stored history has not been read (keywords loaded from the workspace).
     mutable bool m_historyLoaded = true;
+    mutable bool m_foldedKnown = false;
     // The weekly change stored with the keyword, read while its history is not.
     std::optional<int> m_storedWeeklyChange;
     // The weekly change worked out from the history read, until the history changes.
     mutable std::optional<std::optional<int>> m_weeklyChange;
     mutable CollationPlace m_collationPlace;
+    mutable QString m_foldedText;
 };
 
 } // namespace Velmora::Model

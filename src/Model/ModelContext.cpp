@@ -1,10 +1,8 @@
 #include "Model/ModelContext.h"
 
 #include "Model/AppRatingSnapshot.h"
-#include "Model/IdOrder.h"
 #include "Model/Keyword.h"
 #include "Model/ModelStorage.h"
-#include "Model/RankSnapshot.h"
 #include "Model/SaveObserver.h"
 #include "Model/TrackedApp.h"
 
@@ -66,17 +64,9 @@ ModelContext::~ModelContext()
                 keyword->m_app = nullptr;
             app->m_keywords.clear();
         } else if (auto *keyword = qobject_cast<Keyword *>(child)) {
-            for (RankSnapshot *snapshot : std::as_const(keyword->m_snapshots))
-                snapshot->m_keyword = nullptr;
-            keyword->m_snapshots.clear();
             if (keyword->m_app) {
                 keyword->m_app->m_keywords.removeAll(keyword);
                 keyword->m_app = nullptr;
-            }
-        } else if (auto *snapshot = qobject_cast<RankSnapshot *>(child)) {
-            if (snapshot->m_keyword) {
-                snapshot->m_keyword->m_snapshots.removeAll(snapshot);
-                snapshot->m_keyword = nullptr;
             }
         }
     }
@@ -119,29 +109,64 @@ void ModelContext::loadHistory(Keyword *keyword)
     keyword->m_historyLoaded = true;
     if (!keyword->m_stored)
         return;
-    QList<ModelStorage::SnapshotRow> rows;
+    QList<RankSnapshot> stored;
     QString error;
-    if (!m_storage->loadSnapshots(keyword->persistentId(), &rows, &error)) {
+    if (!m_storage->loadSnapshots(keyword->persistentId(), &stored, &error)) {
         // Asked again on the next read; meanwhile the keyword shows the points it holds.
         keyword->m_historyLoaded = false;
         qCWarning(lcModelContext).noquote() << error;
         return;
     }
-    // A row whose object is already live, or deleted and not saved yet, is that object.
-    QSet<PersistentId> deleted;
-    for (const ModelObject *gone : std::as_const(m_deleted))
-        deleted.insert(gone->m_id);
-    keyword->m_snapshots.reserve(keyword->m_snapshots.size() + rows.size());
-    for (const auto &row : std::as_const(rows)) {
-        if (m_objects.contains(row.id) || deleted.contains(row.id))
-            continue;
-        auto *snapshot = new RankSnapshot(row.data, this);
-        adopt(snapshot, row.id, ModelObject::State::clean);
-        snapshot->m_keyword = keyword;
-        keyword->m_snapshots.append(snapshot);
+    QList<RankSnapshot> &points = keyword->m_snapshots;
+    if (points.isEmpty() && m_removedPoints.isEmpty()) {
+        points = std::move(stored);
+    } else {
+        // A stored point already held (added while an earlier read failed) or taken out since keeps
+        // its state.
+        const auto held = [&](const RankSnapshot &point) {
+            return m_removedPoints.contains(point.persistentId()) || keyword->snapshotIndex(point.persistentId()) >= 0;
+        };
+        stored.removeIf(held);
+        stored.append(points);
+        std::stable_sort(stored.begin(), stored.end(), [](const RankSnapshot &a, const RankSnapshot &b) {
+            const PersistentId left = a.persistentId() > 0 ? a.persistentId() : INT64_MAX;
+            const PersistentId right = b.persistentId() > 0 ? b.persistentId() : INT64_MAX;
+            return left < right;
+        });
+        points = std::move(stored);
     }
-    restoreIdOrder(keyword->m_snapshots);
     keyword->m_weeklyChange.reset();
+}
+
+PersistentId ModelContext::addPoint(Keyword *keyword)
+{
+    const PersistentId id = ++m_lastId;
+    m_pendingPoints.insert(id, PendingPoint{keyword, false});
+    return id;
+}
+
+void ModelContext::changePoint(Keyword *keyword, PersistentId id)
+{
+    // A point not pending was read from the workspace or saved: its row exists.
+    if (!m_pendingPoints.contains(id))
+        m_pendingPoints.insert(id, PendingPoint{keyword, true});
+}
+
+void ModelContext::removePoint(PersistentId id)
+{
+    const auto pending = m_pendingPoints.constFind(id);
+    const bool stored = pending == m_pendingPoints.cend() || pending->stored;
+    m_pendingPoints.remove(id);
+    if (stored)
+        m_removedPoints.insert(id);
+}
+
+void ModelContext::adoptPoints(Keyword *keyword)
+{
+    for (RankSnapshot &point : keyword->m_snapshots) {
+        if (point.m_id == 0)
+            point.m_id = addPoint(keyword);
+    }
 }
 
 void ModelContext::noteHistoryChanged(Keyword *keyword)
@@ -174,11 +199,9 @@ void ModelContext::insertObject(ModelObject *object)
         m_apps.append(app);
     } else if (auto *keyword = qobject_cast<Keyword *>(object)) {
         m_keywords.append(keyword);
+        adoptPoints(keyword);
         if (keyword->app())
             keyword->app()->sortKeywords();
-    } else if (auto *snapshot = qobject_cast<RankSnapshot *>(object)) {
-        if (snapshot->keyword())
-            snapshot->keyword()->sortSnapshots();
     } else if (auto *rating = qobject_cast<AppRatingSnapshot *>(object)) {
         m_ratings.append(rating);
     }
@@ -195,9 +218,10 @@ void ModelContext::deleteObject(ModelObject *object)
         for (Keyword *keyword : keywords)
             deleteObject(keyword);
     } else if (auto *keyword = qobject_cast<Keyword *>(object)) {
-        const QList<RankSnapshot *> snapshots = keyword->snapshots();
-        for (RankSnapshot *snapshot : snapshots)
-            deleteObject(snapshot);
+        // The history goes too, read first if it was not: every stored row is removed by its id.
+        const QList<RankSnapshot> points = keyword->snapshots();
+        for (const RankSnapshot &point : points)
+            removePoint(point.persistentId());
     }
     markDeleted(object);
 }
@@ -208,11 +232,6 @@ void ModelContext::markDeleted(ModelObject *object)
         if (TrackedApp *app = keyword->m_app) {
             keyword->m_app = nullptr;
             app->detachKeyword(keyword);
-        }
-    } else if (auto *snapshot = qobject_cast<RankSnapshot *>(object)) {
-        if (Keyword *keyword = snapshot->m_keyword) {
-            snapshot->m_keyword = nullptr;
-            keyword->detachSnapshot(snapshot);
         }
     }
     m_objects.remove(object->m_id);
@@ -274,11 +293,13 @@ void ModelContext::forgetObject(ModelObject *object)
     removeObject(m_apps, object);
     removeObject(m_keywords, object);
     removeObject(m_ratings, object);
+    // The points of a keyword gone without a deletion are not written either.
+    m_pendingPoints.removeIf([object](const auto &entry) { return entry.value().keyword == object; });
 }
 
 bool ModelContext::hasChanges() const
 {
-    if (!m_pending.isEmpty())
+    if (!m_pending.isEmpty() || !m_pendingPoints.isEmpty() || !m_removedPoints.isEmpty())
         return true;
     return std::any_of(m_deleted.cbegin(), m_deleted.cend(), [](const ModelObject *o) { return o->m_stored; });
 }
@@ -300,6 +321,14 @@ bool ModelContext::save()
         (object->m_state == ModelObject::State::inserted ? inserts : updates).append(object);
     std::sort(updates.begin(), updates.end(), byId);
     std::sort(inserts.begin(), inserts.end(), byId);
+    QList<PersistentId> pointUpdates;
+    QList<PersistentId> pointInserts;
+    for (auto entry = m_pendingPoints.cbegin(); entry != m_pendingPoints.cend(); ++entry)
+        (entry->stored ? pointUpdates : pointInserts).append(entry.key());
+    std::sort(pointUpdates.begin(), pointUpdates.end());
+    std::sort(pointInserts.begin(), pointInserts.end());
+    QList<PersistentId> pointRemovals(m_removedPoints.cbegin(), m_removedPoints.cend());
+    std::sort(pointRemovals.begin(), pointRemovals.end());
 
     const SaveObserver &observer = SaveObserver::current();
     if (observer.begin) {
@@ -307,10 +336,12 @@ bool ModelContext::save()
         QList<PersistentId> removed;
         for (const ModelObject *object : std::as_const(inserts))
             inserted.append(object->persistentId());
+        inserted.append(pointInserts);
         for (const ModelObject *object : std::as_const(m_deleted)) {
             if (object->m_stored)
                 removed.append(object->persistentId());
         }
+        removed.append(pointRemovals);
         observer.begin(inserted, removed);
     }
     // Changed rows first: a keyword moved away from an app deleted in the same
@@ -318,9 +349,25 @@ bool ModelContext::save()
     // insertions so that an app can be removed and added again in one save.
     QString error;
     bool ok = m_storage->begin(&error);
+    const auto writePoint = [this, &error](PersistentId id, bool insert) {
+        const Keyword *keyword = m_pendingPoints.value(id).keyword;
+        const qsizetype index = keyword ? keyword->snapshotIndex(id) : -1;
+        if (index < 0)
+            return true; // nothing holds it any more
+        return m_storage->writeSnapshot(keyword->m_snapshots.at(index), keyword->isDeleted() ? 0 : keyword->persistentId(),
+                                        insert, &error);
+    };
     for (ModelObject *object : std::as_const(updates)) {
         if (ok)
             ok = m_storage->write(object, false, &error);
+    }
+    for (PersistentId id : std::as_const(pointUpdates)) {
+        if (ok)
+            ok = writePoint(id, false);
+    }
+    for (PersistentId id : std::as_const(pointRemovals)) {
+        if (ok)
+            ok = m_storage->removeSnapshot(id, &error);
     }
     for (ModelObject *object : std::as_const(m_deleted)) {
         if (ok && object->m_stored)
@@ -329,6 +376,10 @@ bool ModelContext::save()
     for (ModelObject *object : std::as_const(inserts)) {
         if (ok)
             ok = m_storage->write(object, true, &error);
+    }
+    for (PersistentId id : std::as_const(pointInserts)) {
+        if (ok)
+            ok = writePoint(id, true);
     }
     for (PersistentId id : std::as_const(m_historyChanged)) {
         if (const Keyword *keyword = this->object<Keyword>(id); ok && keyword)
@@ -354,6 +405,8 @@ bool ModelContext::save()
         object->m_stored = true;
     }
     m_pending.clear();
+    m_pendingPoints.clear();
+    m_removedPoints.clear();
     m_historyChanged.clear();
     const QList<ModelObject *> deleted = std::exchange(m_deleted, {});
     for (ModelObject *object : deleted) {

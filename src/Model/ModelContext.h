@@ -35,8 +35,10 @@ class TrackedApp;
 //   On failure nothing is written, every object keeps its pending change, and
 //   lastError() says why.
 // Fetches read the in-memory objects, so they include unsaved changes.
-// A keyword's history (its snapshots) is read from the database the first time it is asked for, and
-// joins any unsaved points already attached to it.
+// A keyword's history (its snapshots, plain values held by the keyword) is read from the database the
+// first time it is asked for, and joins any unsaved points already added to it. Points draw their
+// persistent ids from the same sequence as the objects; they are not objects of the context
+// (object() does not find them, and they are not announced by objectInserted/objectDeleted).
 class ModelContext final : public QObject
 {
     Q_OBJECT
@@ -115,6 +117,14 @@ private:
     bool load();
     // Reads the stored snapshots of a keyword loaded from the workspace.
     void loadHistory(Keyword *keyword);
+    // A new point of the keyword's history: its id, and it is written at the next save.
+    PersistentId addPoint(Keyword *keyword);
+    // The fields of a point changed; it is written at the next save.
+    void changePoint(Keyword *keyword, PersistentId id);
+    // A point left its keyword's history; a stored one's row goes at the next save.
+    void removePoint(PersistentId id);
+    // Gives the keyword's points that have no id yet theirs (the keyword just joined the context).
+    void adoptPoints(Keyword *keyword);
     // The keyword's stored weekly change is to be written at the next save.
     void noteHistoryChanged(Keyword *keyword);
     void insertObject(ModelObject *object);
@@ -135,6 +145,15 @@ private:
     QSet<ModelObject *> m_pending; // inserted or dirty
     QList<ModelObject *> m_deleted; // deleted, rows not yet removed
     QSet<PersistentId> m_historyChanged; // keywords whose stored weekly change is out of date
+    // History points added or changed since the last save, with their keyword; `stored` when a row
+    // of the point exists (it is then updated rather than inserted).
+    struct PendingPoint
+    {
+        Keyword *keyword = nullptr;
+        bool stored = false;
+    };
+    QHash<PersistentId, PendingPoint> m_pendingPoints;
+    QSet<PersistentId> m_removedPoints; // stored points whose rows go at the next save
     PersistentId m_lastId = 0;
     int m_changeBatches = 0;
     QList<QPointer<ModelObject>> m_heldChanges; // in the order they first changed

@@ -4,6 +4,7 @@
 #include "Model/SqliteStatement.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QVersionNumber>
 #include <functional>
 #include <sqlite3.h>
@@ -195,32 +196,20 @@ Keyword::Data readKeyword(const SqliteStatement &statement, int first)
     return data;
 }
 
-void bindRankSnapshot(SqliteStatement &statement, int first, const RankSnapshot::Data &data)
+void bindRankSnapshot(SqliteStatement &statement, int first, const RankSnapshot &point)
 {
-    statement.bindDate(first + 0, data.date);
-    statement.bindInt(first + 1, data.position);
-    statement.bindInt(first + 2, data.popularity);
-    statement.bindInt(first + 3, data.demand);
-    statement.bindInt(first + 4, data.relevance);
-    statement.bindInt(first + 5, data.confidence);
-    statement.bindText(first + 6, data.demandSource);
-    statement.bindInt(first + 7, data.difficulty);
-    statement.bindInt(first + 8, data.rankedAppsTotal);
-}
-
-RankSnapshot::Data readRankSnapshot(const SqliteStatement &statement, int first)
-{
-    RankSnapshot::Data data;
-    data.date = statement.readDate(first + 0);
-    data.position = statement.readInt(first + 1);
-    data.popularity = statement.readInt(first + 2);
-    data.demand = statement.readInt(first + 3);
-    data.relevance = statement.readInt(first + 4);
-    data.confidence = statement.readInt(first + 5);
-    data.demandSource = statement.readText(first + 6);
-    data.difficulty = statement.readInt(first + 7);
-    data.rankedAppsTotal = statement.readInt(first + 8);
-    return data;
+    if (const auto date = point.dateMSecs())
+        statement.bindInt64(first + 0, *date);
+    else
+        statement.bindNull(first + 0);
+    statement.bindInt(first + 1, point.position());
+    statement.bindInt(first + 2, point.popularity());
+    statement.bindInt(first + 3, point.demand());
+    statement.bindInt(first + 4, point.relevance());
+    statement.bindInt(first + 5, point.confidence());
+    statement.bindText(first + 6, point.demandSource());
+    statement.bindInt(first + 7, point.difficulty());
+    statement.bindInt(first + 8, point.rankedAppsTotal());
 }
 
 void bindAppRatingSnapshot(SqliteStatement &statement, int first, const AppRatingSnapshot::Data &data)
@@ -324,6 +313,42 @@ std::optional<int> readOptionalInt(const SqliteStatement &statement, int column)
 {
     return statement.isNull(column) ? std::nullopt : std::optional<int>(statement.readInt(column));
 }
+
+// Equal texts read from many rows (storefront codes, demand sources, tags, the icons of apps that rank
+// for many of an app's terms) share one copy: a workspace of 100,000 keywords held each of them once
+// per keyword.
+class SharedTexts
+{
+public:
+    void share(QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend())
+            text = *found;
+        else
+            m_texts.insert(text);
+    }
+    // A list equal to one read before (the same leading apps of two terms) is that list.
+    void share(QStringList &texts)
+    {
+        if (texts.isEmpty())
+            return;
+        const auto found = m_lists.constFind(texts);
+        if (found != m_lists.cend()) {
+            texts = *found;
+            return;
+        }
+        for (QString &text : texts)
+            share(text);
+        m_lists.insert(texts);
+    }
+
+private:
+    QSet<QString> m_texts;
+    QSet<QStringList> m_lists;
+};
 
 // `countSql` counts the rows first, so the list is allocated once: grown row by row, it moved every row
 // already read at each step, a tenth of the time to open a large workspace.
@@ -515,15 +540,21 @@ bool ModelStorage::summariseHistories(sqlite3 *db, QString *error)
 
 bool ModelStorage::load(Contents *contents, QString *error) const
 {
+    SharedTexts shared;
     const bool ok =
         readAll(
             m_db, "SELECT count(*) FROM tracked_app", trackedAppSelect, &contents->apps,
             [](const SqliteStatement &s) { return AppRow{s.readInt64(0), readTrackedApp(s, 1)}; }, error)
         && readAll(
             m_db, "SELECT count(*) FROM keyword", keywordSelect, &contents->keywords,
-            [](const SqliteStatement &s) {
-                return KeywordRow{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2),
-                                  readOptionalInt(s, keywordFieldCount + 2)};
+            [&shared](const SqliteStatement &s) {
+                KeywordRow row{s.readInt64(0), readOwner(s, 1), readKeyword(s, 2),
+                               readOptionalInt(s, keywordFieldCount + 2)};
+                shared.share(row.data.countryCode);
+                shared.share(row.data.currentDemandSource);
+                shared.share(row.data.tags);
+                shared.share(row.data.rankedAppIcons);
+                return row;
             },
             error)
         && readAll(
@@ -545,17 +576,64 @@ bool ModelStorage::load(Contents *contents, QString *error) const
     return true;
 }
 
-bool ModelStorage::loadSnapshots(PersistentId keywordId, QList<SnapshotRow> *rows, QString *error)
+bool ModelStorage::loadSnapshots(PersistentId keywordId, QList<RankSnapshot> *points, QString *error)
 {
     SqliteStatement &statement = prepared(rankSnapshotSelect);
     statement.bindInt64(1, keywordId);
-    while (statement.next())
-        rows->append(SnapshotRow{statement.readInt64(0), readOwner(statement, 1), readRankSnapshot(statement, 2)});
+    // Read into a list kept for the next keyword, then copied at its exact size: grown point by point,
+    // a history would keep up to half again its size unused.
+    m_readPoints.clear();
+    // Nearly every point of a workspace has one of a few sources: the last one's text is placed once.
+    QByteArray lastSource;
+    quint8 lastPlace = 0;
+    bool placed = false;
+    while (statement.next()) {
+        const QByteArrayView source = statement.readBytes(8);
+        if (!placed || source != lastSource) {
+            lastSource = source.toByteArray();
+            lastPlace = RankSnapshot::sourcePlace(source);
+            placed = true;
+        }
+        m_readPoints.append(RankSnapshot::fromStored(
+            statement.readInt64(0), statement.readInt64(2), !statement.isNull(2), statement.readInt(3),
+            statement.readInt(4), statement.readInt(5), statement.readInt(6), statement.readInt(7), lastPlace,
+            statement.readInt(9), statement.readInt(10)));
+    }
     const bool ok = statement.errorCode() == SQLITE_DONE;
-    if (!ok)
+    if (ok)
+        *points = QList<RankSnapshot>(m_readPoints.cbegin(), m_readPoints.cend());
+    else
         *error = failure(statement, "read");
     statement.reset();
     return ok;
+}
+
+bool ModelStorage::writeSnapshot(const RankSnapshot &point, PersistentId keywordId, bool insert, QString *error)
+{
+    SqliteStatement &statement = prepared(insert ? rankSnapshotInsert : rankSnapshotUpdate);
+    if (insert) {
+        statement.bindInt64(1, point.persistentId());
+        bindOwner(statement, 2, keywordId);
+        bindRankSnapshot(statement, 3, point);
+    } else {
+        bindOwner(statement, 1, keywordId);
+        bindRankSnapshot(statement, 2, point);
+        statement.bindInt64(rankSnapshotFieldCount + 2, point.persistentId());
+    }
+    if (statement.run())
+        return true;
+    *error = failure(statement, "save");
+    return false;
+}
+
+bool ModelStorage::removeSnapshot(PersistentId id, QString *error)
+{
+    SqliteStatement &statement = prepared("DELETE FROM rank_snapshot WHERE id = ?");
+    statement.bindInt64(1, id);
+    if (statement.run())
+        return true;
+    *error = failure(statement, "delete from");
+    return false;
 }
 
 bool ModelStorage::storeWeeklyChange(PersistentId keywordId, std::optional<int> weeklyChange, QString *error)
@@ -654,20 +732,6 @@ bool ModelStorage::write(const ModelObject *object, bool insert, QString *error)
         }
         return finish(statement);
     }
-    if (const auto *snapshot = qobject_cast<const RankSnapshot *>(object)) {
-        SqliteStatement &statement = prepared(insert ? rankSnapshotInsert : rankSnapshotUpdate);
-        const PersistentId owner = liveId(snapshot->keyword(), snapshot);
-        if (insert) {
-            statement.bindInt64(1, id);
-            bindOwner(statement, 2, owner);
-            bindRankSnapshot(statement, 3, snapshot->data());
-        } else {
-            bindOwner(statement, 1, owner);
-            bindRankSnapshot(statement, 2, snapshot->data());
-            statement.bindInt64(rankSnapshotFieldCount + 2, id);
-        }
-        return finish(statement);
-    }
     if (const auto *rating = qobject_cast<const AppRatingSnapshot *>(object)) {
         SqliteStatement &statement = prepared(insert ? appRatingSnapshotInsert : appRatingSnapshotUpdate);
         if (insert) {
@@ -690,8 +754,6 @@ bool ModelStorage::remove(const ModelObject *object, QString *error)
         sql = "DELETE FROM tracked_app WHERE id = ?";
     else if (qobject_cast<const Keyword *>(object))
         sql = "DELETE FROM keyword WHERE id = ?";
-    else if (qobject_cast<const RankSnapshot *>(object))
-        sql = "DELETE FROM rank_snapshot WHERE id = ?";
     else if (qobject_cast<const AppRatingSnapshot *>(object))
         sql = "DELETE FROM app_rating_snapshot WHERE id = ?";
     else

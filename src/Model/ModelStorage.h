@@ -37,12 +37,6 @@ public:
         Keyword::Data data;
         std::optional<int> weeklyChange; // as stored with the keyword
     };
-    struct SnapshotRow
-    {
-        PersistentId id = 0;
-        PersistentId keywordId = 0; // 0 = no keyword
-        RankSnapshot::Data data;
-    };
     struct RatingRow
     {
         PersistentId id = 0;
@@ -75,7 +69,7 @@ public:
     // Reads the apps, keywords and ratings; a keyword's snapshots are read by loadSnapshots.
     bool load(Contents *contents, QString *error) const;
     // The snapshots of one keyword, in id order.
-    bool loadSnapshots(PersistentId keywordId, QList<SnapshotRow> *rows, QString *error);
+    bool loadSnapshots(PersistentId keywordId, QList<RankSnapshot> *points, QString *error);
 
     bool begin(QString *error);
     bool commit(QString *error);
@@ -85,6 +79,9 @@ public:
     // when the owner is a live object of the same context, else as NULL.
     bool write(const ModelObject *object, bool insert, QString *error);
     bool remove(const ModelObject *object, QString *error);
+    // A history point's row, linked to its keyword (0: none).
+    bool writeSnapshot(const RankSnapshot &point, PersistentId keywordId, bool insert, QString *error);
+    bool removeSnapshot(PersistentId id, QString *error);
     bool storeLastId(PersistentId lastId, QString *error);
     bool storeWeeklyChange(PersistentId keywordId, std::optional<int> weeklyChange, QString *error);
 
@@ -94,6 +91,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     std::unordered_map<const char *, std::unique_ptr<SqliteStatement>> m_statements;
+    QList<RankSnapshot> m_readPoints; // the history being read, kept for the next
 };
 
 } // namespace Velmora::Model

@@ -1,143 +1,133 @@
 #include "Model/RankSnapshot.h"
 
-#include "Model/Keyword.h"
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
 
 namespace Velmora::Model {
 
-RankSnapshot::RankSnapshot(QObject *parent)
-    : ModelObject(parent)
+static_assert(sizeof(RankSnapshot) == 32, "a history point is meant to stay 32 bytes");
+
+namespace {
+
+// The demand-source texts seen so far, in order of first sight; each point holds its text's place.
+struct SourceTable
 {
-    m_data.date = QDateTime::currentDateTimeUtc();
+    QMutex mutex;
+    QList<QString> texts{QStringLiteral("competitionProxy")};
+    QHash<QString, quint8> places{{QStringLiteral("competitionProxy"), 0}};
+};
+
+SourceTable &sourceTable()
+{
+    static SourceTable table;
+    return table;
 }
 
-RankSnapshot::RankSnapshot(const Data &data, QObject *parent)
-    : ModelObject(parent)
-    , m_data(data)
+template<class Narrow>
+Narrow narrowed(int value)
+{
+    return Narrow(std::clamp<int>(value, std::numeric_limits<Narrow>::min(), std::numeric_limits<Narrow>::max()));
+}
+
+} // namespace
+
+RankSnapshot::RankSnapshot()
+    : m_date(QDateTime::currentMSecsSinceEpoch())
 {
 }
 
-RankSnapshot::~RankSnapshot()
+RankSnapshot::RankSnapshot(PersistentId id, qint64 dateMSecs)
+    : m_id(id)
+    , m_date(dateMSecs)
 {
-    if (m_keyword)
-        m_keyword->detachSnapshot(this);
 }
 
-void RankSnapshot::setDate(const QDateTime &value)
+RankSnapshot::RankSnapshot(const Data &data, PersistentId id)
+    : m_id(id)
+    , m_date(data.date.isValid() ? data.date.toMSecsSinceEpoch() : noDate)
+    , m_rankedAppsTotal(data.rankedAppsTotal)
+    , m_position(narrowed<qint16>(data.position))
+    , m_popularity(narrowed<qint16>(data.popularity))
+    , m_demand(narrowed<qint16>(data.demand))
+    , m_difficulty(narrowed<qint16>(data.difficulty))
+    , m_relevance(narrowed<qint8>(data.relevance))
+    , m_confidence(narrowed<qint8>(data.confidence))
+    , m_source(sourcePlace(data.demandSource))
 {
-    if (assign(m_data.date, value)) {
-        if (m_keyword)
-            m_keyword->historyDidChange();
-        emit dateChanged();
-        didChange();
-    }
 }
 
-void RankSnapshot::setPosition(int value)
+RankSnapshot RankSnapshot::fromStored(PersistentId id, qint64 dateMSecs, bool hasDate, int position, int popularity,
+                                      int demand, int relevance, int confidence, quint8 source, int difficulty,
+                                      int rankedAppsTotal)
 {
-    if (assign(m_data.position, value)) {
-        if (m_keyword)
-            m_keyword->historyDidChange();
-        emit positionChanged();
-        didChange();
-    }
+    RankSnapshot point(id, hasDate ? dateMSecs : noDate);
+    point.m_rankedAppsTotal = rankedAppsTotal;
+    point.m_position = narrowed<qint16>(position);
+    point.m_popularity = narrowed<qint16>(popularity);
+    point.m_demand = narrowed<qint16>(demand);
+    point.m_difficulty = narrowed<qint16>(difficulty);
+    point.m_relevance = narrowed<qint8>(relevance);
+    point.m_confidence = narrowed<qint8>(confidence);
+    point.m_source = source;
+    return point;
 }
 
-void RankSnapshot::setPopularity(int value)
+RankSnapshot::Data RankSnapshot::data() const
 {
-    if (assign(m_data.popularity, value)) {
-        emit popularityChanged();
-        didChange();
-    }
+    Data data;
+    data.date = date();
+    data.position = m_position;
+    data.popularity = m_popularity;
+    data.demand = m_demand;
+    data.relevance = m_relevance;
+    data.confidence = m_confidence;
+    data.demandSource = demandSource();
+    data.difficulty = m_difficulty;
+    data.rankedAppsTotal = m_rankedAppsTotal;
+    return data;
 }
 
-void RankSnapshot::setDemand(int value)
+QDateTime RankSnapshot::date() const
 {
-    if (assign(m_data.demand, value)) {
-        emit demandChanged();
-        didChange();
-    }
+    if (m_date == noDate)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(m_date, Qt::UTC);
 }
 
-void RankSnapshot::setRelevance(int value)
+std::optional<qint64> RankSnapshot::dateMSecs() const
 {
-    if (assign(m_data.relevance, value)) {
-        emit relevanceChanged();
-        didChange();
-    }
+    if (m_date == noDate)
+        return std::nullopt;
+    return m_date;
 }
 
-void RankSnapshot::setConfidence(int value)
+QString RankSnapshot::demandSource() const
 {
-    if (assign(m_data.confidence, value)) {
-        emit confidenceChanged();
-        didChange();
-    }
+    SourceTable &table = sourceTable();
+    QMutexLocker lock(&table.mutex);
+    return table.texts.value(m_source);
 }
 
-void RankSnapshot::setDemandSource(const QString &value)
+quint8 RankSnapshot::sourcePlace(const QString &text)
 {
-    if (assign(m_data.demandSource, value)) {
-        emit demandSourceChanged();
-        didChange();
-    }
+    SourceTable &table = sourceTable();
+    QMutexLocker lock(&table.mutex);
+    if (const auto found = table.places.constFind(text); found != table.places.cend())
+        return *found;
+    if (table.texts.size() > std::numeric_limits<quint8>::max())
+        return 0;
+    const auto place = quint8(table.texts.size());
+    table.texts.append(text);
+    table.places.insert(text, place);
+    return place;
 }
 
-void RankSnapshot::setDifficulty(int value)
+quint8 RankSnapshot::sourcePlace(QByteArrayView utf8)
 {
-    if (assign(m_data.difficulty, value)) {
-        emit difficultyChanged();
-        didChange();
-    }
-}
-
-void RankSnapshot::setRankedAppsTotal(int value)
-{
-    if (assign(m_data.rankedAppsTotal, value)) {
-        emit rankedAppsTotalChanged();
-        didChange();
-    }
-}
-
-void RankSnapshot::setData(const Data &data)
-{
-    const Data old = m_data;
-    if (old == data)
-        return;
-    m_data = data;
-    if (m_keyword && (old.date != data.date || old.position != data.position))
-        m_keyword->historyDidChange();
-    if (!(old.date == data.date))
-        emit dateChanged();
-    if (!(old.position == data.position))
-        emit positionChanged();
-    if (!(old.popularity == data.popularity))
-        emit popularityChanged();
-    if (!(old.demand == data.demand))
-        emit demandChanged();
-    if (!(old.relevance == data.relevance))
-        emit relevanceChanged();
-    if (!(old.confidence == data.confidence))
-        emit confidenceChanged();
-    if (!(old.demandSource == data.demandSource))
-        emit demandSourceChanged();
-    if (!(old.difficulty == data.difficulty))
-        emit difficultyChanged();
-    if (!(old.rankedAppsTotal == data.rankedAppsTotal))
-        emit rankedAppsTotalChanged();
-    didChange();
-}
-
-void RankSnapshot::setKeyword(Keyword *keyword)
-{
-    if (m_keyword == keyword || isDeleted() || (keyword && keyword->isDeleted()))
-        return;
-    if (m_keyword)
-        m_keyword->detachSnapshot(this);
-    m_keyword = keyword;
-    if (m_keyword)
-        m_keyword->attachSnapshot(this);
-    emit keywordChanged();
-    didChange();
+    return sourcePlace(QString::fromUtf8(utf8));
 }
 
 } // namespace Velmora::Model

@@ -137,6 +137,12 @@ int SqliteStatement::readInt(int column) const
     return sqlite3_column_int(m_statement, column);
 }
 
+QByteArrayView SqliteStatement::readBytes(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(m_statement, column) : 0);
+}
+
 qint64 SqliteStatement::readInt64(int column) const
 {
     return sqlite3_column_int64(m_statement, column);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -47,6 +48,8 @@ public:
 
     bool isNull(int column) const;
     QString readText(int column) const;
+    // The column's text as stored (UTF-8), valid until the next step or reset.
+    QByteArrayView readBytes(int column) const;
     int readInt(int column) const;
     qint64 readInt64(int column) const;
     double readDouble(int column) const;

@@ -184,6 +184,12 @@ bool MonetizationStore::isLoadingMonetization(const QString &term, const QString
     return m_tasks.contains(MonetizationCache::monetizationKey(term, countryCode));
 }
 
+bool MonetizationStore::isMonetizationRunning(const QString &term, const QString &countryCode) const
+{
+    const QString key = MonetizationCache::monetizationKey(term, countryCode);
+    return m_tasks.contains(key) && m_running.contains(key);
+}
+
 int MonetizationStore::monetizationLoadsInFlight() const
 {
     int count = 0;
@@ -208,13 +214,16 @@ QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString ter
         }
     }
     QPointer<MonetizationStore> self(this);
+    m_running.remove(key);
     const Support::SharedTask<Computed> task(compute(term, countryCode, priority));
     m_tasks.insert(key, task);
     emit monetizationChanged(key);
     const auto finish = [&] {
         // A forced load that started meanwhile keeps its own entry.
-        if (m_tasks.value(key) == task)
+        if (m_tasks.value(key) == task) {
             m_tasks.remove(key);
+            m_running.remove(key);
+        }
     };
     Computed computed;
     try {
@@ -265,6 +274,12 @@ QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term
     auto acquiring = m_gate.acquire();
     Support::GateSlot slot = co_await acquiring;
     cancel.checkCancelled();
+    // Its turn came: from here on the work is under way, and the spinners standing for it turn. A
+    // computation that waited is announced; one that had its slot at once is announced by its load.
+    const QString runningKey = MonetizationCache::monetizationKey(term, countryCode);
+    m_running.insert(runningKey);
+    if (m_tasks.contains(runningKey))
+        emit monetizationChanged(runningKey);
 
     // Any read that fails leaves the summary short of the market: it is then returned, never kept.
     bool partial = false;

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -55,6 +56,8 @@ public:
     std::optional<MonetizationSummary> monetization(const QString &term, const QString &countryCode) const;
     // While the summary of the term is being computed.
     bool isLoadingMonetization(const QString &term, const QString &countryCode) const;
+    // While that computation is under way rather than waiting for a slot of its gate.
+    bool isMonetizationRunning(const QString &term, const QString &countryCode) const;
     // How many of the visible keywords have their summary being computed.
     int monetizationLoadsInFlight() const;
 
@@ -104,6 +107,7 @@ private:
     Services::ConcurrencyGate &m_gate;
     QHash<QString, MonetizationSummary> m_byKey;
     QHash<QString, Support::SharedTask<Computed>> m_tasks;
+    QSet<QString> m_running; // keys whose computation has its slot
     Support::CancelSource m_cancel;
 };
 

@@ -3,7 +3,6 @@
 #include "Model/Keyword.h"
 #include "Model/TrackedApp.h"
 
-
 namespace Velmora::Store {
 
 using Model::Keyword;
@@ -48,7 +47,9 @@ QList<Keyword *> AppStore::computeVisibleKeywords() const
     if (!m_selectedApp)
         return {};
     const QString code = m_selectedCountry.code;
-    const QString needle = m_searchText.trimmed();
+    // Folded once here and kept folded with each keyword, so the search is a plain comparison of
+    // units: folding both sides at every comparison took most of the filter's time.
+    const QString needle = Keyword::folded(m_searchText.trimmed());
 
     QList<Keyword *> matching;
     const QList<Keyword *> all = m_selectedApp->keywords();
@@ -58,7 +59,7 @@ QList<Keyword *> AppStore::computeVisibleKeywords() const
         const Keyword::Data &data = keyword->data();
         if (data.countryCode != code)
             continue;
-        if (!needle.isEmpty() && !data.text.contains(needle, Qt::CaseInsensitive))
+        if (!needle.isEmpty() && !keyword->foldedText().contains(needle))
             continue;
         if (m_activeTagFilter && !data.tags.contains(*m_activeTagFilter))
             continue;

@@ -256,8 +256,7 @@ void AppStore::recordMeasurement(const Services::KeywordMetrics &metrics, Model:
     point.demandSource = source;
     point.difficulty = metrics.difficulty;
     point.rankedAppsTotal = metrics.rankedAppsTotal;
-    auto *snapshot = m_modelContext.insert(std::make_unique<Model::RankSnapshot>(point));
-    snapshot->setKeyword(&keyword);
+    keyword.addSnapshot(point);
 }
 
 QCoro::Task<> AppStore::refreshApp()

@@ -332,8 +332,7 @@ public:
                     point.date = measured.addDays(-day);
                     point.position = 1 + (k + day) % 60;
                     point.popularity = 20 + k % 50;
-                    auto *snapshot = context.insert(std::make_unique<Model::RankSnapshot>(point));
-                    snapshot->setKeyword(keyword);
+                    keyword->addSnapshot(point);
                 }
             }
         }

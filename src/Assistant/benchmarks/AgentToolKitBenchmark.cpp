@@ -68,7 +68,7 @@ struct Bench
                 point.position = (i * (day + 3)) % 50;
                 point.demand = (i + day) % 100;
                 point.difficulty = (i * day) % 100;
-                context.insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+                keyword->addSnapshot(point);
             }
         }
         context.save();

@@ -84,7 +84,7 @@ protected:
             data.demand = 40 + i;
             data.popularity = 30;
             data.difficulty = i == 1 ? -1 : 55;
-            context().insert(std::make_unique<Model::RankSnapshot>(data))->setKeyword(habitUS);
+            habitUS->addSnapshot(data);
         }
         habitUS->setCurrentDemand(42);
         habitUS->setCurrentDifficulty(55);

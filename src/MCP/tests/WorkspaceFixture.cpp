@@ -83,7 +83,7 @@ WorkspaceFixture::WorkspaceFixture(const QString &databasePath)
         data.popularity = point.demand < 0 ? -1 : 50;
         data.difficulty = point.demand < 0 ? -1 : 40;
         data.rankedAppsTotal = 170;
-        store.insert(std::make_unique<RankSnapshot>(data))->setKeyword(soundsKeyword);
+        soundsKeyword->addSnapshot(data);
     }
 
     store.insert(std::make_unique<Keyword>(QStringLiteral("white noise"), QStringLiteral("us"), at("2024-03-02T10:00:00Z")))

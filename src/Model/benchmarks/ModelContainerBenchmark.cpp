@@ -35,7 +35,7 @@ QString makeWorkspace(const QTemporaryDir &dir, int apps, int days)
                 RankSnapshot::Data data;
                 data.date = start.addDays(d);
                 data.position = (k + d) % 40;
-                ctx->insert(std::make_unique<RankSnapshot>(data))->setKeyword(keyword);
+                keyword->addSnapshot(data);
             }
         }
         ctx->save();
@@ -72,7 +72,7 @@ void BM_SaveRefreshBatch(benchmark::State &state)
             keyword->setCurrentPosition(round % 50 + 1);
             RankSnapshot::Data data;
             data.position = round % 50 + 1;
-            ctx->insert(std::make_unique<RankSnapshot>(data))->setKeyword(keyword);
+            keyword->addSnapshot(data);
         }
         benchmark::DoNotOptimize(ctx->save());
     }
@@ -80,8 +80,11 @@ void BM_SaveRefreshBatch(benchmark::State &state)
 BENCHMARK(BM_SaveRefreshBatch)->Unit(benchmark::kMillisecond);
 
 // Opening a workspace with years of history: 100 apps, 200 keywords each (or 2,000 / 100,000 keywords in
-// all), 50 history points per keyword. The workspace file is written once into the build folder and
-// reused by later runs; it carries the layout version in its name, so a new layout writes a new file.
+// all), 50 history points per keyword. Each keyword is filled as measuring fills it: the icons of the
+// five apps ranking first (drawn from the forty-odd apps that rank across an app's terms, each address
+// as long as the App Store's), and a tag on every third. The workspace file is written once into the
+// build folder and reused by later runs; it carries the layout version and the rows' revision in its
+// name, so a new layout or new rows write a new file.
 
 constexpr int pointsPerKeyword = 50;
 
@@ -98,6 +101,18 @@ double residentBytes()
 bool exec(sqlite3 *db, const char *sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The artwork address of the `rank`th app ranking across the terms of app `app`, as long as the App
+// Store's.
+QByteArray iconAddress(int app, int rank)
+{
+    return QStringLiteral("https://is%1-ssl.mzstatic.com/image/thumb/Purple%2/v4/%3/%4/AppIcon-0-0-1x_U007emarketing-0-7-0-85-220.png/512x512bb.jpg")
+        .arg(1 + rank % 5)
+        .arg(100 + app)
+        .arg(rank * 7919 % 65536, 4, 16, QLatin1Char('0'))
+        .arg(QString::fromLatin1(QStringLiteral("%1-%2").arg(app).arg(rank).toUtf8().toHex()))
+        .toUtf8();
 }
 
 // Rows go straight into the tables the model made: writing a million points through model objects
@@ -126,13 +141,13 @@ bool fillRows(const QString &path, int keywordCount)
                        "INSERT INTO keyword (id, app_id, text, notes, tags, country_code, date_added, "
                        "current_position, current_popularity, current_demand, current_difficulty, "
                        "current_confidence, current_demand_source, current_ads_impressions, ranked_apps_total, "
-                       "ranked_app_icons, last_updated) VALUES (?1, ?2, ?3, '', '[]', 'us', ?4, ?5, ?6, ?7, ?8, 1, "
-                       "'hintsAndCompetition', 0, 200, '[\"https://example.invalid/a.png\"]', ?9)",
+                       "ranked_app_icons, last_updated) VALUES (?1, ?2, ?3, '', ?10, 'us', ?4, ?5, ?6, ?7, ?8, 1, "
+                       "'autocomplete', 0, 200, ?11, ?9)",
                        -1, &keyword, nullptr);
     sqlite3_prepare_v2(db,
                        "INSERT INTO rank_snapshot (id, keyword_id, date, position, popularity, demand, relevance, "
                        "confidence, demand_source, difficulty, ranked_apps_total) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-                       "-1, 1, 'hintsAndCompetition', ?7, 200)",
+                       "-1, 1, 'autocomplete', ?7, 200)",
                        -1, &point, nullptr);
     qint64 id = 0;
     for (int a = 0; ok && a < apps; ++a) {
@@ -154,6 +169,13 @@ bool fillRows(const QString &path, int keywordCount)
             sqlite3_bind_int(keyword, 7, (k * 53) % 101);
             sqlite3_bind_int(keyword, 8, (k * 29) % 101);
             sqlite3_bind_int64(keyword, 9, start + (pointsPerKeyword - 1) * day);
+            const QByteArray tags = k % 3 == 0 ? QByteArrayLiteral("[\"core\"]") : QByteArrayLiteral("[]");
+            sqlite3_bind_text(keyword, 10, tags.constData(), int(tags.size()), SQLITE_TRANSIENT);
+            QByteArrayList icons;
+            for (int slot = 0; slot < 5; ++slot)
+                icons.append(iconAddress(a, (k * 7 + slot * 13) % 43));
+            const QByteArray iconList = "[\"" + icons.join("\",\"") + "\"]";
+            sqlite3_bind_text(keyword, 11, iconList.constData(), int(iconList.size()), SQLITE_TRANSIENT);
             ok = sqlite3_step(keyword) == SQLITE_DONE;
             sqlite3_reset(keyword);
             for (int d = 0; ok && d < pointsPerKeyword; ++d) {
@@ -182,7 +204,7 @@ QString workspace(int keywordCount)
 {
     const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-workspaces"));
     folder.mkpath(QStringLiteral("."));
-    const QString path = folder.filePath(QStringLiteral("workspace-%1-%2k.sqlite")
+    const QString path = folder.filePath(QStringLiteral("workspace-%1-%2k-r2.sqlite")
                                              .arg(QString::fromLatin1(ModelContainer::schemaVersion))
                                              .arg(keywordCount / 1000));
     if (QFile::exists(path))
@@ -224,6 +246,38 @@ void openWorkspace(benchmark::State &state)
     state.counters["points"] = double(state.range(0)) * pointsPerKeyword;
 }
 BENCHMARK(openWorkspace)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading every keyword's history of the 20,000-keyword workspace (a million points), as opening each
+// one's detail does: the time and the memory the read history holds, per million points.
+void readHistory(benchmark::State &state)
+{
+    const QString path = workspace(int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("the workspace could not be written");
+        return;
+    }
+    double held = 0;
+    double points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QString error;
+        auto container = ModelContainer::open(path, &error);
+        const QList<Keyword *> keywords = container->mainContext()->fetchAllKeywords();
+        malloc_trim(0);
+        const double before = residentBytes();
+        state.ResumeTiming();
+        points = 0;
+        for (const Keyword *keyword : keywords)
+            points += double(keyword->history().size());
+        state.PauseTiming();
+        held = residentBytes() - before;
+        container.reset();
+        state.ResumeTiming();
+    }
+    state.counters["points"] = points;
+    state.counters["MBPerMillionPoints"] = points > 0 ? held / 1e6 * (1e6 / points) : 0;
+}
+BENCHMARK(readHistory)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
+#include "Model/SaveObserver.h"
 #include "Model/TrackedApp.h"
 
 #include "WorkspaceFixture.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -50,14 +52,12 @@ Keyword *keywordNamed(ModelContext *context, const QString &text)
     return nullptr;
 }
 
-RankSnapshot *addPoint(ModelContext *context, Keyword *keyword, const QDateTime &date, int position)
+PersistentId addPoint(Keyword *keyword, const QDateTime &date, int position)
 {
     RankSnapshot::Data data;
     data.date = date;
     data.position = position;
-    auto *snapshot = context->insert(std::make_unique<RankSnapshot>(data));
-    snapshot->setKeyword(keyword);
-    return snapshot;
+    return keyword->addSnapshot(data);
 }
 
 } // namespace
@@ -104,10 +104,10 @@ TEST_F(KeywordHistoryTest, AnEarlierWorkspaceIsBroughtUpToDateWithEveryRecordAnd
     }
     EXPECT_EQ(queryValue(path(), "SELECT count(*) FROM keyword WHERE weekly_change_known = 1"), QStringLiteral("4"));
     EXPECT_EQ(keywordNamed(ctx, QStringLiteral("journal"))->app()->trackId(), 111);
-    const QList<RankSnapshot *> history = keywordNamed(ctx, QStringLiteral("mood"))->history();
+    const QList<RankSnapshot> history = keywordNamed(ctx, QStringLiteral("mood"))->history();
     ASSERT_EQ(history.size(), 3);
-    EXPECT_EQ(history[0]->position(), 20);
-    EXPECT_EQ(history[2]->position(), 0);
+    EXPECT_EQ(history[0].position(), 20);
+    EXPECT_EQ(history[2].position(), 0);
 }
 
 TEST_F(KeywordHistoryTest, AWorkspaceOfAnOlderLayoutWithoutAWayForwardIsRefusedUntouched)
@@ -137,18 +137,22 @@ TEST_F(KeywordHistoryTest, HistoryReadOnDemandJoinsUnsavedPointsAndKeepsTheStore
     const QDateTime today = QDateTime(QDate(2026, 3, 20), QTime(8, 0), Qt::UTC);
 
     // A measurement before anything asked for the history: the new point joins the stored ones.
-    RankSnapshot *fresh = addPoint(ctx, journal, today.addDays(1), 2);
-    const QList<RankSnapshot *> snapshots = journal->snapshots();
+    const PersistentId fresh = addPoint(journal, today.addDays(1), 2);
+    const QList<RankSnapshot> snapshots = journal->snapshots();
     ASSERT_EQ(snapshots.size(), 4);
-    EXPECT_EQ(snapshots.last(), fresh);
+    EXPECT_EQ(snapshots.last().persistentId(), fresh);
+    EXPECT_EQ(snapshots.last().position(), 2);
     EXPECT_EQ(journal->weeklyChange(), std::optional<int>(7)); // 9 eleven days back -> 2
-    // Read twice, the same objects; each is the context's object for its id.
+    // Read twice, the same points, each once, in id order.
     EXPECT_EQ(journal->snapshots(), snapshots);
-    for (RankSnapshot *snapshot : snapshots)
-        EXPECT_EQ(ctx->object(snapshot->persistentId()), snapshot);
+    EXPECT_TRUE(std::is_sorted(snapshots.cbegin(), snapshots.cend(), [](const RankSnapshot &a, const RankSnapshot &b) {
+        return a.persistentId() <= b.persistentId();
+    }));
 
-    // A point moved in position changes the figure at once.
-    snapshots.first()->setPosition(30);
+    // A point moved in position changes the figure at once, and is written at the next save.
+    RankSnapshot::Data moved = snapshots.first().data();
+    moved.position = 30;
+    ASSERT_TRUE(journal->setSnapshotData(snapshots.first().persistentId(), moved));
     EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
     ASSERT_TRUE(ctx->save());
     EXPECT_EQ(queryValue(path(), "SELECT weekly_change FROM keyword WHERE text = 'journal'"), QStringLiteral("28"));
@@ -157,12 +161,14 @@ TEST_F(KeywordHistoryTest, HistoryReadOnDemandJoinsUnsavedPointsAndKeepsTheStore
     ctx = reopen();
     journal = keywordNamed(ctx, QStringLiteral("journal"));
     EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
-    EXPECT_EQ(journal->history().size(), 4);
+    ASSERT_EQ(journal->history().size(), 4);
+    EXPECT_EQ(journal->history().first().position(), 30);
+    EXPECT_EQ(journal->history().last().persistentId(), fresh);
     EXPECT_EQ(journal->weeklyChange(), std::optional<int>(28));
 
     // Losing its only earlier ranked point leaves the keyword without a change, stored as such.
     Keyword *mood = keywordNamed(ctx, QStringLiteral("mood"));
-    ctx->deleteObject(mood->history().first());
+    ASSERT_TRUE(mood->removeSnapshot(mood->history().first().persistentId()));
     EXPECT_EQ(mood->weeklyChange(), std::nullopt);
     ASSERT_TRUE(ctx->save());
     EXPECT_EQ(queryValue(path(), "SELECT weekly_change FROM keyword WHERE text = 'mood'"), QStringLiteral("NULL"));
@@ -173,16 +179,24 @@ TEST_F(KeywordHistoryTest, DeletingAKeywordOrAppWhoseHistoryWasNotReadTakesItsHi
     copyEarlierWorkspace();
     ModelContext *ctx = context();
     ASSERT_TRUE(ctx);
-    QSet<PersistentId> announced;
-    QObject::connect(ctx, &ModelContext::objectDeleted, ctx, [&announced](ModelObject *object) {
-        if (qobject_cast<RankSnapshot *>(object))
-            announced.insert(object->persistentId());
-    });
+    // Every stored row goes by its id, so a save's removals name them all.
+    QSet<PersistentId> points;
+    for (const QString &id : queryValue(path(), "SELECT group_concat(id) FROM rank_snapshot").split(u','))
+        points.insert(id.toLongLong());
+    ASSERT_EQ(points.size(), 7);
+    QSet<PersistentId> removed;
+    SaveObserver::install({[&removed](const QList<PersistentId> &, const QList<PersistentId> &ids) {
+                               removed.unite(QSet<PersistentId>(ids.cbegin(), ids.cend()));
+                           },
+                           {}});
     ctx->deleteObject(keywordNamed(ctx, QStringLiteral("journal")));
-    EXPECT_EQ(announced, (QSet<PersistentId>{4, 5, 6}));
-    ctx->deleteObject(ctx->fetchApp(111));
-    EXPECT_EQ(announced.size(), 7);
     ASSERT_TRUE(ctx->save());
+    EXPECT_TRUE(removed.contains(QSet<PersistentId>{4, 5, 6}));
+    EXPECT_EQ(rowCount("rank_snapshot"), 4);
+    ctx->deleteObject(ctx->fetchApp(111));
+    ASSERT_TRUE(ctx->save());
+    SaveObserver::install({});
+    EXPECT_TRUE(removed.contains(points));
     runDeferredDeletes();
     EXPECT_EQ(rowCount("rank_snapshot"), 0);
     EXPECT_EQ(rowCount("keyword"), 1);

@@ -22,15 +22,13 @@ QDateTime at(qint64 secondsAfterBase)
 struct History
 {
     std::unique_ptr<Keyword> keyword = std::make_unique<Keyword>(QStringLiteral("yoga"), QStringLiteral("us"));
-    std::vector<std::unique_ptr<RankSnapshot>> snapshots;
 
     void add(qint64 secondsAfterBase, int position)
     {
         RankSnapshot::Data data;
         data.date = at(secondsAfterBase);
         data.position = position;
-        snapshots.push_back(std::make_unique<RankSnapshot>(data));
-        snapshots.back()->setKeyword(keyword.get());
+        keyword->addSnapshot(data);
     }
 };
 
@@ -151,8 +149,8 @@ TEST(KeywordTest, HistoryIsSortedByDateAndKeepsOrderOfEqualDates)
     h.add(2 * day, 21);
     h.add(2 * day, 22);
     QList<int> positions;
-    for (const RankSnapshot *point : h.keyword->history())
-        positions.append(point->position());
+    for (const RankSnapshot &point : h.keyword->history())
+        positions.append(point.position());
     EXPECT_EQ(positions, (QList<int>{1, 21, 22, 3}));
 }
 
@@ -218,4 +216,44 @@ TEST(KeywordTest, SettersEmitOnlyOnChange)
     EXPECT_EQ(notesSpy.count(), 1);
     EXPECT_EQ(positionSpy.count(), 1);
     EXPECT_EQ(changedSpy.count(), 3);
+}
+
+TEST(KeywordTest, AFoldedNeedleIsInTheFoldedTextExactlyWhereACaseInsensitiveSearchFindsIt)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *needle;
+    } cases[] = {
+        {u"Meditation App", u"MEDITATION"},
+        {u"über yoga", u"ÜBER"},
+        {u"Straße", u"STRASSE"},      // one-to-one folding only, as Qt compares: no match
+        {u"ΣΟΦΙΑ", u"σοφια"},
+        {u"ΣΟΦΙΑΣ", u"ς"},            // final sigma folds like sigma
+        {u"İstanbul", u"istanbul"},
+        {u"ПРИВЕТ мир", u"привет"},
+        {u"ＡＢＣ timer", u"ａｂｃ"},
+        {u"\U00010400 deseret", u"\U00010428"}, // a letter outside the first plane, in two units
+        {u"focus", u"FOCUS TIMER"},
+        {u"", u"a"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString needle = QString::fromUtf16(c.needle);
+        EXPECT_EQ(Keyword::folded(text).contains(Keyword::folded(needle)), text.contains(needle, Qt::CaseInsensitive))
+            << text.toStdString() << " / " << needle.toStdString();
+        EXPECT_EQ(Keyword::folded(text).size(), text.size()) << text.toStdString();
+    }
+}
+
+TEST(KeywordTest, TheFoldedTextFollowsTheText)
+{
+    Keyword keyword(QStringLiteral("Focus"), QStringLiteral("us"));
+    EXPECT_EQ(keyword.foldedText(), QStringLiteral("focus"));
+    keyword.setText(QStringLiteral("Deep Work"));
+    EXPECT_EQ(keyword.foldedText(), QStringLiteral("deep work"));
+    Keyword::Data data = keyword.data();
+    data.text = QStringLiteral("Calm");
+    keyword.setData(data);
+    EXPECT_EQ(keyword.foldedText(), QStringLiteral("calm"));
 }

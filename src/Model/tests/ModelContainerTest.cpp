@@ -228,7 +228,7 @@ TEST(ModelContainerWriter, WritesAndCommitsUntilKilled)
                 RankSnapshot::Data data;
                 data.date = QDateTime::currentDateTimeUtc();
                 data.position = s + 1;
-                ctx->insert(std::make_unique<RankSnapshot>(data))->setKeyword(keyword);
+                keyword->addSnapshot(data);
             }
         }
         ASSERT_TRUE(ctx->save()) << ctx->lastError().toStdString();

@@ -31,14 +31,12 @@ Keyword *addKeyword(ModelContext *context, TrackedApp *app, const QString &text)
     return keyword;
 }
 
-RankSnapshot *addSnapshot(ModelContext *context, Keyword *keyword, int position, qint64 daysAfterBase = 0)
+PersistentId addSnapshot(Keyword *keyword, int position, qint64 daysAfterBase = 0)
 {
     RankSnapshot::Data data;
     data.date = base.addDays(daysAfterBase);
     data.position = position;
-    auto *snapshot = context->insert(std::make_unique<RankSnapshot>(data));
-    snapshot->setKeyword(keyword);
-    return snapshot;
+    return keyword->addSnapshot(data);
 }
 
 QStringList texts(const QList<Keyword *> &keywords)
@@ -61,12 +59,16 @@ TEST_F(ModelContextTest, InsertGivesDistinctIdsAtOnceAndTheIdentityMapHoldsOneOb
     SignalCounter inserted(ctx, &ModelContext::objectInserted);
     TrackedApp *app = addApp(ctx, 10, QStringLiteral("Alpha"));
     Keyword *keyword = addKeyword(ctx, app, QStringLiteral("yoga"));
-    RankSnapshot *snapshot = addSnapshot(ctx, keyword, 3);
+    const PersistentId snapshot = addSnapshot(keyword, 3);
     auto *rating = ctx->insert(std::make_unique<AppRatingSnapshot>());
-    EXPECT_EQ(inserted.count(), 4);
+    // A history point is a value of its keyword, not an object of the context; its id comes from the
+    // same sequence.
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_GT(snapshot, 0);
+    EXPECT_EQ(ctx->object(snapshot), nullptr);
 
-    const QList<ModelObject *> objects{app, keyword, snapshot, rating};
-    QSet<PersistentId> ids;
+    const QList<ModelObject *> objects{app, keyword, rating};
+    QSet<PersistentId> ids{snapshot};
     for (ModelObject *object : objects) {
         EXPECT_GT(object->persistentId(), 0);
         EXPECT_EQ(object->state(), ModelObject::State::inserted);
@@ -86,7 +88,8 @@ TEST_F(ModelContextTest, InsertGivesDistinctIdsAtOnceAndTheIdentityMapHoldsOneOb
     EXPECT_EQ(loadedKeyword->text(), QStringLiteral("yoga"));
     EXPECT_EQ(loadedKeyword->app(), again->object<TrackedApp>(appId));
     EXPECT_EQ(loadedKeyword->app()->keywords(), QList<Keyword *>{loadedKeyword});
-    EXPECT_EQ(loadedKeyword->snapshots().size(), 1);
+    ASSERT_EQ(loadedKeyword->snapshots().size(), 1);
+    EXPECT_EQ(loadedKeyword->snapshots().first().persistentId(), snapshot);
 }
 
 TEST_F(ModelContextTest, IdsAreNeverReusedAfterDeletionAcrossReopen)
@@ -113,10 +116,12 @@ TEST_F(ModelContextTest, DeletingAnAppCascadesToKeywordsAndSnapshotsInMemoryAndO
     QList<QPointer<ModelObject>> owned;
     for (const QString &text : {QStringLiteral("one"), QStringLiteral("two")}) {
         Keyword *keyword = addKeyword(ctx, doomed, text);
-        owned << keyword << addSnapshot(ctx, keyword, 1) << addSnapshot(ctx, keyword, 2, 1);
+        owned << keyword;
+        addSnapshot(keyword, 1);
+        addSnapshot(keyword, 2, 1);
     }
     Keyword *survivor = addKeyword(ctx, kept, QStringLiteral("three"));
-    addSnapshot(ctx, survivor, 5);
+    addSnapshot(survivor, 5);
     AppRatingSnapshot::Data ratingData;
     ratingData.appId = 100;
     ctx->insert(std::make_unique<AppRatingSnapshot>(ratingData));
@@ -130,7 +135,7 @@ TEST_F(ModelContextTest, DeletingAnAppCascadesToKeywordsAndSnapshotsInMemoryAndO
     ctx->deleteObject(doomed);
 
     // Gone from the context at once, children announced before their owner.
-    ASSERT_EQ(deletedOrder.size(), 7);
+    ASSERT_EQ(deletedOrder.size(), 3);
     EXPECT_EQ(deletedOrder.last(), doomed);
     EXPECT_EQ(ctx->object(doomedId), nullptr);
     EXPECT_EQ(ctx->fetchAllApps(), QList<TrackedApp *>{kept});
@@ -166,8 +171,8 @@ TEST_F(ModelContextTest, DeletingAKeywordCascadesToItsSnapshotsAndLeavesTheApp)
     TrackedApp *app = addApp(ctx, 1, QStringLiteral("A"));
     Keyword *first = addKeyword(ctx, app, QStringLiteral("first"));
     Keyword *second = addKeyword(ctx, app, QStringLiteral("second"));
-    addSnapshot(ctx, first, 1);
-    addSnapshot(ctx, second, 2);
+    addSnapshot(first, 1);
+    addSnapshot(second, 2);
     ASSERT_TRUE(ctx->save());
 
     SignalCounter keywordsChanged(app, &TrackedApp::keywordsChanged);
@@ -186,7 +191,7 @@ TEST_F(ModelContextTest, AKeywordMovedAwayFromAnAppDeletedInTheSameSaveSurvives)
     TrackedApp *from = addApp(ctx, 1, QStringLiteral("From"));
     TrackedApp *to = addApp(ctx, 2, QStringLiteral("To"));
     Keyword *moved = addKeyword(ctx, from, QStringLiteral("moved"));
-    addSnapshot(ctx, moved, 4);
+    addSnapshot(moved, 4);
     ASSERT_TRUE(ctx->save());
 
     moved->setApp(to);
@@ -232,11 +237,12 @@ TEST_F(ModelContextTest, AFailedSaveWritesNothingAndKeepsEveryChangeForTheNextSa
     TrackedApp *app = addApp(ctx, 1, QStringLiteral("A"));
     Keyword *changed = addKeyword(ctx, app, QStringLiteral("changed"));
     Keyword *removed = addKeyword(ctx, app, QStringLiteral("removed"));
-    addSnapshot(ctx, removed, 9);
+    addSnapshot(removed, 9);
     ASSERT_TRUE(ctx->save());
 
-    // An update, a deletion and an insertion ahead of the insertion that fails.
+    // An update, a deletion and insertions (a history point among them) ahead of the insertion that fails.
     changed->setCurrentPosition(3);
+    addSnapshot(changed, 4);
     ctx->deleteObject(removed);
     Keyword *added = addKeyword(ctx, app, QStringLiteral("added"));
     TrackedApp *clash = addApp(ctx, 1, QStringLiteral("Clash"));
@@ -263,7 +269,9 @@ TEST_F(ModelContextTest, AFailedSaveWritesNothingAndKeepsEveryChangeForTheNextSa
     ASSERT_TRUE(ctx);
     EXPECT_EQ(texts(ctx->fetchAllKeywords()), (QStringList{QStringLiteral("changed"), QStringLiteral("added")}));
     EXPECT_EQ(ctx->fetchAllKeywords().first()->currentPosition(), 3);
-    EXPECT_EQ(rowCount("rank_snapshot"), 0);
+    ASSERT_EQ(ctx->fetchAllKeywords().first()->snapshots().size(), 1);
+    EXPECT_EQ(ctx->fetchAllKeywords().first()->snapshots().first().position(), 4);
+    EXPECT_EQ(rowCount("rank_snapshot"), 1); // the removed keyword's point went with it
 }
 
 TEST_F(ModelContextTest, ReopeningReadsBackEveryField)
@@ -316,8 +324,7 @@ TEST_F(ModelContextTest, ReopeningReadsBackEveryField)
     ctx->insert(std::make_unique<Keyword>(bareData)); // no app, no lastUpdated
 
     RankSnapshot::Data snapshotData{base.addDays(1), 12, 40, 45, -1, 1, QStringLiteral("autocomplete"), 77, 150};
-    auto *snapshot = ctx->insert(std::make_unique<RankSnapshot>(snapshotData));
-    snapshot->setKeyword(keyword);
+    keyword->addSnapshot(snapshotData);
 
     AppRatingSnapshot::Data ratingData{1234567890123, QStringLiteral("de"), base.addDays(3), 71, 2, 80, 65, 55, 90,
                                        0, 0, 98765, 14, QStringLiteral("rising"), 12.75, 6, 8};
@@ -338,8 +345,7 @@ TEST_F(ModelContextTest, ReopeningReadsBackEveryField)
     EXPECT_TRUE(keywords[1]->data() == bareData);
     EXPECT_EQ(keywords[1]->app(), nullptr);
     ASSERT_EQ(keywords[0]->snapshots().size(), 1);
-    EXPECT_TRUE(keywords[0]->snapshots().first()->data() == snapshotData);
-    EXPECT_EQ(keywords[0]->snapshots().first()->keyword(), keywords[0]);
+    EXPECT_TRUE(keywords[0]->snapshots().first().data() == snapshotData);
     const QList<AppRatingSnapshot *> ratings = ctx->fetchRatingSnapshots(1234567890123, QStringLiteral("de"), 2);
     ASSERT_EQ(ratings.size(), 1);
     EXPECT_TRUE(ratings.first()->data() == ratingData);

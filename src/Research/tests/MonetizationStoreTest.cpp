@@ -385,10 +385,22 @@ TEST_F(MonetizationStoreTest, AFourthComputationWaitsForOneOfTheFirstThree)
     EXPECT_EQ(gate.waiting(), 1);
     for (const char *term : {"one", "two", "three", "four"})
         EXPECT_TRUE(money->isLoadingMonetization(term, "us")) << term;
+    // Only the three with a slot are under way; the fourth waits, and is announced when its turn comes.
+    for (const char *term : {"one", "two", "three"})
+        EXPECT_TRUE(money->isMonetizationRunning(term, "us")) << term;
+    EXPECT_FALSE(money->isMonetizationRunning("four", "us"));
+    bool fourthRan = false;
+    QObject::connect(money.get(), &MonetizationStore::monetizationChanged, money.get(), [&](const QString &key) {
+        if (key == MonetizationCache::monetizationKey("four", "us") && money->isMonetizationRunning("four", "us"))
+            fourthRan = true;
+    });
 
     for (auto &load : loads)
         EXPECT_EQ(syncWait(std::move(load)).apps.size(), 1);
     EXPECT_EQ(gate.waiting(), 0);
+    EXPECT_TRUE(fourthRan);
+    for (const char *term : {"one", "two", "three", "four"})
+        EXPECT_FALSE(money->isMonetizationRunning(term, "us")) << term;
     ASSERT_EQ(order.size(), 4);
     EXPECT_EQ(order.last(), "four");
 }

@@ -117,7 +117,7 @@ TEST_F(AppleAdsWorkspaceTest, AKeywordRefreshRecordsApplesPopularityAsItsDemand)
     EXPECT_EQ(keyword->currentAdsImpressions(), 900);
     EXPECT_GT(keyword->currentPosition(), 0) << "the demo app ranks for its own phrase";
     ASSERT_EQ(keyword->snapshots().size(), 1);
-    EXPECT_EQ(keyword->snapshots().front()->demandSource(), QStringLiteral("applePopularity"));
+    EXPECT_EQ(keyword->snapshots().front().demandSource(), QStringLiteral("applePopularity"));
 
     // What the workspace keeps is on disk, not only in memory.
     workspace.reset();

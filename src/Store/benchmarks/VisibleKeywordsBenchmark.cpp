@@ -36,7 +36,7 @@ struct Workspace : Benchmarks::BenchmarkWorkspace
                 Model::RankSnapshot::Data point;
                 point.date = clock->now().addDays(-day);
                 point.position = (i * (day + 3)) % 50;
-                context.insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+                keyword->addSnapshot(point);
             }
         }
         store->save();
@@ -66,6 +66,33 @@ void visibleKeywords(benchmark::State &state)
     state.counters["keywords"] = double(shown);
 }
 BENCHMARK(visibleKeywords)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// Typing in the search field: the 10,000 keywords filtered by a text, in the default order (the first
+// filter folds each keyword's text once; the figure is of the filters after it). The texts match about
+// a tenth, one in a hundred, and none; one is typed in capitals.
+void filterKeywords(benchmark::State &state)
+{
+    if (!bigWorkspace) {
+        bigWorkspace = std::make_unique<Workspace>();
+        bigWorkspace->fill(10000, 50);
+    }
+    static const QStringList needles{QStringLiteral("term 1"), QStringLiteral("TERM 42"), QStringLiteral("zebra")};
+    Workspace *workspace = bigWorkspace.get();
+    workspace->store->setKeywordSort(Store::AppStore::allKeywordSorts().first());
+    const QString needle = needles.at(int(state.range(0)));
+    state.SetLabel(needle.toStdString());
+    workspace->store->setSearchText(needle);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        // A new revision of the inputs, so the list is filtered afresh every time.
+        workspace->store->noteMonetizationChanged();
+        shown = workspace->store->visibleKeywords().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    workspace->store->setSearchText(QString());
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(filterKeywords)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A pasted list of N phrases added to an empty app (1,000, and the 5,000 of a large paste).
 void addPastedKeywords(benchmark::State &state)

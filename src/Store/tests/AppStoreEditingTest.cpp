@@ -250,7 +250,7 @@ TEST_F(AppStoreEditingTest, DeletingTheSelectedAppSelectsTheFirstRemaining)
     TrackedApp *second = addApp(2, 0);
     TrackedApp *third = addApp(3, 1);
     Keyword *keyword = addKeyword(second, QStringLiteral("term"));
-    context().insert(std::make_unique<Model::RankSnapshot>())->setKeyword(keyword);
+    keyword->addSnapshot(Model::RankSnapshot::Data{});
     ASSERT_TRUE(context().save());
     AppStore &store = makeStore();
     ASSERT_EQ(store.selectedApp(), second);
@@ -347,7 +347,7 @@ TEST_F(AppStoreEditingTest, DeleteKeywordsDropsThemFromTheSelectionWithTheirHist
     TrackedApp *app = addApp(1);
     Keyword *gone = addKeyword(app, QStringLiteral("gone"));
     Keyword *kept = addKeyword(app, QStringLiteral("kept"));
-    context().insert(std::make_unique<Model::RankSnapshot>())->setKeyword(gone);
+    gone->addSnapshot(Model::RankSnapshot::Data{});
     ASSERT_TRUE(context().save());
     AppStore &store = makeStore();
     store.setSelectedKeywordIDs({gone->persistentId(), kept->persistentId()});

@@ -41,7 +41,7 @@ protected:
                 Model::RankSnapshot::Data point;
                 point.date = clock->now().addDays(-daysAgo);
                 point.position = position;
-                context().insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(keyword);
+                keyword->addSnapshot(point);
             }
         }
         addKeyword(app, QStringLiteral("zeta"), QStringLiteral("gb"));
@@ -112,6 +112,15 @@ TEST_F(AppStoreKeywordListTest, FiltersBySearchTextTagAndStorefront)
 
     store.setSearchText(QStringLiteral("  ALP "));
     EXPECT_EQ(textsOf(store.visibleKeywords()), QStringList{"Alpha"});
+    store.setSearchText(QStringLiteral("a"));
+    EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"Alpha", "beta", "delta", "gamma"}));
+    // A renamed keyword is found by its new text only.
+    app->keywords()[1]->setText(QStringLiteral("Omega"));
+    store.setSearchText(QStringLiteral("OME"));
+    EXPECT_EQ(textsOf(store.visibleKeywords()), QStringList{"Omega"});
+    store.setSearchText(QStringLiteral("alp"));
+    EXPECT_TRUE(store.visibleKeywords().isEmpty());
+    app->keywords()[1]->setText(QStringLiteral("Alpha"));
     store.setSearchText(QStringLiteral("a"));
     EXPECT_EQ(textsOf(store.visibleKeywords()), (QStringList{"Alpha", "beta", "delta", "gamma"}));
 

@@ -95,12 +95,12 @@ TEST_F(AppStoreRefreshTest, ABatchWritesFiguresAndOneHistoryPointPerMeasuredKeyw
     EXPECT_EQ(live->rankedAppsTotal(), 45);
     EXPECT_EQ(live->lastUpdated(), clock->now());
     ASSERT_EQ(live->snapshots().size(), 1);
-    const Model::RankSnapshot *point = live->snapshots().first();
-    EXPECT_EQ(point->position(), 3);
-    EXPECT_EQ(point->demand(), 40);
-    EXPECT_EQ(point->relevance(), -1);
-    EXPECT_EQ(point->rankedAppsTotal(), 45);
-    EXPECT_EQ(point->date(), clock->now());
+    const Model::RankSnapshot point = live->snapshots().first();
+    EXPECT_EQ(point.position(), 3);
+    EXPECT_EQ(point.demand(), 40);
+    EXPECT_EQ(point.relevance(), -1);
+    EXPECT_EQ(point.rankedAppsTotal(), 45);
+    EXPECT_EQ(point.date(), clock->now());
 
     EXPECT_EQ(pooled->currentDemand(), 18);
     EXPECT_EQ(pooled->snapshots().size(), 1);

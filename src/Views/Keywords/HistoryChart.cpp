@@ -49,31 +49,31 @@ QString valueLabel(double value)
 
 } // namespace
 
-QList<HistoryPoint> rankedPositionPoints(const QList<Model::RankSnapshot *> &history)
+QList<HistoryPoint> rankedPositionPoints(const QList<Model::RankSnapshot> &history)
 {
     QList<HistoryPoint> points;
-    for (const Model::RankSnapshot *snapshot : history) {
-        if (snapshot->position() >= 1)
-            points.append({snapshot->date(), snapshot->position()});
+    for (const Model::RankSnapshot &snapshot : history) {
+        if (snapshot.position() >= 1)
+            points.append({snapshot.date(), snapshot.position()});
     }
     return points;
 }
 
-QList<HistoryPoint> demandPoints(const QList<Model::RankSnapshot *> &history)
+QList<HistoryPoint> demandPoints(const QList<Model::RankSnapshot> &history)
 {
     QList<HistoryPoint> points;
-    for (const Model::RankSnapshot *snapshot : history) {
-        if (snapshot->demand() >= 0)
-            points.append({snapshot->date(), snapshot->demand()});
+    for (const Model::RankSnapshot &snapshot : history) {
+        if (snapshot.demand() >= 0)
+            points.append({snapshot.date(), snapshot.demand()});
     }
     return points;
 }
 
-QList<HistoryPoint> difficultyPoints(const QList<Model::RankSnapshot *> &history)
+QList<HistoryPoint> difficultyPoints(const QList<Model::RankSnapshot> &history)
 {
     QList<HistoryPoint> points;
-    for (const Model::RankSnapshot *snapshot : history)
-        points.append({snapshot->date(), snapshot->difficulty()});
+    for (const Model::RankSnapshot &snapshot : history)
+        points.append({snapshot.date(), snapshot.difficulty()});
     return points;
 }
 

@@ -47,11 +47,11 @@ struct ChartDomain
 
 // The history points the keyword detail charts, in history order.
 // Positions of the snapshots that ranked (1 or more).
-QList<HistoryPoint> rankedPositionPoints(const QList<Model::RankSnapshot *> &history);
+QList<HistoryPoint> rankedPositionPoints(const QList<Model::RankSnapshot> &history);
 // Demand of the snapshots that measured it (0 or more).
-QList<HistoryPoint> demandPoints(const QList<Model::RankSnapshot *> &history);
+QList<HistoryPoint> demandPoints(const QList<Model::RankSnapshot> &history);
 // Difficulty of every snapshot.
-QList<HistoryPoint> difficultyPoints(const QList<Model::RankSnapshot *> &history);
+QList<HistoryPoint> difficultyPoints(const QList<Model::RankSnapshot> &history);
 
 // A small line chart of dated values: a vertical axis that is either fitted to the values
 // (without forcing zero in) or fixed, optionally reversed so the smallest value is on top,

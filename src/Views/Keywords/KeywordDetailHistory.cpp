@@ -1,5 +1,6 @@
 #include "Views/Keywords/KeywordDetailHistory.h"
 
+#include "Model/RankSnapshot.h"
 #include "Views/Keywords/HistoryChart.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/GrowthMark.h"
@@ -117,7 +118,7 @@ bool KeywordDetailHistory::showsRankChart() const
     return m_state == State::charts && m_rankPages->currentWidget() == m_rankChart;
 }
 
-void KeywordDetailHistory::setHistory(const QList<Model::RankSnapshot *> &history)
+void KeywordDetailHistory::setHistory(const QList<Model::RankSnapshot> &history)
 {
     m_state = stateFor(history.size());
     m_pages->setCurrentIndex(m_state == State::placeholder ? 0 : 1);

@@ -28,7 +28,7 @@ public:
     explicit KeywordDetailHistory(QWidget *parent = nullptr);
 
     // The keyword's history, oldest first.
-    void setHistory(const QList<Model::RankSnapshot *> &history);
+    void setHistory(const QList<Model::RankSnapshot> &history);
 
     static State stateFor(qsizetype snapshotCount) { return snapshotCount <= 1 ? State::placeholder : State::charts; }
     State state() const { return m_state; }

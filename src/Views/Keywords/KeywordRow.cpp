@@ -90,6 +90,7 @@ KeywordRow::KeywordRow(Store::Workspace &workspace, Store::KeywordClipboard &cli
     m_selectionFade = new AnimatedValue(0, this, [this] { update(); });
     connect(&m_store, &Store::AppStore::selectionChanged, this, [this] { m_selectionFade->animateTo(isSelected() ? 1 : 0, 120); });
     connect(&m_store, &Store::AppStore::refreshingChanged, this, [this] {
+        refreshSpinnerTurning();
         const bool spinning = spinnerVisible();
         if (spinning == m_spinner->isHidden()) {
             m_spinner->setVisible(spinning);
@@ -166,6 +167,14 @@ bool KeywordRow::spinnerVisible() const
         return false;
     return m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())
            || m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
+}
+
+void KeywordRow::refreshSpinnerTurning()
+{
+    // A keyword being measured turns it; an estimate only once its computation has its turn.
+    m_spinner->setTurning(m_keyword
+                          && (m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())
+                              || m_monetization.isMonetizationRunning(m_keyword->text(), m_keyword->countryCode())));
 }
 
 void KeywordRow::refreshFailureMark()
@@ -299,8 +308,12 @@ void KeywordRow::refreshMarket()
         return;
     const auto figures = marketFigures(m_monetization, m_keyword->text(), m_keyword->countryCode());
     const bool loading = m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
+    const bool running = m_monetization.isMonetizationRunning(m_keyword->text(), m_keyword->countryCode());
     m_downloads->setState(figures, loading);
     m_revenue->setState(figures, loading);
+    m_downloads->setTurning(running);
+    m_revenue->setTurning(running);
+    refreshSpinnerTurning();
     m_spinner->setVisible(spinnerVisible());
     // The cells' widths follow their new values (a figure is wider than the spinner it replaces).
     relayout();

@@ -112,6 +112,7 @@ protected:
 
 private:
     void refreshFailureMark();
+    void refreshSpinnerTurning();
     void setHovering(bool hovering);
     // Hover from where the pointer is now, for the times no enter or leave event comes.
     void followPointer();

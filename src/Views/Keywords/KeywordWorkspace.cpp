@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Velmora::Views {
 
@@ -206,6 +207,10 @@ void KeywordWorkspace::refreshLoadingBar()
     }
     const int count = int(visible.size());
     m_loadingBar->setProgress(loadingText(loads), count - loads, count);
+    // Loads that wait for a slot behind other work do not turn the spinner.
+    m_loadingBar->setTurning(std::any_of(visible.cbegin(), visible.cend(), [this](const Model::Keyword *keyword) {
+        return m_workspace.monetization.isMonetizationRunning(keyword->text(), keyword->countryCode());
+    }));
     m_loadingBar->show();
 }
 

@@ -4,6 +4,7 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace Velmora::Views {
@@ -31,16 +32,24 @@ void LoadingStatusLabel::setText(const QString &text)
     update();
 }
 
+void LoadingStatusLabel::setTurning(bool turning)
+{
+    m_spinner->setTurning(turning);
+}
+
 QSize LoadingStatusLabel::sizeHint() const
 {
     return QSize(m_spinner->width() + spacing + qCeil(Typography::textWidth(textFont(), m_text)) + 1, labelHeight);
 }
 
-void LoadingStatusLabel::paintEvent(QPaintEvent *)
+void LoadingStatusLabel::paintEvent(QPaintEvent *event)
 {
+    const qreal x = m_spinner->width() + spacing;
+    // A frame of the turning spinner repaints only the spinner's rectangle: the text is not laid out again.
+    if (!event->rect().intersects(QRectF(x, 0, width() - x, height()).toAlignedRect()))
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal x = m_spinner->width() + spacing;
     p.setFont(textFont());
     p.setPen(Palette::secondary(palette()));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -17,6 +17,9 @@ public:
 
     void setText(const QString &text);
     QString text() const { return m_text; }
+    // Whether the work it reports is under way (the default) rather than waiting its turn: only then
+    // does its spinner turn.
+    void setTurning(bool turning);
 
     QSize sizeHint() const override;
 

@@ -63,16 +63,34 @@ void MiniSpinner::timerEvent(QTimerEvent *event)
     update();
 }
 
+void MiniSpinner::setTurning(bool turning)
+{
+    if (m_turning == turning)
+        return;
+    m_turning = turning;
+    updateTimer();
+}
+
+void MiniSpinner::updateTimer()
+{
+    if (isVisible() && !window()->isMinimized() && m_turning && Motion::isEnabled()) {
+        if (!m_timer.isActive())
+            m_timer.start(100, this);
+    } else {
+        m_timer.stop();
+    }
+}
+
 void MiniSpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (Motion::isEnabled())
-        m_timer.start(100, this);
+    updateTimer();
 }
 
 void MiniSpinner::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Also when its window is minimised: it stays "visible" then, but nothing of it can be seen.
     m_timer.stop();
 }
 

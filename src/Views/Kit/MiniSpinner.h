@@ -5,7 +5,9 @@
 
 namespace Velmora::Views {
 
-// The small indeterminate circular progress indicator (the mini control size).
+// The small indeterminate circular progress indicator (the mini control size). It turns while it is
+// shown and its work is under way; work that waits its turn (queued behind others) is shown by a still
+// spinner, which costs no timer and no repaint.
 class MiniSpinner final : public QWidget
 {
     Q_OBJECT
@@ -15,6 +17,11 @@ public:
     explicit MiniSpinner(QWidget *parent = nullptr, qreal side = 12);
 
     void setOpacity(qreal opacity);
+    // Whether the work it stands for is under way (the default) rather than waiting its turn.
+    void setTurning(bool turning);
+    bool isTurning() const { return m_turning; }
+    // True while its frames advance: shown, turning, and motion not turned off.
+    bool isAnimating() const { return m_timer.isActive(); }
     QSize sizeHint() const override;
 
 protected:
@@ -27,7 +34,10 @@ private:
     qreal m_side;
     qreal m_opacity = 1.0;
     int m_step = 0;
+    bool m_turning = true;
     QBasicTimer m_timer;
+
+    void updateTimer();
 };
 
 // Draws the spinner's spokes into rect; shared with views that paint it inline.

@@ -37,6 +37,11 @@ void MoneyCell::setContent(MoneyCellContent content)
     update();
 }
 
+void MoneyCell::setTurning(bool turning)
+{
+    m_spinner->setTurning(turning);
+}
+
 QSize MoneyCell::sizeHint() const
 {
     if (m_content.spinner)

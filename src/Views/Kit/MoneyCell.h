@@ -16,6 +16,9 @@ class MoneyCell : public QWidget
 
 public:
     MoneyCellContent content() const { return m_content; }
+    // Whether the computation its spinner stands for is under way (the default) rather than waiting
+    // its turn: only then does the spinner turn.
+    void setTurning(bool turning);
     QSize sizeHint() const override;
 
 protected:

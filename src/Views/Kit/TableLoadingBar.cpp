@@ -32,6 +32,11 @@ void TableLoadingBar::setProgress(const QString &text, qint64 done, qint64 total
     update();
 }
 
+void TableLoadingBar::setTurning(bool turning)
+{
+    m_label->setTurning(turning);
+}
+
 std::optional<qreal> TableLoadingBar::progressFraction(qint64 done, qint64 total)
 {
     if (total <= 0)

@@ -19,6 +19,8 @@ public:
     TableLoadingBar(const QString &text, qint64 done, qint64 total, QWidget *parent = nullptr);
 
     void setProgress(const QString &text, qint64 done, qint64 total);
+    // Whether the batch's work is under way (the default) rather than waiting its turn.
+    void setTurning(bool turning);
 
     // The bar's filled fraction, or none when the total hides the bar.
     static std::optional<qreal> progressFraction(qint64 done, qint64 total);

@@ -49,16 +49,14 @@ struct SnapshotPoint
     int difficulty = -1;
 };
 
-inline Velmora::Model::RankSnapshot *attachSnapshot(Velmora::Model::Keyword &keyword, const SnapshotPoint &point)
+inline void attachSnapshot(Velmora::Model::Keyword &keyword, const SnapshotPoint &point)
 {
     Velmora::Model::RankSnapshot::Data data;
     data.date = QDateTime(QDate(2026, 3, point.day), QTime(12, 0), Qt::UTC);
     data.position = point.position;
     data.demand = point.demand;
     data.difficulty = point.difficulty;
-    auto *snapshot = new Velmora::Model::RankSnapshot(data, &keyword);
-    snapshot->setKeyword(&keyword);
-    return snapshot;
+    keyword.addSnapshot(data);
 }
 
 } // namespace KeywordDetailTestSupport

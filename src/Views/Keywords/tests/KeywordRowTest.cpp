@@ -189,8 +189,7 @@ TEST_F(KeywordRowTest, ShowsTheKeywordsFiguresAndFirstTwoTags)
         Model::RankSnapshot::Data point;
         point.date = clock->now().addDays(-daysAgo);
         point.position = position;
-        auto *snapshot = context().insert(std::make_unique<Model::RankSnapshot>(point));
-        snapshot->setKeyword(fg);
+        fg->addSnapshot(point);
     };
     addPoint(8, 14);
     addPoint(0, 2);

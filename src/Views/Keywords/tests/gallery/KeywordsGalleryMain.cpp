@@ -138,7 +138,7 @@ struct Demo
                     Model::RankSnapshot::Data point;
                     point.date = data.clock->now().addDays(-days);
                     point.position = position;
-                    data.context().insert(std::make_unique<Model::RankSnapshot>(point))->setKeyword(k);
+                    k->addSnapshot(point);
                 }
             }
             keywords.append(k);
