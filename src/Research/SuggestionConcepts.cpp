@@ -59,21 +59,28 @@ QCoro::Task<ConceptRun> expandConcept(Services::HintLookup hints, QString term, 
     co_return ConceptRun{std::move(demand), *answered};
 }
 
+} // namespace
+
 // Each phrase in turn, on its own: the keywords are measured meanwhile. A phrase whose related
 // searches are still fresh keeps them (and asks nothing); one being computed is joined.
-QCoro::Task<> reloadConcepts(QPointer<SuggestionStore> store, QStringList terms, QString countryCode)
+QCoro::Task<> SuggestionStore::reloadConcepts(QPointer<SuggestionStore> store, QStringList terms, QString countryCode)
 {
     for (const QString &term : std::as_const(terms)) {
         if (!store)
             co_return;
-        auto loading = store->loadConcept(term, countryCode, false);
+        const Services::HintLookup hints = store->m_backgroundHints ? store->m_backgroundHints : store->m_sources.hints;
+        auto loading = store->loadConceptWith(term, countryCode, false, hints);
         co_await loading;
     }
 }
 
-} // namespace
-
 QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConcept(QString term, QString countryCode, bool force)
+{
+    return loadConceptWith(std::move(term), std::move(countryCode), force, m_sources.hints);
+}
+
+QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConceptWith(QString term, QString countryCode, bool force,
+                                                                     Services::HintLookup hints)
 {
     const QString key = conceptKey(term, countryCode);
     if (!force) {
@@ -98,7 +105,7 @@ QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConcept(QString term, 
     }
     if (!self)
         co_return Services::ConceptDemand{};
-    const Support::SharedTask<ConceptRun> task(expandConcept(m_sources.hints, term, countryCode, std::move(adsSignals)));
+    const Support::SharedTask<ConceptRun> task(expandConcept(std::move(hints), term, countryCode, std::move(adsSignals)));
     m_conceptTasks.insert(key, task);
     auto waiting = task.result();
     const ConceptRun run = co_await waiting;

@@ -57,6 +57,9 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClien
 {
     m_sources = clientSources(store, appStore, cache, m_cancel.token());
     m_backgroundSearch = appSearch(appStore, Support::FetchContext{Support::FetchPriority::background, m_cancel.token()});
+    m_backgroundHints = [&appStore, cancel = m_cancel.token()](QString text, qint64 storefrontId) {
+        return appStore.searchHints(std::move(text), storefrontId, {Support::FetchPriority::background, cancel});
+    };
 }
 
 SuggestionStore::~SuggestionStore()

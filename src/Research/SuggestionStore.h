@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -108,7 +109,13 @@ signals:
 
 private:
     void appInserted(Model::TrackedApp *app);
+    // The refreshed phrases' related searches, one phrase after another, their requests at
+    // background priority (the refresh's own measurement goes first).
     void refreshStarted(const QStringList &terms, const QString &countryCode);
+    static QCoro::Task<> reloadConcepts(QPointer<SuggestionStore> store, QStringList terms, QString countryCode);
+    // loadConcept with its autocomplete requests through `hints`.
+    QCoro::Task<Services::ConceptDemand> loadConceptWith(QString term, QString countryCode, bool force,
+                                                         Services::HintLookup hints);
 
     Store::AppStore &m_store;
     Support::CancelSource m_cancel;
@@ -116,6 +123,8 @@ private:
     // The client's search at background priority; empty for scripted sources, which then search
     // through `m_sources.search` whatever the priority.
     AppSearch m_backgroundSearch;
+    // The same for autocomplete hints.
+    Services::HintLookup m_backgroundHints;
     Store::KeyedTable<Suggestions> m_table;
     // Concept loads running, by concept key; with whether every request of theirs was answered.
     QHash<QString, Support::SharedTask<std::pair<Services::ConceptDemand, bool>>> m_conceptTasks;

@@ -2,6 +2,7 @@
 
 #include "Model/Keyword.h"
 #include "Services/DerivedCache.h"
+#include "Services/RequestLog.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/SyncWait.h"
 
@@ -192,4 +193,27 @@ TEST_F(SuggestionConceptsTest, ARefreshWhileOfflineKeepsTheEarlierConcepts)
     QCoreApplication::processEvents();
     EXPECT_FALSE(asked.isEmpty());
     EXPECT_EQ(stored(QStringLiteral("concept2|planner pro|us")), earlier);
+}
+
+TEST_F(SuggestionConceptsTest, ARefreshsConceptReloadsAskTheAppStoreAtBackgroundPriority)
+{
+    // The client-backed store: its hint requests reach the fake App Store (which knows no hints).
+    suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cacheClient);
+    Model::TrackedApp *app = addApp(42);
+    addKeyword(app, QStringLiteral("planner pro"), QStringLiteral("us"));
+    store->setSelectedApp(app);
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    syncWait(store->refreshKeywords(app->keywords()));
+    waitUntil([&] { return server.requestCount("GET", QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints")) > 0; });
+    suggestions.reset(); // what is still on its way ends here
+    Services::RequestLog::setSink({});
+    QStringList hints;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.contains(QStringLiteral(" hints ")))
+            hints.append(line);
+    }
+    ASSERT_FALSE(hints.isEmpty());
+    for (const QString &line : std::as_const(hints))
+        EXPECT_TRUE(line.contains(QStringLiteral(" hints background "))) << line.toStdString();
 }
