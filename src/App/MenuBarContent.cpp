@@ -4,6 +4,7 @@
 #include "App/MenuBarController.h"
 #include "Store/AppStore.h"
 #include "Views/Kit/AppLogoMark.h"
+#include "Views/Kit/Format.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -11,7 +12,6 @@
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -193,7 +193,7 @@ QString MenuBarContent::percentText(double progress)
 
 QString MenuBarContent::remainingText(int count)
 {
-    const QString number = QLocale().toString(count);
+    const QString number = Views::formatGroupedCount(count);
     return count == 1 ? tr("%1 keyword remaining").arg(number) : tr("%1 keywords remaining").arg(number);
 }
 

@@ -2,13 +2,12 @@
 #include "Assistant/AgentToolArguments.h"
 #include "Assistant/AgentToolKit.h"
 
+#include "Model/NumberLocale.h"
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAMoney.h"
 #include "SearchAds/ASAStore.h"
 #include "Services/MetricRounding.h"
 #include "Store/AppStore.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -100,11 +99,11 @@ bool campaignMatches(const SearchAds::ASACampaign &campaign, const std::optional
     return !filter || campaign.name.toLower().contains(*filter) || QString::number(campaign.id) == *filter;
 }
 
-// A share of 0-1 as a percentage with at most one decimal, in the user's number format: "3.3%", "0%".
+// A share of 0-1 as a percentage with at most one decimal: "3.3%", "0%".
 QString percentText(double share)
 {
     const qint64 tenths = qint64(roundedTo(share, 1000) * 1000 + (share < 0 ? -0.5 : 0.5));
-    const QLocale locale;
+    const QLocale &locale = Model::numberLocale();
     if (tenths % 10 == 0)
         return locale.toString(tenths / 10) + u'%';
     return locale.toString(double(tenths) / 10, 'f', 1) + u'%';
@@ -244,7 +243,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::getAdsPerformance(AgentJSON::Object a
     QList<AgentMetricCell> cells{
         {QStringLiteral("Spend"), spendText, std::nullopt, AgentMetricCell::Polarity::neutral,
          QStringLiteral("Last 30 days, reported by Apple")},
-        {QStringLiteral("Installs"), QLocale().toString(installs), std::nullopt, AgentMetricCell::Polarity::neutral, std::nullopt},
+        {QStringLiteral("Installs"), Model::numberLocale().toString(installs), std::nullopt, AgentMetricCell::Polarity::neutral, std::nullopt},
         {QStringLiteral("Tap-through"), percentText(performance->tapThroughRate()), std::nullopt,
          AgentMetricCell::Polarity::neutral, std::nullopt},
     };

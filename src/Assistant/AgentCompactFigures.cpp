@@ -1,6 +1,6 @@
 #include "Assistant/AgentCompactFigures.h"
 
-#include <QLocale>
+#include "Model/NumberLocale.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ namespace {
 // At most one fraction digit, none when it would be zero.
 QString oneDecimal(double value)
 {
-    const QLocale locale;
+    const QLocale &locale = Model::numberLocale();
     QString text = locale.toString(value, 'f', 1);
     const QString zero = locale.decimalPoint() + locale.zeroDigit();
     if (text.endsWith(zero))
@@ -40,7 +40,7 @@ QString compactMoneyText(double amount)
         return u'$' + oneDecimal(amount / 1'000'000) + u'M';
     if (magnitude >= 1'000)
         return u'$' + oneDecimal(amount / 1'000) + u'K';
-    return u'$' + QLocale().toString(amount, 'f', 0);
+    return u'$' + Model::numberLocale().toString(amount, 'f', 0);
 }
 
 QString compactNumberText(qint64 count)
@@ -50,8 +50,8 @@ QString compactNumberText(qint64 count)
     if (magnitude >= 1'000'000)
         return oneDecimal(double(count) / 1'000'000) + u'M';
     if (magnitude >= 10'000)
-        return QLocale().toString(double(count) / 1'000, 'f', 0) + u'K';
-    return QLocale().toString(count);
+        return Model::numberLocale().toString(double(count) / 1'000, 'f', 0) + u'K';
+    return Model::numberLocale().toString(count);
 }
 
 QList<AgentMetricCell> keywordMetricCells(const MCP::MCPKeywordRow &row)
@@ -68,7 +68,7 @@ QList<AgentMetricCell> keywordMetricCells(const MCP::MCPKeywordRow &row)
          Polarity::neutral, QString::number(row.competingApps) + QStringLiteral(" apps compete for this")},
     };
     if (row.estDailyDownloads)
-        cells.append({QStringLiteral("Est. downloads"), u'~' + QLocale().toString(*row.estDailyDownloads) + QStringLiteral("/day"),
+        cells.append({QStringLiteral("Est. downloads"), u'~' + Model::numberLocale().toString(*row.estDailyDownloads) + QStringLiteral("/day"),
                       std::nullopt, Polarity::neutral, QStringLiteral("Inferred, not reported")});
     if (row.estMonthlyRevenue)
         cells.append({QStringLiteral("Est. revenue"), u'~' + compactMoneyText(*row.estMonthlyRevenue) + QStringLiteral("/mo"),

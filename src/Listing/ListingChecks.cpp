@@ -2,10 +2,9 @@
 
 #include "Listing/ListingText.h"
 
+#include "Model/NumberLocale.h"
 #include "Services/MetricRounding.h"
 #include "Services/TermText.h"
-
-#include <QLocale>
 
 namespace Velmora::Listing {
 
@@ -18,16 +17,9 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
-// The figures read the same under every locale: "1,234" and "4.5", never "1.234" beside "4.5".
-const QLocale &numbers()
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english;
-}
-
 QString grouped(qint64 value)
 {
-    return numbers().toString(value);
+    return Model::numberLocale().toString(value);
 }
 
 QString plural(qint64 count)
@@ -291,7 +283,7 @@ ListingCheck starRating(const Inputs &in)
     const double a = in.app.averageUserRating;
     const CheckVerdict verdict = a >= 4.5 ? CheckVerdict::pass : a >= 4.0 ? CheckVerdict::warn : CheckVerdict::fail;
     return check(id, verdict, topic,
-                 QStringLiteral("You average %1 stars across %2 ratings").arg(numbers().toString(a, 'f', 1), grouped(c)),
+                 QStringLiteral("You average %1 stars across %2 ratings").arg(Model::numberLocale().toString(a, 'f', 1), grouped(c)),
                  QStringLiteral("Below 4.5 the star row itself starts costing conversions at the same search position. "
                                 "Your Space groups what reviewers keep asking for, which is the fastest way to find what "
                                 "is pulling the average down."));
@@ -320,7 +312,7 @@ ListingCheck momentum(const Inputs &in)
         return check(id, CheckVerdict::unknown, topic, QStringLiteral("Your growth rate needs a second reading to measure"), detail);
     const double r = *in.context.perDay;
     const CheckVerdict verdict = r >= 10 ? CheckVerdict::pass : r >= 1 ? CheckVerdict::warn : CheckVerdict::fail;
-    const QString rate = r < 1 ? numbers().toString(r, 'f', 2) : grouped(Services::roundHalfAwayFromZero(r));
+    const QString rate = r < 1 ? Model::numberLocale().toString(r, 'f', 2) : grouped(Services::roundHalfAwayFromZero(r));
     return check(id, verdict, topic, QStringLiteral("You are gaining roughly %1 ratings a day").arg(rate), detail);
 }
 

@@ -15,6 +15,7 @@
 #include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ TEST(MenuBarTextsTest, percentageIsTheWholePartAndTheCountAgreesWithItsNoun)
     EXPECT_EQ(MenuBarContent::remainingText(3), QStringLiteral("3 keywords remaining"));
     EXPECT_EQ(MenuBarContent::remainingText(0), QStringLiteral("0 keywords remaining"));
     EXPECT_EQ(MenuBarContent::remainingText(1200), QStringLiteral("1,200 keywords remaining"));
+    // The count is grouped as on every screen, whatever the user's locale.
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        const QString text = MenuBarContent::remainingText(12'500);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(text, QStringLiteral("12,500 keywords remaining")) << locale.name().toStdString();
+    }
 }
 
 TEST_F(MenuBarContentTest, statusFollowsTheRefreshBatch)

@@ -270,31 +270,40 @@ TEST_F(AgentAdsReadsTest, PerformanceRowsRoundToCentsAndRatesHalfAwayFromZero)
     }
 }
 
+// The cells read alike under every locale, as the figures of every other screen: "33.3%" and
+// "1,234", never "33,3%" or "1.234".
 TEST_F(AgentAdsReadsTest, TapThroughAndInstallCellsFollowTheTotals)
 {
     const struct {
         qint64 impressions, taps, installs;
         const char *tapThrough;
+        const char *installsCell;
         bool costCell;
         const char *detailEnd;
     } cases[] = {
-        {8, 1, 1, "12.5%", true, " over 1 install"},
-        {3, 1, 2, "33.3%", true, " over 2 installs"},
-        {0, 0, 0, "0%", false, " over 0 installs"},
-        {1000, 1000, 1234, "100%", true, " over 1234 installs"},
+        {8, 1, 1, "12.5%", "1", true, " over 1 install"},
+        {3, 1, 2, "33.3%", "2", true, " over 2 installs"},
+        {0, 0, 0, "0%", "0", false, " over 0 installs"},
+        {1000, 1000, 1234, "100%", "1,234", true, " over 1234 installs"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.tapThrough);
-        asa->setEnabled(false);
-        asa->setEnabled(true); // forgets the cached report
-        report({{QStringLiteral("term"), c.impressions, c.taps, c.installs, QStringLiteral("1.00")}});
-        const Outcome outcome = run(QStringLiteral("get_ads_performance"), {});
-        ASSERT_TRUE(outcome.output) << outcome.error.toStdString();
-        EXPECT_EQ(cellValue(*outcome.output, QStringLiteral("Tap-through")), QString::fromLatin1(c.tapThrough));
-        EXPECT_EQ(cellValue(*outcome.output, QStringLiteral("Installs")), QLocale().toString(c.installs));
-        EXPECT_EQ(metrics(*outcome.output).size(), c.costCell ? 4 : 3);
-        EXPECT_TRUE(outcome.output->detail.endsWith(QString::fromLatin1(c.detailEnd))) << outcome.output->detail.toStdString();
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + c.tapThrough);
+            asa->setEnabled(false);
+            asa->setEnabled(true); // forgets the cached report
+            report({{QStringLiteral("term"), c.impressions, c.taps, c.installs, QStringLiteral("1.00")}});
+            const Outcome outcome = run(QStringLiteral("get_ads_performance"), {});
+            ASSERT_TRUE(outcome.output) << outcome.error.toStdString();
+            EXPECT_EQ(cellValue(*outcome.output, QStringLiteral("Tap-through")), QString::fromLatin1(c.tapThrough));
+            EXPECT_EQ(cellValue(*outcome.output, QStringLiteral("Installs")), QString::fromLatin1(c.installsCell));
+            EXPECT_EQ(metrics(*outcome.output).size(), c.costCell ? 4 : 3);
+            EXPECT_TRUE(outcome.output->detail.endsWith(QString::fromLatin1(c.detailEnd)))
+                << outcome.output->detail.toStdString();
+        }
     }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(AgentAdsReadsTest, AHundredTermsGiveFortyRowsOfTheMostSpentAndTotalsOverAll)

@@ -161,34 +161,31 @@ TEST(AgentToolCatalogTest, EncodesRowsAsTheirCodedForm)
     EXPECT_TRUE(encodedJSON(QJsonValue(QJsonValue::Undefined)).isNull());
 }
 
-TEST(AgentToolCatalogTest, CompactFiguresChooseTheBandBeforeRoundingInTheUsersFormat)
+// The compact figures read alike under every locale, as the counts and money of every other screen:
+// "$1.3K" and "9,999", never "$1,3K" or "9.999".
+TEST(AgentToolCatalogTest, CompactFiguresChooseTheBandBeforeRoundingAndReadAlikeUnderEveryLocale)
 {
     const struct
     {
         double amount;
-        const char *us;
-        const char *de;
+        const char *text;
     } money[] = {
-        {999, "$999", "$999"},         {1000, "$1K", "$1K"},           {1260, "$1.3K", "$1,3K"},
-        {2'500'000, "$2.5M", "$2,5M"}, {0, "$0", "$0"},                {999.6, "$1,000", "$1.000"},
-        {999'960, "$1,000K", "$1.000K"}, {-1500, "$-1.5K", "$-1,5K"},
+        {999, "$999"},     {1000, "$1K"},         {1260, "$1.3K"},       {2'500'000, "$2.5M"},
+        {0, "$0"},         {999.6, "$1,000"},     {999'960, "$1,000K"},  {-1500, "$-1.5K"},
     };
     const struct
     {
         qint64 count;
-        const char *us;
-        const char *de;
+        const char *text;
     } counts[] = {
-        {9'999, "9,999", "9.999"}, {10'000, "10K", "10K"},   {12'600, "13K", "13K"},
-        {1'240'000, "1.2M", "1,2M"}, {-20'000, "-20K", "-20K"}, {0, "0", "0"},
+        {9'999, "9,999"}, {10'000, "10K"}, {12'600, "13K"}, {1'240'000, "1.2M"}, {-20'000, "-20K"}, {0, "0"},
     };
-    for (const char *name : {"en_US", "de_DE"}) {
+    for (const char *name : {"en_US", "de_DE", "fr_FR"}) {
         LocaleScope locale(name);
-        const bool us = QLatin1String(name) == QLatin1String("en_US");
         for (const auto &c : money)
-            EXPECT_EQ(compactMoneyText(c.amount), QString::fromUtf8(us ? c.us : c.de)) << name << " " << c.amount;
+            EXPECT_EQ(compactMoneyText(c.amount), QString::fromUtf8(c.text)) << name << " " << c.amount;
         for (const auto &c : counts)
-            EXPECT_EQ(compactNumberText(c.count), QString::fromUtf8(us ? c.us : c.de)) << name << " " << c.count;
+            EXPECT_EQ(compactNumberText(c.count), QString::fromUtf8(c.text)) << name << " " << c.count;
         // The smallest count has a magnitude too: the millions band, no undefined behaviour.
         EXPECT_TRUE(compactNumberText(std::numeric_limits<qint64>::min()).endsWith(u'M'));
     }
@@ -225,6 +222,12 @@ TEST(AgentToolCatalogTest, MetricCellsShowWhatTheRowHolds)
     EXPECT_EQ(six.at(4).value, QStringLiteral("~1,500/day"));
     EXPECT_EQ(six.at(5).value, QStringLiteral("~$12K/mo"));
     EXPECT_EQ(six.at(5).footnote, QStringLiteral("Inferred, not reported"));
+    for (const char *name : {"de_DE", "fr_FR"}) {
+        LocaleScope local(name);
+        const QList<AgentMetricCell> cells = keywordMetricCells(full);
+        EXPECT_EQ(cells.at(4).value, QStringLiteral("~1,500/day")) << name;
+        EXPECT_EQ(cells.at(5).value, QStringLiteral("~$12K/mo")) << name;
+    }
 
     MCPKeywordRow revenueOnly = bare;
     revenueOnly.estMonthlyRevenue = 80;

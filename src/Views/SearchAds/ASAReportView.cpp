@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -36,7 +35,7 @@ QString ASAReportView::trackTitle(qsizetype count)
 
 QString ASAReportView::termDetail(const SearchAds::ASASearchTerm &term)
 {
-    return QString::number(term.installs) + tr(" installs · ") + QLocale().toString(term.impressions) + tr(" impr");
+    return QString::number(term.installs) + tr(" installs · ") + formatGroupedCount(term.impressions) + tr(" impr");
 }
 
 QString ASAReportView::termHelp(const SearchAds::ASASearchTerm &term)

@@ -20,7 +20,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -185,12 +184,11 @@ QString CampaignDetailView::subtitle(const SearchAds::ASACampaign &campaign, qsi
 QList<std::pair<QString, QString>> CampaignDetailView::figures(const SearchAds::ASACampaign &campaign,
                                                                const SearchAds::ASACampaignPerf &perf)
 {
-    const QLocale locale;
     return {
         {SearchAds::currencyAmountText(campaign.currency, perf.spend), tr("Spend")},
-        {locale.toString(perf.impressions), tr("Impressions")},
-        {locale.toString(perf.taps), tr("Taps")},
-        {locale.toString(perf.installs), tr("Installs")},
+        {formatGroupedCount(perf.impressions), tr("Impressions")},
+        {formatGroupedCount(perf.taps), tr("Taps")},
+        {formatGroupedCount(perf.installs), tr("Installs")},
         {perf.installs > 0 ? SearchAds::currencyAmountText(campaign.currency, perf.spend / double(perf.installs))
                            : QStringLiteral("\u2013"),
          tr("Cost / install")},

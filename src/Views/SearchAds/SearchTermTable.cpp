@@ -1,5 +1,6 @@
 #include "Views/SearchAds/SearchTermTable.h"
 
+#include "Views/Kit/Format.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/Typography.h"
@@ -9,7 +10,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -190,7 +190,7 @@ void SearchTermTable::setTerms(const QList<SearchAds::SearchAdsTermPerf> &terms,
                                const SearchAdsReport::TrackedByTerm &tracked, SearchAdsReport::Sort sort)
 {
     m_model->setTerms(terms, currency, tracked, sort);
-    m_count->setText(QLocale().toString(qint64(terms.size())));
+    m_count->setText(formatGroupedCount(terms.size()));
     m_rows->fitHeight();
 }
 

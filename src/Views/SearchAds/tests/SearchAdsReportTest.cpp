@@ -1,6 +1,10 @@
 #include "Model/Keyword.h"
+#include "SearchAds/ASACampaignStore.h"
+#include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/AdsCommon.h"
+#include "Views/SearchAds/CampaignDetailView.h"
 #include "Views/SearchAds/SearchAdsReport.h"
+#include "Views/SearchAds/SearchTermTable.h"
 #include "Views/SearchAds/SearchTermTableModel.h"
 
 #include <QLocale>
@@ -236,4 +240,31 @@ TEST_F(SearchAdsReportTest, TableRowsShowEachFigureInItsColumn)
     const QList<QRectF> rects = SearchTermColumns::cellRects(1000, 0, 40);
     EXPECT_EQ(rects[0].left(), 12);
     EXPECT_EQ(rects[7].right(), 1000 - 12) << "the term takes what the fixed columns leave";
+}
+
+// The counts on the Apple Ads screens are grouped one way under every locale, as the money and rates
+// beside them: "12,345 impr", never "12.345 impr" or "12 345 impr".
+TEST_F(SearchAdsReportTest, CountsAreTheSameUnderEveryLocale)
+{
+    SearchAds::ASACampaign campaign;
+    campaign.currency = QStringLiteral("USD");
+    const SearchAds::ASACampaignPerf perf{1'234'567, 12'345, 1'200, 0};
+    QList<SearchAdsTermPerf> terms;
+    for (int i = 0; i < 1'200; ++i)
+        terms.append({QStringLiteral("term %1").arg(i), 10, 1, 1, 1});
+    for (const QLocale &locale : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        const std::string name = locale.name().toStdString();
+        EXPECT_EQ(ASAReportView::termDetail({QStringLiteral("yoga"), 12'345, 40, 1'234, 0}), "1234 installs \u00b7 12,345 impr")
+            << name;
+        const QList<std::pair<QString, QString>> figures = CampaignDetailView::figures(campaign, perf);
+        ASSERT_EQ(figures.size(), 5);
+        EXPECT_EQ(figures[1].first, "1,234,567") << name;
+        EXPECT_EQ(figures[2].first, "12,345") << name;
+        EXPECT_EQ(figures[3].first, "1,200") << name;
+        SearchTermTable table;
+        table.setTerms(terms, QStringLiteral("USD"), {}, Sort::spend);
+        EXPECT_EQ(table.countText(), "1,200") << name;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
