@@ -8,6 +8,7 @@
 #include "Views/SearchAds/AdsCommon.h"
 #include "Views/Kit/SettingsStatusNote.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,12 +17,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace Velmora::Views {
 
 using SearchAds::ASAChange;
 using SearchAds::ASASpendImpact;
 
 namespace {
+
+// Room between a prominent button's title and its edges.
+constexpr int confirmInset = 12;
 
 class Bullet final : public QWidget
 {
@@ -192,9 +198,10 @@ ASAConfirmSheet::ASAConfirmSheet(const ASAChange &change, bool isSending, const 
     actionRow->addWidget(m_cancel);
     m_confirm->setDefault(true);
     actionRow->addWidget(m_confirm);
-    auto *spinner = new MiniSpinner(m_confirm, 12);
-    spinner->setObjectName(QStringLiteral("confirmSpinner"));
-    spinner->hide();
+    m_spinner = new MiniSpinner(m_confirm, 12);
+    m_spinner->setObjectName(QStringLiteral("confirmSpinner"));
+    m_spinner->hide();
+    m_confirm->installEventFilter(this);
     root->addWidget(actions);
 
     connect(m_confirm, &QPushButton::clicked, this, &ASAConfirmSheet::confirm);
@@ -273,13 +280,25 @@ void ASAConfirmSheet::refreshButtons()
     const bool busy = isBusy();
     m_cancel->setEnabled(!busy);
     m_confirm->setEnabled(!busy);
-    auto *spinner = m_confirm->findChild<MiniSpinner *>(QStringLiteral("confirmSpinner"));
-    m_confirm->setText(m_isSending ? QString() : title(m_change.kind));
-    m_confirm->setMinimumWidth(m_confirm->sizeHint().width());
-    if (spinner) {
-        spinner->setVisible(m_isSending);
-        spinner->move((m_confirm->width() - spinner->width()) / 2, (m_confirm->height() - spinner->height()) / 2);
-    }
+    // The button is as wide as its title with room on either side, also while the spinner stands
+    // in for the title, so it does not shrink under the pointer when pressed.
+    const QString title = ASAConfirmSheet::title(m_change.kind);
+    m_confirm->setText(m_isSending ? QString() : title);
+    m_confirm->setMinimumWidth(int(std::ceil(Typography::textWidth(m_confirm->font(), title))) + 2 * confirmInset);
+    m_spinner->setVisible(m_isSending);
+    centreSpinner();
+}
+
+void ASAConfirmSheet::centreSpinner()
+{
+    m_spinner->move((m_confirm->width() - m_spinner->width()) / 2, (m_confirm->height() - m_spinner->height()) / 2);
+}
+
+bool ASAConfirmSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_confirm && event->type() == QEvent::Resize)
+        centreSpinner();
+    return QDialog::eventFilter(watched, event);
 }
 
 QString ASAConfirmSheet::impactLine() const

@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace Velmora::Views {
 
+class MiniSpinner;
 class SettingsStatusNote;
 
 // The last step before a change reaches Apple Ads: its summary, detail lines, effect on spend,
@@ -58,9 +59,13 @@ public:
     // Escape and the window's close: a dismissal, like Cancel (not while a send runs).
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void refreshButtons();
+    void centreSpinner();
 
     SearchAds::ASAChange m_change;
     bool m_isSending;
@@ -80,6 +85,7 @@ private:
     SettingsStatusNote *m_failureNote;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
+    MiniSpinner *m_spinner;
 };
 
 } // namespace Velmora::Views

@@ -1,3 +1,7 @@
+#include "SearchAds/ASAChange.h"
+#include "Views/Kit/MiniSpinner.h"
+#include "Views/Kit/Typography.h"
+#include "Views/SearchAds/ASAConfirmSheet.h"
 #include "Views/SearchAds/AddTermsButton.h"
 #include "Views/SearchAds/FlowLayoutASA.h"
 #include "Views/SearchAds/MoneyField.h"
@@ -165,4 +169,34 @@ TEST(FormControls, FlowLayoutWrapsWhenTheNextItemPassesTheEdge)
     EXPECT_EQ(FlowLayoutASA::measure({}, std::nullopt, 6), QSizeF(400, 0));
     const QList<QRectF> wide = FlowLayoutASA::place({QSizeF(50, 10), QSizeF(500, 12)}, QRectF(0, 0, 200, 100), 6);
     EXPECT_EQ(wide[1], QRectF(0, 16, 500, 12)) << "too wide: a line of its own, at its full width";
+}
+
+// Confirm keeps room around its title like the other prominent buttons, and while the change is
+// sent it keeps its width and shows the spinner in its middle instead of the title.
+TEST(FormControls, ConfirmHasRoomAroundItsTitleAndASpinnerWhileSending)
+{
+    const Velmora::SearchAds::ASAAdGroup group{11, 1, QStringLiteral("Exact"), QStringLiteral("ENABLED"), 1.25,
+                                               QStringLiteral("USD")};
+    const Velmora::SearchAds::ASAChange change = Velmora::SearchAds::ASAChange::deleteAdGroup(group);
+    ASAConfirmSheet sheet(change, false, std::nullopt, {}, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPushButton *confirm = sheet.confirmButton();
+    const QString title = ASAConfirmSheet::title(change.kind);
+    ASSERT_EQ(confirm->text(), title);
+    const qreal titleWidth = Typography::textWidth(confirm->font(), title);
+    EXPECT_GE(confirm->width(), titleWidth + 2 * 12) << "the title runs to the button's edges";
+    auto *spinner = confirm->findChild<MiniSpinner *>(QStringLiteral("confirmSpinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isVisible());
+
+    const int readyWidth = confirm->width();
+    sheet.setInputs(change, true, std::nullopt);
+    QApplication::processEvents();
+    EXPECT_TRUE(confirm->text().isEmpty());
+    EXPECT_EQ(confirm->width(), readyWidth) << "the button keeps its width while sending";
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(confirm->rect().contains(spinner->geometry()));
+    EXPECT_LE(std::abs(spinner->geometry().center().x() - confirm->rect().center().x()), 1);
+    EXPECT_LE(std::abs(spinner->geometry().center().y() - confirm->rect().center().y()), 1);
 }

@@ -261,6 +261,9 @@ public:
             QTest::qWait(100);
             save(&sheet, QStringLiteral("push-no-ad-groups"));
         }
+        // A fresh campaign store, so the sheet loads the ad groups again: the workspace that pointed
+        // at the old one goes first and stores() builds it again over the new one.
+        testWorkspace.reset();
         campaignStore = std::make_unique<SearchAds::ASACampaignStore>(*store);
         fake.routeRows(adGroupsPath, QJsonArray{QJsonObject{{QStringLiteral("id"), 11},
                                                             {QStringLiteral("name"), QStringLiteral("Exact")},
