@@ -20,7 +20,7 @@ namespace {
 // Every literal of the form symbol names take ("tablecells", "link.badge.plus") in the views and
 // the application, with the file and line it stands on. A dotted literal counts unless it names a
 // file or a stored key; a single word counts only on a line that hands it to something drawing
-// a symbol.
+// a symbol, outside the line's own texts (the option name "qwindowicon" draws nothing).
 struct Use {
     QString name;
     QString where;
@@ -29,6 +29,7 @@ struct Use {
 std::vector<Use> symbolLiterals()
 {
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)*)\""));
+    static const QRegularExpression anyLiteral(QStringLiteral("\"[^\"]*\""));
     static const QRegularExpression symbolContext(
         QStringLiteral("[Ss]ymbol|[Ii]con|Glyph|systemImage|MenuBarButton|addButton|centredMessage|ActCard|PillButton"));
     static const QRegularExpression keyContext(
@@ -60,7 +61,7 @@ std::vector<Use> symbolLiterals()
                     if (name.contains(QLatin1Char('.'))) {
                         if (fileEndings.contains(name.section(QLatin1Char('.'), -1)) || keyContext.match(line).hasMatch())
                             continue;
-                    } else if (!symbolContext.match(line).hasMatch()) {
+                    } else if (!symbolContext.match(QString(line).replace(anyLiteral, QStringLiteral("\"\""))).hasMatch()) {
                         continue;
                     }
                     uses.push_back({name, path.mid(source.size() + 1) + QLatin1Char(':') + QString::number(lineNumber)});
