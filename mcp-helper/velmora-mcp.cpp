@@ -28,19 +28,21 @@ constexpr size_t maxPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 constexpr size_t relayBufferSize = 32768;
 constexpr int retrySeconds = 45;
 
+void print(int fd, const std::string &text)
+{
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+}
+
 [[noreturn]] void fail(const std::string &message)
 {
-    const std::string line = message + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    print(STDERR_FILENO, message + "\n");
     std::_Exit(1);
 }
 
 void say(const std::string &message)
 {
-    const std::string line = message + "\n";
-    ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-    (void)ignored;
+    print(STDERR_FILENO, message + "\n");
 }
 
 std::string errorText(int code)
@@ -194,12 +196,6 @@ const char usage[] =
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
     "  -v, --version  Show the version and exit.\n";
-
-void print(int fd, const std::string &text)
-{
-    ssize_t ignored = ::write(fd, text.data(), text.size());
-    (void)ignored;
-}
 
 // Where an installed velmora-mcp is: the first folder on PATH holding both programs that is not this
 // program's own. Empty when there is none.

@@ -1,5 +1,7 @@
 #include "Views/Kit/Format.h"
 
+#include "Model/NumberLocale.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -28,8 +30,7 @@ QString relative(qint64 amount, bool past, const char *unit, const char *units, 
 QString formatGroupedCount(qint64 count)
 {
     // Beside "$1.5K" and "4.5" the digits are grouped one way, whatever the user's locale.
-    static const QLocale grouping(QLocale::English, QLocale::UnitedStates);
-    return grouping.toString(count);
+    return Model::numberLocale().toString(count);
 }
 
 QString formatOneDecimal(double value)
