@@ -264,10 +264,9 @@ void KeywordRow::refresh()
     m_difficulty->setColor(ScoreBands::difficulty(k.currentDifficulty()));
     rebuildChips();
     rebuildIcons();
-    m_spinner->setVisible(spinnerVisible());
+    // Shows the spinner and lays the row out for its figures.
     refreshMarket();
     startMarketTask();
-    relayout();
     update();
 }
 
