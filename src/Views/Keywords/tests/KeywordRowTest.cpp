@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -258,7 +259,13 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     QCoreApplication::processEvents();
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("5 seconds ago")));
     PaintCounter counter(row.get());
-    // Whatever the first showing still had to draw.
+    // Binding the row starts its market estimate, whose end redraws the money cells: let that and
+    // whatever the first showing still had to draw finish before counting.
+    QElapsedTimer waited;
+    waited.start();
+    while (stores().monetization.isMonetizationRunning(ab->text(), app->countryCode()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(stores().monetization.isMonetizationRunning(ab->text(), app->countryCode()));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     counter.paints = 0;
