@@ -162,9 +162,11 @@ void FakeHttpServer::accept()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         m_pending.insert(socket, {});
+        ++m_openConnections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
+            --m_openConnections;
             socket->deleteLater();
         });
     }

@@ -97,6 +97,8 @@ public:
     // Requests received for that method and path (query ignored).
     int requestCount(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
+    // Connections a client opened and has not closed yet.
+    int openConnections() const { return m_openConnections; }
 
 private:
     void accept();
@@ -110,6 +112,7 @@ private:
     QHash<QString, std::function<FakeReply(const RecordedRequest &)>> m_responders;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    int m_openConnections = 0;
 };
 
 } // namespace Velmora::Support

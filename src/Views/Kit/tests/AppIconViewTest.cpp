@@ -100,16 +100,24 @@ TEST(AppIconViewTest, ADownloadThatTakesTooLongFailsAndKeepsThePlaceholder)
     AppIconView::setTimeout(std::chrono::milliseconds(300));
     for (const QString &path : {QStringLiteral("/slow.png"), QStringLiteral("/drip.png")}) {
         SCOPED_TRACE(path.toStdString());
-        QDeadlineTimer started;
-        started.setRemainingTime(4500); // well below the 5 s the server holds back, with room for a loaded machine
-        AppIconView icon(server.url(path).toString(), 40, 9, QString("Notes"));
-        EXPECT_EQ(icon.phase(), AppIconView::Phase::loading);
-        waitForLoad(icon);
-        EXPECT_EQ(icon.phase(), AppIconView::Phase::failed);
-        EXPECT_FALSE(started.hasExpired()) << "the time-out did not end the download";
-        // The placeholder letter is what is drawn.
-        const QImage drawn = icon.grab().toImage();
-        EXPECT_NE(drawn.pixelColor(20, 20), QColor(Qt::blue));
+        {
+            QDeadlineTimer started;
+            started.setRemainingTime(4500); // well below the 5 s the server holds back, with room for a loaded machine
+            AppIconView icon(server.url(path).toString(), 40, 9, QString("Notes"));
+            EXPECT_EQ(icon.phase(), AppIconView::Phase::loading);
+            waitForLoad(icon);
+            EXPECT_EQ(icon.phase(), AppIconView::Phase::failed);
+            EXPECT_FALSE(started.hasExpired()) << "the time-out did not end the download";
+            // The placeholder letter is what is drawn.
+            const QImage drawn = icon.grab().toImage();
+            EXPECT_NE(drawn.pixelColor(20, 20), QColor(Qt::blue));
+        }
+        // An ended download gives its connection up. The network thread's side of it is torn down
+        // only then: a program that quits before leaves that to the leak checker.
+        QDeadlineTimer closed(10'000);
+        while (server.openConnections() > 0 && !closed.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(server.openConnections(), 0) << "the aborted download kept its connection";
     }
     AppIconView::setTimeout({});
     EXPECT_EQ(AppIconView::timeout(), Velmora::Support::HttpRequest().timeout) << "the HTTP client's time-out";
