@@ -13,7 +13,7 @@ else
     libsqlite3-dev libssl-dev libsecret-1-dev libicu-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     fonts-inter fonts-noto-color-emoji bootstrap-icons
-    gnome-keyring dbus-bin
+    gnome-keyring dbus-bin dbus-daemon
     xvfb xauth
     python3
   )

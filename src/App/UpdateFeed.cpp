@@ -89,8 +89,9 @@ std::optional<UpdateRelease> decodeUpdateFeed(const QByteArray &body, QString *e
     }
     const QJsonValue page = object.value(QStringLiteral("releasePage"));
     const QUrl releasePage(page.toString(), QUrl::StrictMode);
+    // User info reads as the host to a reader ("https://velmora.app@elsewhere/" opens elsewhere).
     if (!page.isString() || !releasePage.isValid() || releasePage.scheme() != QStringLiteral("https") ||
-        releasePage.host().isEmpty()) {
+        releasePage.host().isEmpty() || !releasePage.userInfo().isEmpty()) {
         fail(error, QStringLiteral("The update feed names no https release page."));
         return std::nullopt;
     }

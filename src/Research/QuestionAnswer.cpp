@@ -1,6 +1,7 @@
 #include "Research/QuestionAnswer.h"
 
 #include "Model/Currency.h"
+#include "Model/NumberLocale.h"
 #include "Services/MetricRounding.h"
 
 #include <QLocale>
@@ -124,8 +125,9 @@ QuestionAnswer QuestionAnswer::usageVolume(int demand, const std::optional<Servi
         answer.evidence = QStringLiteral("Search demand is ") + number(own) + QStringLiteral("/100 for this exact term.");
     }
     if (reviews > 0) {
-        // The downloads estimate is the one figure written in the user's own number format.
-        const QString downloads = QLocale().toString(qint64(roundHalfAwayFromZero(downloadsPerReview * reviews)));
+        // Grouped like every other figure of the sentence, whatever the user's own number format.
+        const QString downloads =
+            Model::numberLocale().toString(qint64(roundHalfAwayFromZero(downloadsPerReview * reviews)));
         answer.evidence += QStringLiteral(" The ranking apps collect ~") + whole(reviews)
                            + QStringLiteral(" written reviews a day between them, roughly ") + downloads
                            + QStringLiteral(" downloads/day (est.).");

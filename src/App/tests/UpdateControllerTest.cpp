@@ -169,6 +169,11 @@ TEST_F(UpdateControllerTest, aCheckByHandAlwaysAnswersAndSaysWhatWentWrong)
         {"a script for a release page",
          [](UpdateControllerTest &t) { t.serve(R"json({"version": "2.0", "releasePage": "javascript:alert(1)"})json"); },
          UpdateAnswer::Kind::failed, QStringLiteral("The update feed names no https release page.")},
+        {"a release page with user info",
+         [](UpdateControllerTest &t) {
+             t.serve(R"({"version": "2.0", "releasePage": "https://velmora.app@elsewhere.example/"})");
+         },
+         UpdateAnswer::Kind::failed, QStringLiteral("The update feed names no https release page.")},
         {"broken UTF-8",
          [](UpdateControllerTest &t) { t.serve("{\"version\": \"2.0\", \"releasePage\": \"https://v.example/\xff\"}"); },
          UpdateAnswer::Kind::failed, QStringLiteral("The update feed is not valid UTF-8.")},

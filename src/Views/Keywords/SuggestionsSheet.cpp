@@ -1,6 +1,7 @@
 #include "Views/Keywords/SuggestionsSheet.h"
 
 #include "Model/Country.h"
+#include "Model/NumberLocale.h"
 #include "Model/TrackedApp.h"
 #include "Research/SuggestionStore.h"
 #include "Store/AppStore.h"
@@ -214,7 +215,7 @@ void SuggestionsSheet::refresh()
     const bool mining = isMining();
     m_regenerate->setEnabled(m_app && !mining);
     m_findingMore->setVisible(mining && !listed.isEmpty());
-    m_count->setText(tr("%1 ideas").arg(QLocale().toString(qlonglong(listed.size()))));
+    m_count->setText(tr("%1 ideas").arg(Model::numberLocale().toString(qlonglong(listed.size()))));
     m_list->setItems(itemsOf(listed), m_selected);
     m_area->setCurrentIndex(int(listState()));
     m_selectAll->setText(m_selected.size() == listed.size() ? tr("Deselect All") : tr("Select All"));

@@ -1,5 +1,6 @@
 #include "Views/Kit/AppRatingBadge.h"
 
+#include "Model/NumberLocale.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
@@ -90,7 +91,7 @@ void AppRatingBadge::paintEvent(QPaintEvent *)
     if (m_result) {
         p.setFont(Typography::systemFont(11.5, QFont::DemiBold));
         p.setPen(Palette::primary(pal));
-        Typography::drawText(p, frame, Qt::AlignCenter, QLocale().toString(qRound(m_shownScore->value())), true);
+        Typography::drawText(p, frame, Qt::AlignCenter, Model::numberLocale().toString(qRound(m_shownScore->value())), true);
     } else if (!m_isBuilding) {
         p.setFont(Typography::systemFont(11.5, QFont::Medium));
         p.setPen(Palette::tertiary(pal));

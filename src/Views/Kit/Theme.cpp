@@ -1,12 +1,11 @@
 #include "Views/Kit/Theme.h"
 
+#include "Views/Kit/DesktopAppearance.h"
 #include "Views/Kit/Typography.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QPointer>
 #include <QStyleFactory>
-#include <QTextStream>
 
 namespace Velmora::Views {
 namespace {
@@ -17,26 +16,23 @@ QPalette &startupPalette()
     return palette;
 }
 
-std::optional<bool> gtkPrefersDark()
+// What applyAppearance was last given: a change on the desktop matters only under "system".
+QString &chosenAppearance()
 {
-    const QString theme = qEnvironmentVariable("GTK_THEME");
-    if (!theme.isEmpty())
-        return theme.contains(QLatin1String("dark"), Qt::CaseInsensitive);
-    for (const char *folder : {"gtk-4.0", "gtk-3.0"}) {
-        QFile file(QDir::homePath() + QStringLiteral("/.config/") + QLatin1String(folder)
-                   + QStringLiteral("/settings.ini"));
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        QTextStream in(&file);
-        while (!in.atEnd()) {
-            const QString line = in.readLine().trimmed();
-            if (line.startsWith(QLatin1String("gtk-application-prefer-dark-theme")))
-                return line.endsWith(QLatin1Char('1')) || line.endsWith(QLatin1String("true"));
-            if (line.startsWith(QLatin1String("gtk-theme-name")))
-                return line.contains(QLatin1String("dark"), Qt::CaseInsensitive);
-        }
-    }
-    return std::nullopt;
+    static QString appearance = QStringLiteral("system");
+    return appearance;
+}
+
+struct DesktopFollow
+{
+    QPointer<ColorSchemeSource> source;
+    QMetaObject::Connection changed;
+};
+
+DesktopFollow &desktopFollow()
+{
+    static DesktopFollow follow;
+    return follow;
 }
 
 } // namespace
@@ -87,15 +83,29 @@ QPalette Theme::darkPalette()
 
 bool Theme::systemPrefersDark()
 {
-    if (const auto gtk = gtkPrefersDark())
-        return *gtk;
-    return startupPalette().color(QPalette::Window).lightnessF() < 0.5;
+    return desktopPrefersDark(desktopFollow().source, QProcessEnvironment::systemEnvironment(),
+                              startupPalette().color(QPalette::Window).lightnessF() < 0.5);
+}
+
+void Theme::followDesktop(ColorSchemeSource *source)
+{
+    DesktopFollow &follow = desktopFollow();
+    QObject::disconnect(follow.changed);
+    follow.source = source;
+    if (!source)
+        return;
+    // The same step as choosing an appearance in Settings, so every open window takes it at once.
+    follow.changed = QObject::connect(source, &ColorSchemeSource::colorSchemeChanged, source, [] {
+        if (chosenAppearance() != QLatin1String("light") && chosenAppearance() != QLatin1String("dark"))
+            applyAppearance(chosenAppearance());
+    });
 }
 
 void Theme::applyAppearance(const QString &appearance)
 {
     if (!qApp)
         return;
+    chosenAppearance() = appearance;
     bool dark = false;
     if (appearance == QLatin1String("dark"))
         dark = true;
@@ -109,6 +119,7 @@ void Theme::install()
     startupPalette(); // remember the platform's own palette before it is replaced
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(Typography::systemFont(13));
+    followDesktop(new PortalColorScheme(QDBusConnection::sessionBus(), qApp));
 }
 
 } // namespace Velmora::Views

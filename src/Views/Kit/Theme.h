@@ -5,6 +5,8 @@
 
 namespace Velmora::Views {
 
+class ColorSchemeSource;
+
 // Application-wide look: the Fusion style with explicit light and dark
 // palettes, since this Qt has no colour-scheme API of its own.
 class Theme final
@@ -17,10 +19,14 @@ public:
 
     // "light", "dark" or "system" (anything else counts as "system").
     static void applyAppearance(const QString &appearance);
-    // Best guess at the desktop's preference: GTK settings, then the palette seen at start-up.
+    // The desktop's preference: its settings portal, then GTK's settings, then the palette seen at start-up.
     static bool systemPrefersDark();
+    // Where "system" reads the desktop's preference, and whose changes it follows live while chosen;
+    // null reads only GTK's settings and the platform. The source stays its owner's.
+    static void followDesktop(ColorSchemeSource *source);
 
-    // Installs Fusion and the system font; call once after the QApplication exists.
+    // Installs Fusion and the system font, and follows the desktop's portal on the session bus;
+    // call once after the QApplication exists.
     static void install();
 };
 

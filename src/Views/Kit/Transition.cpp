@@ -49,7 +49,9 @@ void stopRunning(QWidget *widget)
 
 void run(QWidget *widget, Transition::Style style, bool inserting)
 {
-    const auto [minHeight, maxHeight] = takeOver(widget);
+    // Named copies, not structured bindings: lambdas below capture them, which clang 14 refuses.
+    const std::pair<int, int> limits = takeOver(widget);
+    const int minHeight = limits.first, maxHeight = limits.second;
     auto *effect = new QGraphicsOpacityEffect(widget);
     widget->setGraphicsEffect(effect);
     const bool moves = style == Transition::Style::moveFromBottomFade;

@@ -1,5 +1,6 @@
 #include "Views/Market/CompetitorRow.h"
 
+#include "Model/NumberLocale.h"
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/AppIconView.h"
@@ -240,7 +241,7 @@ void CompetitorRow::setCompetitor(const Research::Competitor &competitor, int te
 
 QString CompetitorRow::ratingHelp(const Model::AppStoreApp &app)
 {
-    return QLocale().toString(app.userRatingCount) + tr(" ratings");
+    return Model::numberLocale().toString(app.userRatingCount) + tr(" ratings");
 }
 
 bool CompetitorRow::isElided(const TextCell *cell)

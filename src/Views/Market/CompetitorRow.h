@@ -88,7 +88,7 @@ public:
     // The actions' emphasis the row is heading for: full while hovered or tracked, else dimmed.
     qreal actionsOpacity() const;
     static qreal actionsOpacity(bool hovering, bool tracked);
-    // "12,345 ratings" in the locale's digit grouping.
+    // "12,345 ratings", grouped so under every locale.
     static QString ratingHelp(const Model::AppStoreApp &app);
     // The cell's text is cut short at its present width.
     static bool isElided(const TextCell *cell);

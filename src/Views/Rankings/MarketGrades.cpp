@@ -1,5 +1,7 @@
 #include "Views/Rankings/MarketGrades.h"
 
+#include "Model/NumberLocale.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -59,7 +61,7 @@ MarketGrade marketActivity(double reviewsPerDay)
 
 QString downloadEstimate(double reviewsPerDay)
 {
-    return QLocale().toString(qlonglong(std::llround(reviewsPerDay * 1500)));
+    return Model::numberLocale().toString(qlonglong(std::llround(reviewsPerDay * 1500)));
 }
 
 } // namespace Velmora::Views

@@ -2,6 +2,7 @@
 
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/ThemeBinding.h"
 
 #include <QEvent>
 #include <QHash>
@@ -57,7 +58,9 @@ void TintedLabel::setColour(ThemeColor colour, qreal opacity)
 
 QColor TintedLabel::resolvedColour() const
 {
-    return Palette::withOpacity(m_colour.resolve(palette()), m_opacity);
+    // Against what the label inherits: its own palette holds the colour it set last, from which a
+    // text role would resolve to itself and never follow a change of appearance.
+    return Palette::withOpacity(m_colour.resolve(inheritedPalette(this)), m_opacity);
 }
 
 void TintedLabel::changeEvent(QEvent *event)

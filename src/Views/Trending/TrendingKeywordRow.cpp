@@ -1,6 +1,7 @@
 #include "Views/Trending/TrendingKeywordRow.h"
 
 #include "Model/DemandSource.h"
+#include "Model/NumberLocale.h"
 #include "Services/MetricRounding.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/ConfidenceDot.h"
@@ -206,7 +207,7 @@ QString TrendingKeywordRow::sourceHelp(const Research::TrendingKeyword &keyword)
     QString help = tr("Source: %1.").arg(Model::demandSourceLabel(keyword.source));
     if (keyword.adsImpressions >= 1)
         help += tr(" Includes %1 exact-term Apple Ads impressions from the last 30 days.")
-                    .arg(QLocale().toString(keyword.adsImpressions));
+                    .arg(Model::numberLocale().toString(keyword.adsImpressions));
     return help;
 }
 

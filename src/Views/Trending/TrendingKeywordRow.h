@@ -102,7 +102,7 @@ public:
     const Research::TrendingKeyword &keyword() const { return m_keyword; }
     bool hovering() const { return m_hovering; }
 
-    // "Source: Live search data." and, with impressions, the count of them in the locale's grouping.
+    // "Source: Live search data." and, with impressions, the count of them grouped as "12,500" under every locale.
     static QString sourceHelp(const Research::TrendingKeyword &keyword);
     static QString rowHelp(const QString &term);
     static QString relevanceHelp();

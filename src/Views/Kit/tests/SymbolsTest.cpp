@@ -19,7 +19,7 @@ namespace {
 
 // Every literal of the form symbol names take ("tablecells", "link.badge.plus") in the views and
 // the application, with the file and line it stands on. A dotted literal counts unless it names a
-// file or a stored key; a single word counts only on a line that hands it to something drawing
+// file, a stored key or a D-Bus name ("org.freedesktop.appearance"); a single word counts only on a line that hands it to something drawing
 // a symbol, outside the line's own texts (the option name "qwindowicon" draws nothing).
 struct Use {
     QString name;
@@ -59,7 +59,8 @@ std::vector<Use> symbolLiterals()
                 for (auto match = literal.globalMatch(line); match.hasNext();) {
                     const QString name = match.next().captured(1);
                     if (name.contains(QLatin1Char('.'))) {
-                        if (fileEndings.contains(name.section(QLatin1Char('.'), -1)) || keyContext.match(line).hasMatch())
+                        if (fileEndings.contains(name.section(QLatin1Char('.'), -1)) || keyContext.match(line).hasMatch()
+                            || name.startsWith(QLatin1String("org.")))
                             continue;
                     } else if (!symbolContext.match(QString(line).replace(anyLiteral, QStringLiteral("\"\""))).hasMatch()) {
                         continue;

@@ -112,10 +112,10 @@ TEST_F(MarketReadSectionTest, ActivityBandsTakeTheirLowerBoundAndTheEstimateIsRo
     EXPECT_EQ(MarketReadSection::pulseSentence(pulseOf(2.35, 0)),
               QStringLiteral("Leaders here earn 2.4 written reviews a day, roughly 3,525 downloads/day (est.) across the "
                              "top 8 apps."));
-    // The figure keeps its point whatever the user's number format.
+    // Both figures keep their form whatever the user's number format: never "2.4" beside "3.525".
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_TRUE(MarketReadSection::pulseSentence(pulseOf(2.35, 0)).startsWith(QStringLiteral("Leaders here earn 2.4 ")));
-    EXPECT_EQ(downloadEstimate(2.35), QStringLiteral("3.525"));
+    EXPECT_EQ(downloadEstimate(2.35), QStringLiteral("3,525"));
 }
 
 TEST_F(MarketReadSectionTest, TheBasisLineSaysTermInTheSingularForOne)

@@ -1,4 +1,5 @@
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Tour/InlineMarkdown.h"
 #include "Views/Tour/MockPrimitives.h"
 #include "Views/Tour/MockScreens.h"
@@ -34,6 +35,26 @@ QList<TintedLabel *> labelsWithText(const QWidget &root, const QString &text)
         if (label->text() == text)
             found << label;
     return found;
+}
+
+TEST(TourMocksTest, tintedLabelsFollowALiveSwitchOfAppearance)
+{
+    Theme::applyAppearance(QStringLiteral("light"));
+    QWidget window;
+    auto *title = new TintedLabel(QStringLiteral("title"), QFont(), PaletteRole::primary, &window);
+    auto *faint = new TintedLabel(QStringLiteral("faint"), QFont(), PaletteRole::secondary, &window, 0.5);
+    auto *fixed = new TintedLabel(QStringLiteral("fixed"), QFont(), QColor(1, 2, 3), &window);
+    for (const char *appearance : {"dark", "light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        Theme::applyAppearance(QLatin1String(appearance));
+        QCoreApplication::processEvents();
+        const QPalette expected = QString(appearance) == "dark" ? Theme::darkPalette() : Theme::lightPalette();
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), Palette::primary(expected));
+        EXPECT_EQ(faint->palette().color(QPalette::WindowText),
+                  Palette::withOpacity(Palette::secondary(expected), 0.5));
+        EXPECT_EQ(fixed->palette().color(QPalette::WindowText), QColor(1, 2, 3));
+    }
+    Theme::applyAppearance(QStringLiteral("light"));
 }
 
 TEST(TourMocksTest, ringArcStartsAtTheTopAndRunsClockwise)
