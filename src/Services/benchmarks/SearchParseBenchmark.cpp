@@ -1,5 +1,7 @@
 #include "Services/AppStoreReplies.h"
 #include "Services/JsonTape.h"
+#include "Services/KeywordMeasurement.h"
+#include "Services/RankedPage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,6 +66,38 @@ void ParseSearchReply200(benchmark::State &state)
     state.counters["replyBytes"] = static_cast<double>(body.size());
 }
 BENCHMARK(ParseSearchReply200)->Unit(benchmark::kMillisecond);
+
+// The same reply read as a measured keyword's search reads it: long texts of the leading records only.
+void ParseMeasuredSearchReply200(benchmark::State &state)
+{
+    const QByteArray body = searchReplyOf200();
+    for (auto _ : state) {
+        auto apps = Velmora::Services::AppStoreReplies::parseSearchReply(body, Velmora::Services::describedResultLimit);
+        benchmark::DoNotOptimize(apps);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+}
+BENCHMARK(ParseMeasuredSearchReply200)->Unit(benchmark::kMillisecond);
+
+// A measured keyword's page as the derived cache keeps it: the leading 40 apps written as JSON text.
+void EncodeRankedPage40(benchmark::State &state)
+{
+    const QList<Velmora::Model::AppStoreApp> apps =
+        Velmora::Services::AppStoreReplies::parseSearchReply(searchReplyOf200(), Velmora::Services::describedResultLimit);
+    Velmora::Services::RankedPage page;
+    page.total = apps.size();
+    page.apps = apps.mid(0, 40);
+    for (const auto &app : apps)
+        page.rankedIDs.append(app.trackId);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray text = Velmora::Services::encodeRankedPageText(page);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(EncodeRankedPage40)->Unit(benchmark::kMillisecond);
 
 // The reader alone, on the same reply: every value found, checked and placed, no string decoded.
 void ReadSearchReply200Tape(benchmark::State &state)
