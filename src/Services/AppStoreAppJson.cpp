@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace Velmora::Services {
 
@@ -89,12 +93,9 @@ public:
         qsizetype index = record + 1;
         for (qint32 i = 0; i < object.size; ++i) {
             const JsonTape::Value &name = tape.at(index);
-            for (size_t k = 0; k < keyNames.size(); ++k) {
-                if (tape.equals(name, keyNames[k])) {
-                    m_values[k] = index + 1;
-                    break;
-                }
-            }
+            const int key = name.escaped ? escapedKey(name) : plainKey(name);
+            if (key >= 0)
+                m_values[size_t(key)] = index + 1;
             index = tape.at(index + 1).after;
         }
     }
@@ -130,12 +131,119 @@ public:
         return list;
     }
 
+    // The text of a string value without escapes, as its bytes; none for any other value.
+    std::optional<QByteArrayView> plainText(Key key) const
+    {
+        const qsizetype index = m_values[size_t(key)];
+        if (index < 0)
+            return std::nullopt;
+        return plainBytes(m_tape.at(index));
+    }
+    // How many different codes the list holds, blanks trimmed, letter case ignored and empty ones
+    // left out; none unless every element is a plain ASCII text, which the generic reading handles.
+    std::optional<qsizetype> distinctAsciiCodes(Key key) const
+    {
+        const qsizetype array = m_values[size_t(key)];
+        if (array < 0 || m_tape.at(array).kind != JsonTape::Kind::array)
+            return std::nullopt;
+        std::vector<std::string> codes;
+        codes.reserve(size_t(m_tape.at(array).size));
+        qsizetype index = array + 1;
+        for (qint32 i = 0; i < m_tape.at(array).size; ++i) {
+            const JsonTape::Value &item = m_tape.at(index);
+            const std::optional<QByteArrayView> bytes = plainBytes(item);
+            if (!bytes || !std::all_of(bytes->begin(), bytes->end(), [](char c) { return uchar(c) < 0x80; }))
+                return std::nullopt;
+            const QByteArrayView code = bytes->trimmed();
+            if (!code.isEmpty()) {
+                std::string upper(code.data(), size_t(code.size()));
+                for (char &c : upper)
+                    c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+                codes.push_back(std::move(upper));
+            }
+            index = item.after;
+        }
+        std::sort(codes.begin(), codes.end());
+        return qsizetype(std::unique(codes.begin(), codes.end()) - codes.begin());
+    }
+
 private:
     const JsonTape::Value &value(Key key) const { return m_tape.at(m_values[size_t(key)]); }
+
+    static std::optional<QByteArrayView> plainBytes(const JsonTape::Value &value)
+    {
+        if (value.kind != JsonTape::Kind::string || value.escaped)
+            return std::nullopt;
+        return QByteArrayView(value.begin, value.end - value.begin);
+    }
+
+    // The key a member name without escapes stands for, -1 for none: only the keys of its length
+    // are compared.
+    static int plainKey(const JsonTape::Value &name)
+    {
+        const qsizetype length = name.end - name.begin;
+        if (length >= qsizetype(keysByLength.size()))
+            return -1;
+        for (const int key : keysByLength[size_t(length)]) {
+            if (key < 0)
+                break;
+            if (std::memcmp(name.begin, keyNames[size_t(key)].data(), size_t(length)) == 0)
+                return key;
+        }
+        return -1;
+    }
+    int escapedKey(const JsonTape::Value &name) const
+    {
+        for (size_t k = 0; k < keyNames.size(); ++k) {
+            if (m_tape.equals(name, keyNames[k]))
+                return int(k);
+        }
+        return -1;
+    }
+
+    // For each length, the keys of that length (at most four share one), -1 after the last.
+    static constexpr auto keysByLength = [] {
+        std::array<std::array<int, 4>, 32> table{};
+        for (auto &keys : table)
+            keys.fill(-1);
+        for (size_t k = 0; k < keyNames.size(); ++k) {
+            auto &keys = table[size_t(keyNames[k].size())];
+            size_t slot = 0;
+            while (keys[slot] >= 0)
+                ++slot;
+            keys[slot] = int(k);
+        }
+        return table;
+    }();
 
     const JsonTape &m_tape;
     std::array<qsizetype, keyNames.size()> m_values{};
 };
+
+// A date written "YYYY-MM-DDTHH:MM:SSZ", the form the store uses, read without the general parser;
+// none for any other form, or a day or time that does not exist (which the general parser judges).
+std::optional<QDateTime> plainUtcDate(QByteArrayView text)
+{
+    static constexpr char shape[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != qsizetype(sizeof shape - 1))
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i])
+            return std::nullopt;
+    }
+    const auto number = [&](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, Qt::UTC);
+}
 
 template<class Fields>
 QString text(const Fields &fields, Key key)
@@ -188,6 +296,12 @@ qint64 optionalInteger(const Fields &fields, Key key)
 template<class Fields>
 std::optional<QDateTime> date(const Fields &fields, Key key)
 {
+    if constexpr (requires { fields.plainText(key); }) {
+        if (const std::optional<QByteArrayView> plain = fields.plainText(key)) {
+            if (std::optional<QDateTime> parsed = plainUtcDate(*plain))
+                return parsed;
+        }
+    }
     const std::optional<QString> raw = optionalText(fields, key);
     if (!raw)
         return std::nullopt;
@@ -230,6 +344,10 @@ qint64 languageCount(const Fields &fields)
 {
     if (fields.shape(Key::languageCount) != Shape::absent)
         return count(fields, Key::languageCount, Key::languageCodesISO2A);
+    if constexpr (requires { fields.distinctAsciiCodes(Key::languageCodesISO2A); }) {
+        if (const std::optional<qsizetype> distinct = fields.distinctAsciiCodes(Key::languageCodesISO2A))
+            return *distinct;
+    }
     QSet<QString> languages;
     for (const QString &code : textList(fields, Key::languageCodesISO2A)) {
         if (!code.trimmed().isEmpty())
@@ -283,6 +401,30 @@ QString isoText(const QDateTime &when)
 {
     const QDateTime utc = when.toUTC();
     return utc.time().msec() == 0 ? utc.toString(Qt::ISODate) : utc.toString(Qt::ISODateWithMs);
+}
+
+// isoText as UTF-8, written straight for the common case of a whole second within years 1-9999.
+void appendIsoText(QByteArray &out, const QDateTime &when)
+{
+    const QDateTime utc = when.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    if (time.msec() != 0 || day.year() < 1 || day.year() > 9999) {
+        appendJsonString(out, isoText(when));
+        return;
+    }
+    char text[] = "\"0000-00-00T00:00:00Z\"";
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(1, day.year(), 4);
+    put(6, day.month(), 2);
+    put(9, day.day(), 2);
+    put(12, time.hour(), 2);
+    put(15, time.minute(), 2);
+    put(18, time.second(), 2);
+    out.append(text, qsizetype(sizeof text - 1));
 }
 
 } // namespace
@@ -375,10 +517,15 @@ void appendAppStoreAppJson(QByteArray &out, const Model::AppStoreApp &app)
     whole("languageCount", app.languageCount);
     if (app.artworkUrl512)
         text("artworkUrl512", *app.artworkUrl512);
+    const auto date = [&](const char *name, const QDateTime &value) {
+        key(name);
+        appendIsoText(out, value);
+        out += ',';
+    };
     if (app.releaseDate)
-        text("releaseDate", isoText(*app.releaseDate));
+        date("releaseDate", *app.releaseDate);
     if (app.currentVersionReleaseDate)
-        text("currentVersionReleaseDate", isoText(*app.currentVersionReleaseDate));
+        date("currentVersionReleaseDate", *app.currentVersionReleaseDate);
     out.back() = '}';
 }
 

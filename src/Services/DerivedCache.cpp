@@ -284,10 +284,19 @@ void DerivedCache::recordRatingSample(const QString &key, qint64 count)
 void DerivedCache::scheduleSave()
 {
     ++m_generation;
+    planWrite();
+}
+
+void DerivedCache::planWrite()
+{
     const QDateTime current = m_clock->now();
     // A clock set back starts the wait afresh rather than leaving it unbounded.
     if (!m_unsavedSince || *m_unsavedSince > current)
         m_unsavedSince = current;
+    if (m_holds > 0) {
+        m_heldSave = true;
+        return;
+    }
     if (m_unsavedSince->msecsTo(current) >= m_saveCeiling.count()) {
         m_saveTimer.stop();
         submitSnapshot();
@@ -298,15 +307,34 @@ void DerivedCache::scheduleSave()
 
 void DerivedCache::flush()
 {
-    if (!m_saveTimer.isActive())
+    if (!m_saveTimer.isActive() && !m_heldSave)
         return;
     m_saveTimer.stop();
     submitSnapshot();
 }
 
+DerivedCache::SaveHold::SaveHold(DerivedCache &cache)
+    : m_cache(&cache)
+{
+    if (++cache.m_holds == 1 && cache.m_saveTimer.isActive()) {
+        // A save already waiting joins the held ones.
+        cache.m_saveTimer.stop();
+        cache.m_heldSave = true;
+    }
+}
+
+DerivedCache::SaveHold::~SaveHold()
+{
+    if (!m_cache || --m_cache->m_holds > 0 || !m_cache->m_heldSave)
+        return;
+    m_cache->m_heldSave = false;
+    m_cache->planWrite();
+}
+
 void DerivedCache::submitSnapshot()
 {
     m_unsavedSince.reset();
+    m_heldSave = false;
     // The copy shares its data with the live payload until the main thread changes it again.
     m_writer->submit(m_generation, m_payload);
 }

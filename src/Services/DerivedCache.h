@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace Velmora::Support {
 class Clock;
@@ -29,6 +31,8 @@ class DerivedCacheWriter;
 // (see freshDecoded). Callers write a section and then call scheduleSave(); the file is written 2 s after
 // the last call, from a snapshot taken here, by a low-priority worker. Under a steady stream of changes the
 // write is not put off for ever: a change 30 s or more after the first unsaved one is written at once.
+// A batch of work that changes many entries holds the saves (holdSaves()) and the file is written once,
+// after the batch.
 class DerivedCache final : public QObject
 {
     Q_OBJECT
@@ -143,11 +147,30 @@ public:
     // Debounced save of the whole file; returns at once.
     void scheduleSave();
     // Hands a waiting save to the writer now (application shutdown); nothing when none is waiting.
+    // Held saves are written too.
     void flush();
+
+    // While a hold lives, scheduleSave() only notes the change; when the last hold ends, the changes
+    // noted meanwhile are saved as one (after the delay, or at once past the ceiling).
+    class SaveHold final
+    {
+    public:
+        SaveHold() = default;
+        explicit SaveHold(DerivedCache &cache);
+        ~SaveHold();
+        SaveHold(SaveHold &&other) noexcept : m_cache(std::exchange(other.m_cache, nullptr)) {}
+        SaveHold &operator=(SaveHold &&) = delete;
+        SaveHold(const SaveHold &) = delete;
+        SaveHold &operator=(const SaveHold &) = delete;
+
+    private:
+        QPointer<DerivedCache> m_cache;
+    };
+    [[nodiscard]] SaveHold holdSaves() { return SaveHold(*this); }
     // Blocks until the writer has nothing left to write.
     void waitForWrites();
 
-    bool isSavePending() const { return m_saveTimer.isActive(); }
+    bool isSavePending() const { return m_saveTimer.isActive() || m_heldSave; }
     quint64 generation() const { return m_generation; }
     quint64 lastWrittenGeneration() const;
     int writesPerformed() const;
@@ -166,6 +189,8 @@ signals:
 private:
     void load();
     void prune();
+    // Starts or restarts the wait for the write of the changes made so far (or writes them now).
+    void planWrite();
     void submitSnapshot();
     void dropUndecodable(Section section, const QString &key);
 
@@ -178,6 +203,8 @@ private:
     std::chrono::milliseconds m_saveCeiling{30000};
     // When the oldest change not yet handed to the writer was made; none while nothing waits.
     std::optional<QDateTime> m_unsavedSince;
+    int m_holds = 0;
+    bool m_heldSave = false; // a save was asked for while held
     std::unique_ptr<DerivedCacheWriter> m_writer;
 };
 

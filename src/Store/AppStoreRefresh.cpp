@@ -177,6 +177,8 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measur
 QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry)
 {
     QPointer<AppStore> self(this);
+    // Every measured page goes into the derived cache; the file is written once, after the batch.
+    const Services::DerivedCache::SaveHold cacheSaves = m_derivedCache->holdSaves();
     Support::TaskGroup<BatchResult> group;
     for (const RefreshItem &item : std::as_const(items))
         group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));

@@ -1,10 +1,19 @@
 #include "Services/AppStoreReplies.h"
+#include "Services/JsonTape.h"
+#include "Services/KeywordMeasurement.h"
+#include "Services/RankedPage.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
+
+#if defined(VELMORA_HAVE_SIMDJSON)
+#include <simdjson.h>
+#endif
 
 namespace {
 
@@ -57,6 +66,129 @@ void ParseSearchReply200(benchmark::State &state)
     state.counters["replyBytes"] = static_cast<double>(body.size());
 }
 BENCHMARK(ParseSearchReply200)->Unit(benchmark::kMillisecond);
+
+// The same reply read as a measured keyword's search reads it: long texts of the leading records only.
+void ParseMeasuredSearchReply200(benchmark::State &state)
+{
+    const QByteArray body = searchReplyOf200();
+    for (auto _ : state) {
+        auto apps = Velmora::Services::AppStoreReplies::parseSearchReply(body, Velmora::Services::describedResultLimit);
+        benchmark::DoNotOptimize(apps);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+}
+BENCHMARK(ParseMeasuredSearchReply200)->Unit(benchmark::kMillisecond);
+
+// A measured keyword's page as the derived cache keeps it: the leading 40 apps written as JSON text.
+void EncodeRankedPage40(benchmark::State &state)
+{
+    const QList<Velmora::Model::AppStoreApp> apps =
+        Velmora::Services::AppStoreReplies::parseSearchReply(searchReplyOf200(), Velmora::Services::describedResultLimit);
+    Velmora::Services::RankedPage page;
+    page.total = apps.size();
+    page.apps = apps.mid(0, 40);
+    for (const auto &app : apps)
+        page.rankedIDs.append(app.trackId);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray text = Velmora::Services::encodeRankedPageText(page);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(EncodeRankedPage40)->Unit(benchmark::kMillisecond);
+
+// The reader alone, on the same reply: every value found, checked and placed, no string decoded.
+void ReadSearchReply200Tape(benchmark::State &state)
+{
+    const QByteArray body = searchReplyOf200();
+    for (auto _ : state) {
+        Velmora::Services::JsonTape tape(body);
+        benchmark::DoNotOptimize(tape.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+}
+BENCHMARK(ReadSearchReply200Tape)->Unit(benchmark::kMillisecond);
+
+#if defined(VELMORA_HAVE_SIMDJSON)
+// simdjson on the same reply, for the comparison with the reader above. Its document form checks
+// the whole text and copies every string out unescaped into the parser's buffers, so a tape built on
+// it would keep a parser of its own, made for each reply: argument 0. A reply read from the network is
+// first copied into a padded buffer; argument 1 keeps one parser for every reply, argument 2 also
+// leaves the copy out (the most the document form could give).
+void ReadSearchReply200SimdjsonDom(benchmark::State &state)
+{
+    const QByteArray body = searchReplyOf200();
+    const bool keptParser = state.range(0) >= 1;
+    const bool padded = state.range(0) >= 2;
+    const simdjson::padded_string copied(body.constData(), size_t(body.size()));
+    std::optional<simdjson::dom::parser> kept;
+    if (keptParser)
+        kept.emplace();
+    for (auto _ : state) {
+        std::optional<simdjson::dom::parser> own;
+        simdjson::dom::parser &parser = keptParser ? *kept : own.emplace();
+        std::optional<simdjson::padded_string> copy;
+        const simdjson::padded_string &text = padded ? copied : copy.emplace(body.constData(), size_t(body.size()));
+        simdjson::dom::element document;
+        if (parser.parse(text).get(document) != simdjson::SUCCESS)
+            state.SkipWithError("simdjson refused the reply");
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+    state.SetLabel(std::string(simdjson::get_active_implementation()->name()));
+}
+BENCHMARK(ReadSearchReply200SimdjsonDom)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Its on-demand form, walked over every value so that all of the text is checked as the tape checks it.
+void walk(simdjson::ondemand::value value, size_t &count)
+{
+    ++count;
+    switch (value.type()) {
+    case simdjson::ondemand::json_type::object:
+        for (auto field : value.get_object()) {
+            benchmark::DoNotOptimize(field.key());
+            walk(field.value(), count);
+        }
+        break;
+    case simdjson::ondemand::json_type::array:
+        for (auto element : value.get_array())
+            walk(element.value(), count);
+        break;
+    case simdjson::ondemand::json_type::string:
+        benchmark::DoNotOptimize(value.get_raw_json_string());
+        break;
+    case simdjson::ondemand::json_type::number:
+        benchmark::DoNotOptimize(value.get_double());
+        break;
+    case simdjson::ondemand::json_type::boolean:
+        benchmark::DoNotOptimize(value.get_bool());
+        break;
+    case simdjson::ondemand::json_type::null:
+        benchmark::DoNotOptimize(value.is_null());
+        break;
+    }
+}
+
+void ReadSearchReply200SimdjsonOnDemand(benchmark::State &state)
+{
+    const QByteArray body = searchReplyOf200();
+    simdjson::ondemand::parser parser;
+    size_t values = 0;
+    for (auto _ : state) {
+        const simdjson::padded_string padded(body.constData(), size_t(body.size()));
+        simdjson::ondemand::document document = parser.iterate(padded);
+        size_t count = 0;
+        walk(document.get_value(), count);
+        values = count;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * body.size());
+    state.counters["values"] = static_cast<double>(values);
+    state.SetLabel(std::string(simdjson::builtin_implementation()->name()));
+}
+BENCHMARK(ReadSearchReply200SimdjsonOnDemand)->Unit(benchmark::kMillisecond);
+#endif
 
 // The subtitle search over a 5 MB product page that holds none.
 void ScanPageWithoutSubtitle5MB(benchmark::State &state)

@@ -213,10 +213,18 @@ TEST(RankedPage, TextFormReadsAsTheJsonForm)
     odd.artworkUrl512 = QString();
     odd.releaseDate = QDateTime(QDate(2020, 2, 29), QTime(23, 59, 59, 123), Qt::UTC);
     odd.currentVersionReleaseDate = QDateTime(QDate(1999, 1, 1), QTime(0, 0), Qt::UTC);
+    // Dates written the short way (whole seconds in UTC) and the others.
+    AppStoreApp dated = odd;
+    dated.releaseDate = QDateTime(QDate(2021, 6, 30), QTime(1, 2, 3), Qt::OffsetFromUTC, 7200);
+    dated.currentVersionReleaseDate = QDateTime(QDate(12000, 1, 1), QTime(0, 0), Qt::UTC);
+    AppStoreApp early = odd;
+    early.releaseDate = QDateTime(QDate(1, 1, 1), QTime(0, 0, 1), Qt::UTC);
+    early.currentVersionReleaseDate = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
     const QList<RankedPage> pages{
         {},
         {200, recorded, {3, 1, 2}},
         {1, {odd, AppStoreApp{}}, {}},
+        {2, {dated, early}, {}},
     };
     for (const RankedPage &page : pages) {
         const QByteArray text = encodeRankedPageText(page);

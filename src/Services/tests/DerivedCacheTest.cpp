@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Velmora::Services;
 using Velmora::Support::ManualClock;
@@ -344,6 +349,87 @@ TEST_F(DerivedCacheTest, AStreamOfChangesIsWrittenWithinTheCeiling)
     EXPECT_FALSE(cache->isSavePending());
     cache->waitForWrites();
     EXPECT_EQ(cache->writesPerformed(), 2);
+}
+
+// A batch holds the saves: however long it runs, nothing is written until it ends, then once, with
+// everything it changed; nested holds end together, and a quit during a hold still writes.
+TEST_F(DerivedCacheTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds)
+{
+    auto cache = open();
+    cache->setSaveDelay(std::chrono::hours(1)); // a write can only follow the hold's end past the ceiling
+    cache->setSaveCeiling(std::chrono::seconds(30));
+    cache->setEntry(Section::market, QStringLiteral("before"), 1);
+    cache->scheduleSave(); // waiting when the batch starts: it joins the batch's write
+    {
+        const DerivedCache::SaveHold batch = cache->holdSaves();
+        std::optional<DerivedCache::SaveHold> inner(cache->holdSaves());
+        for (int keyword = 0; keyword < 50; ++keyword) {
+            cache->setEntry(Section::ranked, QStringLiteral("k%1|us").arg(keyword), keyword);
+            cache->scheduleSave();
+            clock->advance(std::chrono::seconds(2)); // far past the ceiling over the batch
+        }
+        inner.reset();
+        EXPECT_TRUE(cache->isSavePending());
+        cache->waitForWrites();
+        EXPECT_EQ(cache->writesPerformed(), 0);
+    }
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 1);
+    EXPECT_FALSE(cache->isSavePending());
+    EXPECT_EQ(cache->lastWrittenGeneration(), cache->generation());
+    EXPECT_EQ(fileSections()[QStringLiteral("ranked")].toObject().size(), 50);
+    EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("before")][QStringLiteral("value")].toInt(), 1);
+
+    // Within the delay after a short batch the write waits as any other; a hold that saw no change
+    // writes nothing.
+    cache->setSaveDelay(std::chrono::milliseconds(10));
+    { const DerivedCache::SaveHold idle = cache->holdSaves(); }
+    EXPECT_FALSE(cache->isSavePending());
+    {
+        const DerivedCache::SaveHold batch = cache->holdSaves();
+        cache->setEntry(Section::market, QStringLiteral("during"), 2);
+        cache->scheduleSave();
+        cache->flush(); // the program quits while the batch runs
+    }
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 2);
+    EXPECT_FALSE(cache->isSavePending());
+    EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("during")][QStringLiteral("value")].toInt(), 2);
+}
+
+// The program dies in the middle of writing the file (here: the file-size limit kills it after the
+// first 64 KB of a 2 MB save): the file on disk is still the last one written whole.
+TEST_F(DerivedCacheTest, ACrashInTheMiddleOfAWriteLeavesTheOldFileReadable)
+{
+    {
+        auto cache = open();
+        cache->setEntry(Section::market, QStringLiteral("kept"), QStringLiteral("old"));
+        cache->scheduleSave();
+        cache->flush();
+        cache->waitForWrites();
+    }
+    const QByteArray old = readFile(path());
+    ASSERT_FALSE(old.isEmpty());
+
+    const auto saveLargeUnderALimit = [this] {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit small{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        auto cache = open();
+        cache->setEntry(Section::market, QStringLiteral("kept"), QStringLiteral("a long description ").repeated(100000));
+        cache->scheduleSave();
+        cache->flush();
+        cache->waitForWrites();
+        std::_Exit(0); // not reached: the limit cuts the write short
+    };
+    // Forked from here (the earlier cache's writer is gone), so the child writes this test's file.
+    EXPECT_EXIT(saveLargeUnderALimit(), ::testing::KilledBySignal(SIGXFSZ), "");
+
+    EXPECT_EQ(readFile(path()), old);
+    auto reopened = open();
+    EXPECT_EQ(reopened->loadOutcome(), DerivedCache::LoadOutcome::loaded);
+    EXPECT_EQ(reopened->market(QStringLiteral("kept")), QJsonValue(QStringLiteral("old")));
 }
 
 TEST_F(DerivedCacheTest, AFailedWriteKeepsTheCacheInMemory)

@@ -107,6 +107,24 @@ TEST(SearchReplyReading, GivesWhatADocumentReadingGives)
                R"({"wrapperType":"software","kind":"software","trackId":5})"),
          true},
         {"dates", reply(R"({"trackId":1,"releaseDate":"2019-03-04T08:00:00Z","currentVersionReleaseDate":"soon"})"), true},
+        {"dates of other forms and none",
+         reply(R"({"trackId":1,"releaseDate":"2024-02-29T23:59:59Z","currentVersionReleaseDate":"2023-02-29T10:00:00Z"},)"
+               R"({"trackId":2,"releaseDate":"2019-03-04T24:00:00Z","currentVersionReleaseDate":"2019-03-04T08:00:00+02:00"},)"
+               R"({"trackId":3,"releaseDate":"2019-03-04T08:00:00.250Z","currentVersionReleaseDate":"2019-03-04T08:00:60Z"},)"
+               R"({"trackId":4,"releaseDate":"2019-03-04 08:00:00Z","currentVersionReleaseDate":"0000-01-01T00:00:00Z"},)"
+               R"({"trackId":5,"releaseDate":"2019-13-01T00:00:00Z","currentVersionReleaseDate":"2019\u002d03-04T08:00:00Z"},)"
+               R"({"trackId":6,"releaseDate":"2019-03-04T08:00:00z","currentVersionReleaseDate":"2019-03-04"},)"
+               R"({"trackId":7,"releaseDate":null,"currentVersionReleaseDate":"+2019-03-04T08:00:00Z"})"),
+         true},
+        {"a date not a text", reply(R"({"trackId":1,"releaseDate":20190304})"), false},
+        {"languages counted once",
+         reply("{\"trackId\":1,\"languageCodesISO2A\":[\"En\",\"eN\",\"fr\\t\",\" FR \",\"de\",\"\",\" \"]},"
+               "{\"trackId\":2,\"languageCodesISO2A\":[\"\\u00e9s\",\"\xC3\x89S\",\"\xC3\xA9s\",\"\\u0045N\",\"en\"]},"
+               "{\"trackId\":3,\"languageCodesISO2A\":[\"\xC2\xA0ja\",\"JA\",\"zh\\u0009\",\"ZH\"]},"
+               "{\"trackId\":4,\"languageCodesISO2A\":[]},{\"trackId\":5,\"languageCodesISO2A\":null}"),
+         true},
+        {"languages not all texts", reply(R"({"trackId":1,"languageCodesISO2A":["en",2]})"), false},
+        {"languages not a list", reply(R"({"trackId":1,"languageCodesISO2A":"en"})"), false},
         {"unknown members of any shape", reply(R"({"x":{"y":[true,false,null,{"z":-1.5e-7}]},"trackId":1})"), true},
         {"empty results", R"({"resultCount":0,"results":[]})", true},
         {"nesting at the limit", nested(JsonTape::maxDepth), true},

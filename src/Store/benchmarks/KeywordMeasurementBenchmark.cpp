@@ -3,10 +3,14 @@
 // pacers' waits skipped (a clock that jumps over them) and the shared cache service off.
 // The App Store runs on a thread of its own: the CPU column is the whole process, and the counters
 // split it per keyword into the application's share (appMs, every other thread) and the loopback
-// server's (serverMs). The allocator is set up as in the program's own start.
+// server's (serverMs); cacheWrites counts the derived cache's file writes per refresh. The allocator
+// is set up as in the program's own start.
+// curlFetchesTheSameRequests is the yardstick: curl (where installed) fetching every request a run of
+// measureKeywords sent, from the same server, its processor time per measured keyword in curlMs.
 #include "BenchmarkWorkspace.h"
 
 #include "Model/Keyword.h"
+#include "Services/DerivedCache.h"
 #include "Support/Allocator.h"
 #include "Support/testing/JumpingClock.h"
 
@@ -19,9 +23,17 @@
 #include <QUrlQuery>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <ctime>
 #include <memory>
 #include <pthread.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 using namespace Velmora;
 
@@ -78,6 +90,8 @@ public:
         });
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+    // The request targets served so far (path and query), in order; the server's thread only.
+    const QList<QByteArray> &targets() const { return m_targets; }
 
 private:
     void serve(QTcpSocket *socket)
@@ -89,6 +103,7 @@ private:
             const QByteArray head = pending.left(end);
             pending.remove(0, end + 4);
             const QByteArray target = head.split(' ').value(1);
+            m_targets.append(target);
             QByteArray body;
             if (target.startsWith("/search")) {
                 body = m_search;
@@ -107,6 +122,7 @@ private:
     QTcpServer m_server;
     QByteArray m_search;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<QByteArray> m_targets;
 };
 
 double cpuSeconds(clockid_t clock)
@@ -141,6 +157,12 @@ public:
     Q_DISABLE_COPY_MOVE(ServerThread)
 
     LoopbackAppStore &appStore() { return *m_appStore; }
+    QList<QByteArray> targets()
+    {
+        QList<QByteArray> targets;
+        QMetaObject::invokeMethod(&m_context, [&] { targets = m_appStore->targets(); }, Qt::BlockingQueuedConnection);
+        return targets;
+    }
     double cpuSeconds() const { return ::cpuSeconds(m_clock); }
 
 private:
@@ -171,6 +193,7 @@ void measureKeywords(benchmark::State &state)
     int round = 0;
     double process = 0;
     double served = 0;
+    int cacheWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto refresh = std::make_unique<Refresh>(server.appStore(), ++round);
@@ -178,9 +201,13 @@ void measureKeywords(benchmark::State &state)
         const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double servedBefore = server.cpuSeconds();
         QCoro::waitFor(refresh->store->refreshApp());
+        // The derived cache's write after the batch is part of what the batch costs.
+        refresh->store->derivedCache().flush();
+        refresh->store->derivedCache().waitForWrites();
         process += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
         served += server.cpuSeconds() - servedBefore;
         state.PauseTiming();
+        cacheWrites += refresh->store->derivedCache().writesPerformed();
         refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -189,8 +216,79 @@ void measureKeywords(benchmark::State &state)
     state.counters["keywords"] = keywordsPerRefresh;
     state.counters["appMs"] = 1000 * (process - served) / keywords;
     state.counters["serverMs"] = 1000 * served / keywords;
+    state.counters["cacheWrites"] = double(cacheWrites) / double(state.iterations());
 }
 BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Runs curl once over every URL listed in `config` and returns the processor time it used.
+std::optional<double> curlSeconds(const QByteArray &curl, const QByteArray &config)
+{
+    const char *argv[] = {curl.constData(), "--silent", "--config", config.constData(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, curl.constData(), nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void curlFetchesTheSameRequests(benchmark::State &state)
+{
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) {
+        state.SkipWithError("curl is not installed");
+        return;
+    }
+    ServerThread server;
+    // One refresh's requests, recorded by the server, five times over: one curl run fetches them
+    // all on kept-alive connections, so its start counts little.
+    constexpr int refreshes = 5;
+    QByteArray urls;
+    for (int round = 1; round <= refreshes; ++round) {
+        Refresh refresh(server.appStore(), round);
+        QCoro::waitFor(refresh.store->refreshApp());
+    }
+    const QByteArray base = server.appStore().url().toString().toUtf8();
+    const QList<QByteArray> targets = server.targets();
+    for (const QByteArray &target : targets)
+        urls += "url = \"" + base + target + "\"\noutput = \"/dev/null\"\n";
+    // curl's own start is measured apart, on a run that fetches the last (small) request alone, and
+    // left out of the figure per keyword.
+    const QByteArray one = "url = \"" + base + targets.constLast() + "\"\noutput = \"/dev/null\"\n";
+    QTemporaryDir dir;
+    const auto written = [&](const QString &name, const QByteArray &text) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? file.fileName().toLocal8Bit()
+                                                                                  : QByteArray();
+    };
+    const QByteArray all = written(QStringLiteral("all.txt"), urls);
+    const QByteArray alone = written(QStringLiteral("one.txt"), one);
+    if (all.isEmpty() || alone.isEmpty()) {
+        state.SkipWithError("the URL lists could not be written");
+        return;
+    }
+    double used = 0;
+    double started = 0;
+    for (auto _ : state) {
+        const auto seconds = curlSeconds(curl.toLocal8Bit(), all);
+        const auto start = curlSeconds(curl.toLocal8Bit(), alone);
+        if (!seconds || !start) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        used += *seconds;
+        started += *start;
+        state.SetIterationTime(*seconds);
+    }
+    const double keywords = double(keywordsPerRefresh) * refreshes * double(state.iterations());
+    state.counters["requests"] = double(targets.size()) / (double(keywordsPerRefresh) * refreshes);
+    state.counters["curlMs"] = 1000 * (used - started) / keywords;
+    state.counters["curlStartMs"] = 1000 * started / double(state.iterations());
+}
+BENCHMARK(curlFetchesTheSameRequests)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Services/DerivedCache.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QJsonObject>
 
@@ -211,6 +212,44 @@ TEST_F(AppStoreRefreshTest, KeywordsDeletedWhileTheirBatchRunsAreSkipped)
     EXPECT_EQ(snapshots, 1);
     EXPECT_TRUE(store.refreshingKeywordIDs().isEmpty());
     EXPECT_FALSE(context().hasChanges());
+}
+
+// The pages a batch measures reach the derived cache's file in one write after its last keyword,
+// however long its paced searches take.
+TEST_F(AppStoreRefreshTest, ABatchWritesTheDerivedCacheOnceAfterItsLastKeyword)
+{
+    TrackedApp *app = addApp(10);
+    const QStringList terms{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
+    QList<Keyword *> keywords;
+    for (const QString &term : terms) {
+        keywords.append(addKeyword(app, term));
+        measurement.live.insert(term, {metricsOf(1, 50, 50, 50), Store::Testing::storeApps(100, 45)});
+        measurement.gates.insert(term, std::make_shared<Support::Wakeup>());
+    }
+    AppStore &store = makeStore();
+    DerivedCache &cache = store.derivedCache();
+    cache.setSaveDelay(std::chrono::milliseconds(1));
+
+    auto refresh = store.refreshKeywords(keywords);
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        clock->advance(40); // longer than the longest a save waits behind later changes
+        measurement.gates.value(terms[i])->fire();
+        ASSERT_TRUE(Support::waitUntil([&] { return keywords[i]->snapshots().size() == 1; })) << qPrintable(terms[i]);
+        if (i + 1 < terms.size()) {
+            QCoreApplication::processEvents(); // a save that was due would be handed to the writer here
+            cache.waitForWrites();
+            EXPECT_EQ(cache.writesPerformed(), 0) << "after " << qPrintable(terms[i]);
+        }
+    }
+    syncWait(std::move(refresh));
+    ASSERT_TRUE(Support::waitUntil([&] { return !cache.isSavePending(); }));
+    cache.waitForWrites();
+    EXPECT_EQ(cache.writesPerformed(), 1);
+    EXPECT_EQ(cache.lastWrittenGeneration(), cache.generation());
+    DerivedCache reread(dir.filePath(QStringLiteral("derived-cache.json")), clock);
+    QStringList written = reread.keys(DerivedCache::Section::ranked);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("alpha|us"), QStringLiteral("beta|us"), QStringLiteral("gamma|us")}));
 }
 
 TEST_F(AppStoreRefreshTest, RefreshAppMeasuresTheSelectedAppsStorefrontOnly)
