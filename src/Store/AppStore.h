@@ -68,6 +68,10 @@ public:
     // Leading results a cached search page keeps.
     static constexpr int rankedPageApps = 40;
     static constexpr int searchLimit = 200;
+    // Keywords of a refresh measured at once at the most, in the batch's order: enough that the search
+    // and the hints pacers both always have a request waiting, few enough that each keyword is saved a
+    // few pacing steps after it starts rather than all of them near the end.
+    static constexpr int refreshWindow = 8;
 
     static const QList<KeywordSort> &allKeywordSorts();
     static const QList<ViewMode> &allViewModes();

@@ -178,8 +178,24 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
 {
     QPointer<AppStore> self(this);
     Support::TaskGroup<BatchResult> group;
-    for (const RefreshItem &item : std::as_const(items))
-        group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));
+    qsizetype next = 0;
+    // Starts the next keyword still there; one deleted before its turn is done without a request.
+    const auto startNext = [&] {
+        while (next < items.size()) {
+            const RefreshItem &item = items[next++];
+            auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
+            if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
+                group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));
+                return;
+            }
+            endRefresh({item.id});
+        }
+    };
+    // Two at first, so the first keyword's hints are not queued behind those of the ones after it;
+    // one more with every keyword done until the window is full.
+    int window = std::min(2, refreshWindow);
+    while (group.size() < window && next < items.size())
+        startNext();
 
     while (auto result = co_await group.next()) {
         if (!self)
@@ -202,6 +218,9 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
             markMeasurementFailed(item.id, *result->failure);
         }
         endRefresh({item.id});
+        window = std::min(window + 1, refreshWindow);
+        while (group.size() < window && next < items.size())
+            startNext();
     }
 }
 
@@ -273,6 +292,8 @@ QCoro::Task<> AppStore::refreshApp()
         if (keyword->countryCode() == code)
             keywords.append(keyword);
     }
+    // Measured in the table's order, so the rows the user looks at fill first.
+    keywords = sortedKeywords(keywords, m_keywordSort, m_environment.estimatedDownloads, m_environment.estimatedRevenue);
     co_await loadAppleAdsSignals(keywords);
     if (!self)
         co_return;

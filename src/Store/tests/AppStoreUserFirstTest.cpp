@@ -61,7 +61,7 @@ TEST_F(AppStoreUserFirstTest, TheAddAppSearchGoesOutWithinOnePacingIntervalOfARu
     auto refresh = store->refreshKeywords(keywords);
     Services::RateLimiter &pacer = paced.searchPacer();
     ASSERT_TRUE(pumpUntil([&] {
-        return pacer.waiting(FetchPriority::user) + pacer.waiting(FetchPriority::background) == 11;
+        return pacer.waiting(FetchPriority::user) == 0 && pacer.waiting(FetchPriority::background) > 0;
     }));
     ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 1; }));
 
