@@ -83,7 +83,7 @@ void AppStore::setRefreshingApp(bool value)
     emit refreshingChanged();
 }
 
-QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
+QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords, Support::FetchContext context)
 {
     QPointer<AppStore> self(this);
     // Each keyword is measured for its own app and in its own storefront, whichever app is selected.
@@ -131,14 +131,14 @@ QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
     }
     if (!self)
         co_return;
-    co_await measureKeywordBatch(items, tables);
+    co_await measureKeywordBatch(items, tables, context);
     if (!self)
         co_return;
     finishRefreshItems(items);
 }
 
 QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measurement, RefreshItem item,
-                                                         AppleAdsTables tables)
+                                                         AppleAdsTables tables, Support::FetchContext context)
 {
     BatchResult result{item, std::nullopt, std::nullopt};
     const QString term = item.text.toLower();
@@ -160,7 +160,7 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measur
             if (popularity != tables.searchPopularity.constEnd())
                 applePopularity = *popularity;
             result.ranking = co_await measurement.live(item.text, item.appId, item.countryCode, adsSignal,
-                                                       applePopularity);
+                                                       applePopularity, context);
         }
     } catch (const std::exception &error) {
         // A failed search or hint request leaves the keyword as it was; the batch goes on.
@@ -174,7 +174,8 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measur
     co_return result;
 }
 
-QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry)
+QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry,
+                                            Support::FetchContext context)
 {
     QPointer<AppStore> self(this);
     Support::TaskGroup<BatchResult> group;
@@ -185,7 +186,8 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
             const RefreshItem &item = items[next++];
             auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
             if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
-                group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));
+                const AppleAdsTables tables = tablesByCountry.value(item.countryCode);
+                group.add(measureItem(m_environment.measurement, item, tables, context));
                 return;
             }
             endRefresh({item.id});
@@ -294,7 +296,7 @@ QCoro::Task<> AppStore::refreshApp()
     }
     // Measured in the table's order, so the rows the user looks at fill first.
     keywords = sortedKeywords(keywords, m_keywordSort, m_environment.estimatedDownloads, m_environment.estimatedRevenue);
-    co_await loadAppleAdsSignals(keywords);
+    co_await loadAppleAdsSignals(keywords, Support::FetchContext::forUser("AppStore.refreshApp"));
     if (!self)
         co_return;
     setRefreshingApp(false);
@@ -319,7 +321,7 @@ QCoro::Task<> AppStore::refreshStaleKeywords(Model::TrackedApp *app)
             due.append(keyword);
     }
     if (!due.isEmpty())
-        co_await loadAppleAdsSignals(due);
+        co_await loadAppleAdsSignals(due, Support::FetchContext::forBackground("AppStore.autoRefresh"));
 }
 
 void AppStore::finishRefreshItems(const QList<RefreshItem> &items)

@@ -5,6 +5,7 @@
 #include "Support/testing/WaitUntil.h"
 
 #include <QJsonObject>
+#include <functional>
 
 using namespace Velmora;
 using Model::Keyword;
@@ -490,4 +491,40 @@ TEST_F(AppStoreRefreshTest, RefreshAppMeasuresInTheTablesOrder)
         order.append(call.term);
     EXPECT_EQ(order, textsOf(store.visibleKeywords()));
     EXPECT_EQ(order.first(), QStringLiteral("atlas"));
+}
+
+// A refresh the user asked for is measured at user priority; one that runs on its own waits behind
+// the user's requests at background priority.
+TEST_F(AppStoreRefreshTest, TheMeasurementsPriorityFollowsWhoStartedTheRefresh)
+{
+    TrackedApp *app = addApp(10);
+    addKeyword(app, QStringLiteral("sleep sounds"));
+    AppStore &store = makeStore();
+    store.setSelectedApp(app);
+    settings->setAutoRefreshEnabled(true);
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> refresh;
+        Support::FetchPriority priority;
+    } cases[] = {
+        {"the toolbar's refresh", [&] { return store.refreshApp(); }, Support::FetchPriority::user},
+        {"a refresh of chosen keywords", [&] { return store.refreshKeywords(app->keywords()); },
+         Support::FetchPriority::user},
+        {"the automatic refresh", [&] { return store.refreshStaleKeywords(app); }, Support::FetchPriority::background},
+        {"keywords just added",
+         [&]() -> QCoro::Task<> {
+             store.addKeywords(QStringLiteral("white noise"), app, true);
+             co_return;
+         },
+         Support::FetchPriority::user},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        measurement.liveCalls.clear();
+        syncWait(entry.refresh());
+        ASSERT_TRUE(Support::waitUntil([&] { return !measurement.liveCalls.isEmpty(); }));
+        EXPECT_EQ(measurement.liveCalls.last().context.priority, entry.priority);
+        EXPECT_FALSE(measurement.liveCalls.last().context.origin.empty());
+    }
 }
