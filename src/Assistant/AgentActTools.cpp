@@ -196,7 +196,8 @@ QCoro::Task<AgentToolOutput> AgentToolKit::trackApp(AgentJSON::Object arguments,
     const QString code = store().selectedCountry().code;
     QList<Model::AppStoreApp> found;
     try {
-        auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{*id}, code);
+        auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{*id}, code,
+                                                            Support::FetchContext::forUser("Assistant.trackApp"));
         found = co_await lookup;
     } catch (...) {
         found.clear(); // the lookup's own failure reads as no such app

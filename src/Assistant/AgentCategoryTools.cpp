@@ -183,7 +183,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::loadCategory(AgentJSON::Object argume
     const bool force = argumentFlag(QStringLiteral("force"), arguments, false);
     Research::MarketStore &market = m_workspace.market;
     progress(QStringLiteral("Reading the top 100 in ") + genre.name + QStringLiteral("…"));
-    auto summarising = market.loadCategorySummary(genre, force);
+    auto summarising = market.loadCategorySummary(genre, force, Support::FetchPriority::user);
     co_await summarising;
     progress(QStringLiteral("Measuring the searches people make in ") + genre.name + QStringLiteral("…"));
     auto exploring = market.loadCategoryTerms(genre.name, force);

@@ -144,7 +144,8 @@ QCoro::Task<AgentToolOutput> AgentToolKit::extractKeywords(AgentJSON::Object arg
     progress(QStringLiteral("Reading ") + name + QStringLiteral("'s listing…"));
     QList<Model::AppStoreApp> listings;
     try {
-        auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{resolved.first}, code);
+        auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{resolved.first}, code,
+                                                            Support::FetchContext::forUser("Assistant.ideas"));
         listings = co_await lookup;
     } catch (const Support::CancelledError &) {
         throw;

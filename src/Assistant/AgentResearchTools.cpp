@@ -354,7 +354,9 @@ QCoro::Task<AgentToolOutput> AgentToolKit::searchApps(AgentJSON::Object argument
     const qint64 limit = std::clamp<qint64>(integerArgument(QStringLiteral("limit"), arguments).value_or(15), 1, searchDepth);
     std::optional<QList<Model::AppStoreApp>> found;
     try {
-        auto searching = m_workspace.appStoreClient.searchAppsMerged(*query, store().selectedCountry().code, searchDepth);
+        const auto asked = Support::FetchContext::forUser("Assistant.searchApps");
+        auto searching = m_workspace.appStoreClient.searchAppsMerged(*query, store().selectedCountry().code,
+                                                                     searchDepth, asked);
         found = co_await searching;
     } catch (const Support::CancelledError &) {
         throw;
@@ -411,7 +413,8 @@ QCoro::Task<std::pair<qint64, QString>> AgentToolKit::resolveStoreApp(QString te
     if (isNumber) {
         QList<Model::AppStoreApp> found;
         try {
-            auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{id}, countryCode);
+            auto lookup = m_workspace.appStoreClient.lookupApps(QList<qint64>{id}, countryCode,
+                                                                Support::FetchContext::forUser("Assistant.findApp"));
             found = co_await lookup;
         } catch (const Support::CancelledError &) {
             throw;
@@ -425,7 +428,8 @@ QCoro::Task<std::pair<qint64, QString>> AgentToolKit::resolveStoreApp(QString te
     progress(QStringLiteral("Finding ") + quotedText(text) + QStringLiteral(" on the App Store…"));
     QList<Model::AppStoreApp> found;
     try {
-        auto searching = m_workspace.appStoreClient.searchAppsMerged(text, countryCode, 5);
+        const auto asked = Support::FetchContext::forUser("Assistant.findApp");
+        auto searching = m_workspace.appStoreClient.searchAppsMerged(text, countryCode, 5, asked);
         found = co_await searching;
     } catch (const Support::CancelledError &) {
         throw;
@@ -452,7 +456,8 @@ QCoro::Task<AgentToolOutput> AgentToolKit::readReviews(AgentJSON::Object argumen
     const qint64 id = resolved.first;
     const QString name = resolved.second;
     progress(QStringLiteral("Reading recent reviews for ") + name + QStringLiteral("…"));
-    auto reading = m_workspace.appStoreClient.fetchRecentReviews(id, code, pages);
+    auto reading = m_workspace.appStoreClient.fetchRecentReviews(id, code, pages,
+                                                              Support::FetchContext::forUser("Assistant.readReviews"));
     const QList<Services::AppReview> fetched = co_await reading;
     const QList<Services::AppReview> reviews = fetched.mid(0, limit);
     AgentJSON::Array rows;

@@ -160,7 +160,8 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
 
     QList<Model::AppStoreApp> records;
     try {
-        auto lookup = m_sources.appStore->lookupApps(QList<qint64>{trackId}, countryCode);
+        const auto asked = Support::FetchContext::forUser("ListingStore.buildAppRatingReport");
+        auto lookup = m_sources.appStore->lookupApps(QList<qint64>{trackId}, countryCode, asked);
         records = co_await lookup;
     } catch (const std::exception &error) {
         qCInfo(lcListing).noquote() << "Listing report look-up failed:" << error.what();

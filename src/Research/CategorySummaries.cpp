@@ -154,23 +154,26 @@ void MarketStore::setSweeping(bool sweeping)
     emit sweepingCategoriesChanged();
 }
 
-QCoro::Task<> MarketStore::loadCategorySummary(Model::AppGenre genre, bool force, std::optional<QString> countryCode)
+QCoro::Task<> MarketStore::loadCategorySummary(Model::AppGenre genre, bool force, Support::FetchPriority priority,
+                                               std::optional<QString> countryCode)
 {
     const QString cc = countryCode.value_or(m_store.selectedCountry().code);
     const QString loadKey = QStringLiteral("catsum-load|") + summaryKey(genre.id, cc)
                             + (force ? QStringLiteral("|true") : QStringLiteral("|false"));
     QPointer<MarketStore> self(this);
-    auto work = [self, genre, force, cc]() -> QCoro::Task<> {
+    const Support::FetchContext context{priority, {}, "MarketStore.loadCategorySummary"};
+    auto work = [self, genre, force, cc, context]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto computing = self->computeCategorySummary(genre, force, cc);
+        auto computing = self->computeCategorySummary(genre, force, cc, context);
         co_await computing;
     };
     auto loading = m_store.sharedLoad(loadKey, work);
     co_await loading;
 }
 
-QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool force, QString cc)
+QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool force, QString cc,
+                                                  Support::FetchContext context)
 {
     const QString key = summaryKey(genre.id, cc);
     if (m_loadingSummaries.contains(key) || !m_summarySources.charts)
@@ -202,7 +205,7 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
         setSummary(key, *pooled);
 
     auto charting = sources.charts->topChart(Model::ChartFeed::grossing, genre.id, false,
-                                             CategorySummary::completeAppCount, cc);
+                                             CategorySummary::completeAppCount, cc, context);
     const QList<Model::AppStoreApp> chart = co_await charting;
     if (!self)
         co_return;
@@ -252,7 +255,7 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
             ++subscriptions;
         std::optional<double> velocity;
         try {
-            auto measuring = loadReviewVelocity(app, cc);
+            auto measuring = loadReviewVelocity(app, cc, context);
             velocity = co_await measuring;
         } catch (const Services::iTunesError &error) {
             // A review page that could not be read says nothing of the app's sales.
@@ -315,7 +318,7 @@ QCoro::Task<> MarketStore::sweepCategorySummaries(Support::CancelToken cancel)
             continue;
         if (!self || cancel.isCancelled())
             break;
-        auto loading = loadCategorySummary(genre, false, cc);
+        auto loading = loadCategorySummary(genre, false, Support::FetchPriority::background, cc);
         co_await loading;
     }
     if (self)
@@ -343,18 +346,19 @@ QCoro::Task<QHash<qint64, double>> MarketStore::collectPurchasePrices(QList<Mode
     co_return prices;
 }
 
-QCoro::Task<std::optional<double>> MarketStore::loadReviewVelocity(Model::AppStoreApp app, QString cc)
+QCoro::Task<std::optional<double>> MarketStore::loadReviewVelocity(Model::AppStoreApp app, QString cc,
+                                                                   Support::FetchContext context)
 {
     const QString key = MonetizationCache::reviewKey(cc, app.trackId);
     if (const std::optional<double> stored = MonetizationCache::velocity(m_store.derivedCache(), key))
         co_return *stored;
     QPointer<MarketStore> self(this);
     Services::AppStoreClient *client = m_summarySources.appStore;
-    auto first = client->requestCustomerReviews(app.trackId, cc, 1, {});
+    auto first = client->requestCustomerReviews(app.trackId, cc, 1, context);
     QList<Services::AppReview> reviews = co_await first;
     if (reviews.isEmpty())
         co_return std::nullopt;
-    auto second = client->requestCustomerReviews(app.trackId, cc, 2, {});
+    auto second = client->requestCustomerReviews(app.trackId, cc, 2, context);
     reviews += co_await second;
     const double velocity = MinedReviews::velocityOf(reviews);
     if (self)
@@ -409,7 +413,7 @@ QCoro::Task<> MarketStore::probeCatalogPurchases(QPointer<MarketStore> self, Cat
     }
     if (self && probed > 0 && self->m_catalogProbes.value(key) == id) {
         // The reload stays in the storefront the summary was computed in.
-        auto reloading = self->loadCategorySummary(genre, true, cc);
+        auto reloading = self->loadCategorySummary(genre, true, Support::FetchPriority::background, cc);
         co_await reloading;
     }
     if (self && self->m_catalogProbes.value(key) == id)

@@ -126,11 +126,14 @@ public:
     // stays there. Unless forced, a complete summary held or kept for 7 days, or a complete one
     // pooled by the shared cache service, ends it; otherwise the chart is summed up, and free apps
     // without known purchases have their product pages read in the background, after which the
-    // summary is computed again. Concurrent loads of one genre, storefront and flag share one run.
-    // Never throws.
-    QCoro::Task<> loadCategorySummary(Model::AppGenre genre, bool force, std::optional<QString> countryCode = std::nullopt);
+    // summary is computed again. Its chart and review reads go at `priority` (the product pages read
+    // afterwards always in the background). Concurrent loads of one genre, storefront and flag share
+    // one run. Never throws.
+    QCoro::Task<> loadCategorySummary(Model::AppGenre genre, bool force, Support::FetchPriority priority,
+                                      std::optional<QString> countryCode = std::nullopt);
     // The body of a load (called through loadCategorySummary).
-    QCoro::Task<> computeCategorySummary(Model::AppGenre genre, bool force, QString countryCode);
+    QCoro::Task<> computeCategorySummary(Model::AppGenre genre, bool force, QString countryCode,
+                                         Support::FetchContext context);
     // Loads every genre's summary, unforced, one after another, in the storefront selected at the
     // start, until `cancel` is cancelled (the load under way finishes).
     QCoro::Task<> sweepCategorySummaries(Support::CancelToken cancel = {});
@@ -141,7 +144,8 @@ public:
     // The app's reviews per day: kept for 7 days, else read from its first two review pages; none
     // without reviews. Throws iTunesError when a page could not be read (no evidence of an app
     // without reviews).
-    QCoro::Task<std::optional<double>> loadReviewVelocity(Model::AppStoreApp app, QString countryCode);
+    QCoro::Task<std::optional<double>> loadReviewVelocity(Model::AppStoreApp app, QString countryCode,
+                                                          Support::FetchContext context);
 
     // --- Market warm-up and recent categories --------------------------------------------------
     // The categories the user opened lately, most recent first, no two equal (exact text).

@@ -45,7 +45,7 @@ QCoro::Task<> MarketStore::warmMarket(bool force, Support::CancelToken cancel)
     for (const Model::AppGenre &genre : genres) {
         if (cancel.isCancelled())
             co_return;
-        auto summing = loadCategorySummary(genre, force);
+        auto summing = loadCategorySummary(genre, force, Support::FetchPriority::background);
         co_await summing;
         if (!self)
             co_return;

@@ -86,7 +86,8 @@ QCoro::Task<std::optional<QStringList>> RankingScanStore::termsToCheck(Run run)
     if (run.app->appDescription().isEmpty()) {
         QList<Model::AppStoreApp> records;
         try {
-            auto lookingUp = m_appStore.lookupApps({run.trackId}, run.countryCode);
+            auto lookingUp = m_appStore.lookupApps({run.trackId}, run.countryCode,
+                                                    Support::FetchContext::forUser("RankingScanStore.judge"));
             records = co_await lookingUp;
         } catch (const std::exception &error) {
             qCInfo(lcRankingScan) << "The listing's description could not be read:" << error.what();

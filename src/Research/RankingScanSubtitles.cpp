@@ -50,7 +50,8 @@ QCoro::Task<> RankingScanStore::refreshSubtitle(qint64 trackId, QString countryC
             remember(*facts->subtitle);
         } else {
             // Fetched ahead of need: waiting user requests go first.
-            auto fetching = appStore.fetchProductPage(trackId, countryCode, Support::FetchContext{}.background());
+            const auto ahead = Support::FetchContext::forBackground("RankingScanStore.subtitles");
+            auto fetching = appStore.fetchProductPage(trackId, countryCode, ahead);
             const std::optional<QString> page = co_await fetching;
             const std::optional<QString> subtitle = page ? Services::AppStoreClient::fetchSubtitle(*page) : std::nullopt;
             if (subtitle) {

@@ -24,12 +24,13 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
                                       Services::CacheClient &cache, Support::CancelToken cancel)
 {
     SuggestionMiningSources sources;
-    sources.search = appSearch(appStore, Support::FetchContext{Support::FetchPriority::user, cancel});
+    sources.search = appSearch(appStore, Support::FetchContext::forUser("SuggestionStore.search", cancel));
     sources.subtitles = pooledSubtitles(cache);
     const WorkspaceReads reads = workspaceReads(store, appStore);
     // Hint requests too end with the store.
     sources.hints = [&appStore, cancel](QString text, qint64 storefrontId) {
-        return appStore.searchHints(std::move(text), storefrontId, {Support::FetchPriority::user, cancel});
+        return appStore.searchHints(std::move(text), storefrontId,
+                                    Support::FetchContext::forUser("SuggestionStore.hints", cancel));
     };
     sources.keywordSignals = reads.keywordSignals;
     sources.listingPhrases = [](QString name, QString description) {
@@ -56,9 +57,11 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClien
     : SuggestionStore(store, SuggestionMiningSources{}, parent)
 {
     m_sources = clientSources(store, appStore, cache, m_cancel.token());
-    m_backgroundSearch = appSearch(appStore, Support::FetchContext{Support::FetchPriority::background, m_cancel.token()});
+    m_backgroundSearch
+        = appSearch(appStore, Support::FetchContext::forBackground("SuggestionStore.search", m_cancel.token()));
     m_backgroundHints = [&appStore, cancel = m_cancel.token()](QString text, qint64 storefrontId) {
-        return appStore.searchHints(std::move(text), storefrontId, {Support::FetchPriority::background, cancel});
+        return appStore.searchHints(std::move(text), storefrontId,
+                                    Support::FetchContext::forBackground("SuggestionStore.relatedSearches", cancel));
     };
 }
 

@@ -66,7 +66,9 @@ WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &
     WorkspaceReads reads;
     reads.storefront = [guarded] { return guarded ? guarded->selectedCountry() : Model::Country::lookup(QStringLiteral("us")); };
     reads.keywordSignals = [guarded](QString code) { return keywordSignalsOf(guarded, std::move(code)); };
-    reads.hints = [&appStore](QString text, qint64 storefrontId) { return appStore.searchHints(text, storefrontId); };
+    reads.hints = [&appStore](QString text, qint64 storefrontId) {
+        return appStore.searchHints(text, storefrontId, Support::FetchContext::forUser("Workspace.hints"));
+    };
     reads.rankedApps = [guarded](QString term, QString code) { return rankedAppsOf(guarded, std::move(term), std::move(code)); };
     return reads;
 }

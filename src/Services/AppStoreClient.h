@@ -57,29 +57,29 @@ public:
     // "/search" for iPhone software: the records in the service's order. Records past the first
     // `describedRecords` (all when negative) come without description and release notes.
     QCoro::Task<QList<Model::AppStoreApp>> searchApps(QString term, QString storefront, int limit,
-                                                      Support::FetchContext context = {}, int describedRecords = -1);
+                                                      Support::FetchContext context, int describedRecords = -1);
     // The iPhone search, then the iPad one; the second list's records whose
     // trackId is not yet present follow the first list. A failure of the iPad
     // search counts as an empty list.
     QCoro::Task<QList<Model::AppStoreApp>> searchAppsMerged(QString term, QString storefront, int limit,
-                                                            Support::FetchContext context = {});
+                                                            Support::FetchContext context);
     // "/lookup": the records of the ids found, in reply order. No request for
     // an empty list (or a list of test apps only).
     QCoro::Task<QList<Model::AppStoreApp>> lookupApps(QList<qint64> ids, QString storefront,
-                                                      Support::FetchContext context = {});
+                                                      Support::FetchContext context);
     // Autocomplete hints for the trimmed, lower-cased text, best first; none for
     // a text under 2 characters or when the request fails. Memoised; asks made
     // while the same text is on its way share that request.
     QCoro::Task<std::optional<QStringList>> searchHints(QString text, qint64 storefrontId,
-                                                        Support::FetchContext context = {});
+                                                        Support::FetchContext context);
     // As searchHints, for measurements, where a failed request must not pass for
     // "no hints": none only for a text under 2 characters; a failed request or an
     // unreadable reply throws iTunesError (CancelledError when cancelled).
     QCoro::Task<std::optional<QStringList>> requestHints(QString text, qint64 storefrontId,
-                                                         Support::FetchContext context = {});
+                                                         Support::FetchContext context);
     // One page (from 1) of the most-recent-first review feed; empty on any failure.
     QCoro::Task<QList<AppReview>> fetchCustomerReviews(qint64 trackId, QString storefront, int page,
-                                                       Support::FetchContext context = {});
+                                                       Support::FetchContext context);
     // As fetchCustomerReviews, where a page that could not be read must not pass for "no reviews":
     // empty for a test app, a page below 1 or a feed the service does not have (404); a failed
     // request or an unreadable reply throws iTunesError (CancelledError when cancelled).
@@ -88,14 +88,14 @@ public:
     // Pages 1…n (n clamped to 1…5) of the review feed, newest first; stops at
     // the first page that brings nothing.
     QCoro::Task<QList<AppReview>> fetchRecentReviews(qint64 trackId, QString storefront, int pages,
-                                                     Support::FetchContext context = {});
+                                                     Support::FetchContext context);
     // The app ids of a public top chart in chart order; empty on any failure.
     QCoro::Task<QList<qint64>> fetchTopChart(QString storefront, QString feedRaw, std::optional<int> genre,
-                                             int limit, Support::FetchContext context = {});
+                                             int limit, Support::FetchContext context);
     // The product page's HTML fetched like a browser; a 403 or 429 is retried
     // twice after a back-off. None when it cannot be read.
     QCoro::Task<std::optional<QString>> fetchProductPage(qint64 trackId, QString storefront,
-                                                         Support::FetchContext context = {});
+                                                         Support::FetchContext context);
     // As fetchProductPage, where a page that could not be read must not pass for a page without
     // purchases: none for a test app or a page the store does not have (404); any other failure
     // throws iTunesError (CancelledError when cancelled).

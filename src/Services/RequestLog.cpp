@@ -38,8 +38,12 @@ QString line(const QDateTime &at, const QString &service, const Support::FetchCo
 {
     const QString priority = context.priority == Support::FetchPriority::background ? QStringLiteral("background")
                                                                                       : QStringLiteral("user");
+    // Who asked, as one word: a request without an origin reads "-".
+    const QString origin = context.origin.empty()
+                               ? QStringLiteral("-")
+                               : QString::fromUtf8(context.origin.data(), qsizetype(context.origin.size()));
     return at.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + service + QLatin1Char(' ') + priority
-           + QLatin1Char(' ') + outcomeText(outcome) + QLatin1Char(' ') + target;
+           + QLatin1Char(' ') + origin + QLatin1Char(' ') + outcomeText(outcome) + QLatin1Char(' ') + target;
 }
 
 QString targetOf(const QUrl &url)

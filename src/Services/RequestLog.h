@@ -11,14 +11,14 @@
 namespace Velmora::Services {
 
 // A line for every App Store request, so one can read what was asked and when: its time, service,
-// priority, whether it went out or was answered from a cache or by a request already on its way, and
-// its path. Written to standard error while the environment variable VELMORA_REQUEST_LOG is set to
-// anything but "0" or empty. Main thread.
+// priority, the store and operation that asked, whether it went out or was answered from a cache or
+// by a request already on its way, and its path. Written to standard error while the environment
+// variable VELMORA_REQUEST_LOG is set to anything but "0" or empty. Main thread.
 namespace RequestLog {
 
 enum class Outcome { sent, cache, joined };
 
-// "2026-03-01T12:00:03.334Z search background sent /search?term=habit&…".
+// "2026-03-01T12:00:03.334Z search background AppStore.refresh sent /search?term=habit&…".
 QString line(const QDateTime &at, const QString &service, const Support::FetchContext &context, Outcome outcome,
              const QString &target);
 

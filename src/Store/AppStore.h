@@ -68,6 +68,10 @@ public:
     // Leading results a cached search page keeps.
     static constexpr int rankedPageApps = 40;
     static constexpr int searchLimit = 200;
+    // Keywords of a refresh measured at once at the most, in the batch's order: enough that the search
+    // and the hints pacers both always have a request waiting, few enough that each keyword is saved a
+    // few pacing steps after it starts rather than all of them near the end.
+    static constexpr int refreshWindow = 8;
 
     static const QList<KeywordSort> &allKeywordSorts();
     static const QList<ViewMode> &allViewModes();
@@ -217,11 +221,17 @@ public:
     // Share of the running batch already measured, 0…1; none without a batch.
     std::optional<double> refreshProgress() const;
 
-    // The refresh entry: measures the keywords, each for its own app and storefront, records their
-    // figures and history, and returns when all are done. Never throws.
-    QCoro::Task<> loadAppleAdsSignals(QList<Model::Keyword *> keywords);
-    QCoro::Task<> refreshKeywords(QList<Model::Keyword *> keywords) { return loadAppleAdsSignals(std::move(keywords)); }
-    QCoro::Task<> measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry);
+    // The refresh entry: measures the keywords, each for its own app and storefront, under `context`
+    // (user priority when the user asked, background for automatic refreshes), records their figures
+    // and history, and returns when all are done. Never throws.
+    QCoro::Task<> loadAppleAdsSignals(QList<Model::Keyword *> keywords, Support::FetchContext context);
+    // The refresh the user asked for.
+    QCoro::Task<> refreshKeywords(QList<Model::Keyword *> keywords)
+    {
+        return loadAppleAdsSignals(std::move(keywords), Support::FetchContext::forUser("AppStore.refreshKeywords"));
+    }
+    QCoro::Task<> measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry,
+                                      Support::FetchContext context);
     void recordMeasurement(const Services::KeywordMetrics &metrics, Model::Keyword &keyword);
     QCoro::Task<> refreshApp();
     QCoro::Task<> refreshStaleKeywords(Model::TrackedApp *app);
@@ -357,7 +367,8 @@ private:
     void clearMeasurementFailed(Model::PersistentId id);
     // The marked keyword of `id` when it and its app are still there (and belong to `app` if given).
     Model::Keyword *failedKeyword(Model::PersistentId id, const Model::TrackedApp *app) const;
-    static QCoro::Task<BatchResult> measureItem(KeywordMeasurers measurement, RefreshItem item, AppleAdsTables tables);
+    static QCoro::Task<BatchResult> measureItem(KeywordMeasurers measurement, RefreshItem item, AppleAdsTables tables,
+                                                Support::FetchContext context);
     static Services::RankedPage pageOf(const QList<Model::AppStoreApp> &results);
     // (App Store id, 1-based place) of every result, as the cache service takes a search's ranking.
     static QList<std::pair<qint64, int>> ranksOf(const QList<Model::AppStoreApp> &results);

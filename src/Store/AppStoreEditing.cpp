@@ -152,7 +152,7 @@ int AppStore::addKeywordPhrases(const QStringList &given, Model::TrackedApp *app
             ids.append(keyword->persistentId());
         beginRefresh(ids);
         // Runs on its own; the batch bookkeeping takes the keywords out of the progress.
-        auto measuring = loadAppleAdsSignals(inserted);
+        auto measuring = loadAppleAdsSignals(inserted, Support::FetchContext::forUser("AppStore.addKeywords"));
     }
     return int(inserted.size());
 }

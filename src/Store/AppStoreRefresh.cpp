@@ -83,7 +83,7 @@ void AppStore::setRefreshingApp(bool value)
     emit refreshingChanged();
 }
 
-QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
+QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords, Support::FetchContext context)
 {
     QPointer<AppStore> self(this);
     // Each keyword is measured for its own app and in its own storefront, whichever app is selected.
@@ -131,14 +131,14 @@ QCoro::Task<> AppStore::loadAppleAdsSignals(QList<Model::Keyword *> keywords)
     }
     if (!self)
         co_return;
-    co_await measureKeywordBatch(items, tables);
+    co_await measureKeywordBatch(items, tables, context);
     if (!self)
         co_return;
     finishRefreshItems(items);
 }
 
 QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measurement, RefreshItem item,
-                                                         AppleAdsTables tables)
+                                                         AppleAdsTables tables, Support::FetchContext context)
 {
     BatchResult result{item, std::nullopt, std::nullopt};
     const QString term = item.text.toLower();
@@ -160,7 +160,7 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measur
             if (popularity != tables.searchPopularity.constEnd())
                 applePopularity = *popularity;
             result.ranking = co_await measurement.live(item.text, item.appId, item.countryCode, adsSignal,
-                                                       applePopularity);
+                                                       applePopularity, context);
         }
     } catch (const std::exception &error) {
         // A failed search or hint request leaves the keyword as it was; the batch goes on.
@@ -174,14 +174,32 @@ QCoro::Task<AppStore::BatchResult> AppStore::measureItem(KeywordMeasurers measur
     co_return result;
 }
 
-QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry)
+QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry,
+                                            Support::FetchContext context)
 {
     QPointer<AppStore> self(this);
     // Every measured page goes into the derived cache; the file is written once, after the batch.
     const Services::DerivedCache::SaveHold cacheSaves = m_derivedCache->holdSaves();
     Support::TaskGroup<BatchResult> group;
-    for (const RefreshItem &item : std::as_const(items))
-        group.add(measureItem(m_environment.measurement, item, tablesByCountry.value(item.countryCode)));
+    qsizetype next = 0;
+    // Starts the next keyword still there; one deleted before its turn is done without a request.
+    const auto startNext = [&] {
+        while (next < items.size()) {
+            const RefreshItem &item = items[next++];
+            auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
+            if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
+                const AppleAdsTables tables = tablesByCountry.value(item.countryCode);
+                group.add(measureItem(m_environment.measurement, item, tables, context));
+                return;
+            }
+            endRefresh({item.id});
+        }
+    };
+    // Two at first, so the first keyword's hints are not queued behind those of the ones after it;
+    // one more with every keyword done until the window is full.
+    int window = std::min(2, refreshWindow);
+    while (group.size() < window && next < items.size())
+        startNext();
 
     while (auto result = co_await group.next()) {
         if (!self)
@@ -204,6 +222,9 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
             markMeasurementFailed(item.id, *result->failure);
         }
         endRefresh({item.id});
+        window = std::min(window + 1, refreshWindow);
+        while (group.size() < window && next < items.size())
+            startNext();
     }
 }
 
@@ -275,7 +296,9 @@ QCoro::Task<> AppStore::refreshApp()
         if (keyword->countryCode() == code)
             keywords.append(keyword);
     }
-    co_await loadAppleAdsSignals(keywords);
+    // Measured in the table's order, so the rows the user looks at fill first.
+    keywords = sortedKeywords(keywords, m_keywordSort, m_environment.estimatedDownloads, m_environment.estimatedRevenue);
+    co_await loadAppleAdsSignals(keywords, Support::FetchContext::forUser("AppStore.refreshApp"));
     if (!self)
         co_return;
     setRefreshingApp(false);
@@ -300,7 +323,7 @@ QCoro::Task<> AppStore::refreshStaleKeywords(Model::TrackedApp *app)
             due.append(keyword);
     }
     if (!due.isEmpty())
-        co_await loadAppleAdsSignals(due);
+        co_await loadAppleAdsSignals(due, Support::FetchContext::forBackground("AppStore.autoRefresh"));
 }
 
 void AppStore::finishRefreshItems(const QList<RefreshItem> &items)

@@ -52,11 +52,10 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
         Services::AppStoreClient *client = environment.appStoreClient;
         environment.measurement.live = [client](QString term, qint64 appId, QString country,
                                                 std::optional<Services::AppleAdsKeywordSignal> adsSignal,
-                                                std::optional<int> applePopularity) -> QCoro::Task<Services::TrackedRanking> {
-            // Measuring is batch work: requests a person waits on (the add-app search) go first.
-            const Support::FetchContext batch = Support::FetchContext{}.background();
+                                                std::optional<int> applePopularity,
+                                                Support::FetchContext context) -> QCoro::Task<Services::TrackedRanking> {
             auto measuring = Services::measureTerm(term, Model::Country::lookup(country), appId, adsSignal,
-                                                   applePopularity, batch, *client);
+                                                   applePopularity, context, *client);
             co_return co_await measuring;
         };
     }

@@ -2,6 +2,7 @@
 
 #include "Services/AppleAdsKeywordSignal.h"
 #include "Services/TrackedRanking.h"
+#include "Support/FetchContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,10 +19,10 @@ struct KeywordMeasurers
     // pool has nothing usable. Never throws.
     using Pooled = std::function<QCoro::Task<std::optional<Services::TrackedRanking>>(QString term, qint64 appId,
                                                                                      QString country)>;
-    // The live measurement; throws when the search itself fails.
+    // The live measurement, its requests asked under `context`; throws when the search itself fails.
     using Live = std::function<QCoro::Task<Services::TrackedRanking>(
         QString term, qint64 appId, QString country, std::optional<Services::AppleAdsKeywordSignal> adsSignal,
-        std::optional<int> applePopularity)>;
+        std::optional<int> applePopularity, Support::FetchContext context)>;
 
     Pooled pooled;
     Live live;

@@ -212,7 +212,7 @@ TEST_F(VelmoraAppTest, theWorkspaceHandsOutEveryStoreWiredToTheOthers)
         return false;
     };
     Support::syncWait(workspace.market.loadCategorySummary(Model::AppGenre{6014, QStringLiteral("Games"), {}}, false,
-                                                           QStringLiteral("us")));
+                                                           Support::FetchPriority::user, QStringLiteral("us")));
     EXPECT_TRUE(askedFor(QStringLiteral("/us/rss/topgrossingapplications/limit=100/genre=6014/json")))
         << "the summary sums up the chart the chart store reads";
 

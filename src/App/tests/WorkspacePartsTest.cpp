@@ -85,7 +85,8 @@ protected:
         };
         env.storeEnvironment.measurement.live = [this](QString term, qint64, QString,
                                                        std::optional<Services::AppleAdsKeywordSignal>,
-                                                       std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
+                                                       std::optional<int>,
+                                                       Support::FetchContext) -> QCoro::Task<Services::TrackedRanking> {
             measuredTerms.append(term);
             co_return Services::TrackedRanking{};
         };

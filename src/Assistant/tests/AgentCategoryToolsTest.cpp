@@ -78,7 +78,7 @@ protected:
         QJsonObject json = summary.toJson();
         json.insert(QStringLiteral("subscriptionShare"), share);
         store->derivedCache().setEntry(Section::categorySummary, Research::MarketStore::summaryKey(genre.id, QStringLiteral("us")), json);
-        Support::syncWait(stores->market->loadCategorySummary(genre, false));
+        Support::syncWait(stores->market->loadCategorySummary(genre, false, Support::FetchPriority::user));
     }
 
     static Services::CategorySummary summaryOf(int demand, int difficulty, int appsSampled)

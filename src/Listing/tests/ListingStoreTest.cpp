@@ -317,7 +317,7 @@ TEST_F(ListingStoreTest, CategoryMeanTakesTheFirstSourceWithASummary)
     store->derivedCache().removeEntry(Section::categorySummary, key);
     const Model::AppGenre health = *std::find_if(Model::AppGenre::all().cbegin(), Model::AppGenre::all().cend(),
                                                  [](const Model::AppGenre &genre) { return genre.id == healthGenre; });
-    Support::syncWait(market->loadCategorySummary(health, false, QStringLiteral("us")));
+    Support::syncWait(market->loadCategorySummary(health, false, Support::FetchPriority::user, QStringLiteral("us")));
     ASSERT_TRUE(market->categorySummaryByKey().contains(key));
     store->derivedCache().setEntry(Section::categorySummary, key, cached.toJson());
     poolCategory(90000, 100, 80);

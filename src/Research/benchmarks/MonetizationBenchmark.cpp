@@ -73,7 +73,7 @@ public:
     {
         QList<Model::AppStoreApp> results;
         auto run = [&]() -> QCoro::Task<> {
-            auto searching = client->searchApps(term, QStringLiteral("us"), 200);
+            auto searching = client->searchApps(term, QStringLiteral("us"), 200, {});
             results = co_await searching;
         };
         auto running = run();

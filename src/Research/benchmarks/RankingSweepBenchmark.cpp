@@ -71,7 +71,7 @@ public:
         env.capture = [](const QString &, const Model::AnalyticsProperties &) {};
         env.hints = [this](QString text, qint64 storefrontId) {
             ++asks;
-            return client->searchHints(std::move(text), storefrontId);
+            return client->searchHints(std::move(text), storefrontId, {});
         };
         store = std::make_unique<Store::AppStore>(*container->mainContext(), *settings,
                                                   std::make_shared<Store::AppleAdsSignals>(), env);

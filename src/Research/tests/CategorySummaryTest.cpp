@@ -2,6 +2,7 @@
 #include "Research/InAppPurchases.h"
 #include "Research/MarketStore.h"
 #include "Research/ReviewRates.h"
+#include "Services/RequestLog.h"
 
 #include "Model/Keychain.h"
 #include "Store/tests/StoreFixture.h"
@@ -171,7 +172,7 @@ TEST_F(CategorySummaryTest, ComputesTheChartsFigures)
     reviews(QStringLiteral("us"), 2, {});
     reviews(QStringLiteral("us"), 3, {"2026-02-25T10:00:00-07:00"});
 
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     const auto summary = market->categorySummary(games.id);
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->appCount, 4) << "both entries of app 1 count";
@@ -199,9 +200,32 @@ TEST_F(CategorySummaryTest, ComputesTheChartsFigures)
 
     // Incomplete: an unforced load computes again, but the velocities are reused for a week.
     const int reviewReads = int(server.requests().size());
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(chartReads(), 2);
     EXPECT_EQ(int(server.requests().size()) - reviewReads, 2 + 1) << "chart and look-up, then app 2's empty first page";
+}
+
+// The warm-up's summaries read a whole chart and two review pages of every app in it: none of that
+// may go ahead of what the user waits for.
+TEST_F(CategorySummaryTest, ABackgroundSummaryReadsItsChartAndReviewsAtBackgroundPriority)
+{
+    records[1] = appRecord(1, 999, 0);
+    records[2] = appRecord(2, 9, 2.99);
+    chart(QStringLiteral("us"), {1, 2});
+    reviews(QStringLiteral("us"), 1, {"2026-02-20T10:00:00-07:00"});
+    reviews(QStringLiteral("us"), 2, {"2026-02-21T10:00:00-07:00"});
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::background));
+    Services::RequestLog::setSink({});
+
+    ASSERT_TRUE(market->categorySummary(games.id));
+    int reviewPages = 0;
+    for (const QString &line : std::as_const(lines)) {
+        EXPECT_TRUE(line.contains(QStringLiteral(" background "))) << line.toStdString();
+        reviewPages += line.contains(QStringLiteral("/rss/customerreviews/")) ? 1 : 0;
+    }
+    EXPECT_EQ(reviewPages, 4);
 }
 
 TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
@@ -212,20 +236,20 @@ TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
 
     // A pooled complete summary ends the load and is kept.
     pool(pooledSummary(100).toJson());
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(market->categorySummary(games.id), pooledSummary(100));
     EXPECT_TRUE(cached(Section::categorySummary, QStringLiteral("catsum|6014|us")));
     EXPECT_EQ(chartReads(), 0);
 
     // In memory: nothing is asked at all.
     const int asked = int(cacheServer.requests().size());
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(int(cacheServer.requests().size()), asked);
 
     // A new store (after a restart) takes it from the cache file for seven days.
     market = makeMarket();
     clock->advance(604799);
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(market->categorySummary(games.id), pooledSummary(100));
     EXPECT_EQ(int(cacheServer.requests().size()), asked);
 
@@ -236,7 +260,7 @@ TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
     QList<std::optional<CategorySummary>> shown;
     QObject::connect(market.get(), &MarketStore::categorySummaryChanged, market.get(),
                      [&] { shown.append(market->categorySummary(games.id)); });
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.contains(pooledSummary(50)));
     EXPECT_EQ(chartReads(), 1);
@@ -246,7 +270,7 @@ TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
     QJsonObject broken = pooledSummary(100).toJson();
     broken.insert(QStringLiteral("subscriptionShare"), 3);
     pool(broken);
-    Support::syncWait(market->loadCategorySummary(games, true));
+    Support::syncWait(market->loadCategorySummary(games, true, Support::FetchPriority::user));
     EXPECT_EQ(chartReads(), 2);
     EXPECT_EQ(market->categorySummary(games.id)->appCount, 1);
 }
@@ -255,7 +279,7 @@ TEST_F(CategorySummaryTest, AnEmptyChartKeepsWhatIsOnShow)
 {
     chart(QStringLiteral("us"), {});
     pool(pooledSummary(50).toJson());
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(market->categorySummary(games.id), pooledSummary(50));
     EXPECT_FALSE(market->isLoadingCategorySummary(games.id));
     EXPECT_FALSE(cached(Section::categorySummary, QStringLiteral("catsum|6014|us")));
@@ -283,7 +307,7 @@ TEST_F(CategorySummaryTest, AProbeReadsPagesUploadsAndReloadsInTheStorefrontItSt
         return FakeReply::json(QJsonDocument(QJsonObject{{"resultCount", results.size()}, {"results", results}}).toJson());
     });
 
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(store->selectedCountry().code, QStringLiteral("gb"));
     EXPECT_TRUE(market->categorySummaryByKey().contains(QStringLiteral("catsum|6014|us")));
     EXPECT_TRUE(market->isProbingCatalog(games.id, QStringLiteral("us")));
@@ -317,11 +341,11 @@ TEST_F(CategorySummaryTest, AProbeReadsPagesUploadsAndReloadsInTheStorefrontItSt
 
     // A fresh miss is skipped for a day; after 25 hours the page is read again.
     clock->advance(23 * 3600);
-    Support::syncWait(market->loadCategorySummary(games, true, QStringLiteral("us")));
+    Support::syncWait(market->loadCategorySummary(games, true, Support::FetchPriority::user, QStringLiteral("us")));
     waitForProbes();
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id12")), 1);
     clock->advance(2 * 3600);
-    Support::syncWait(market->loadCategorySummary(games, true, QStringLiteral("us")));
+    Support::syncWait(market->loadCategorySummary(games, true, Support::FetchPriority::user, QStringLiteral("us")));
     waitForProbes();
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id12")), 2);
 }
@@ -370,7 +394,7 @@ TEST_F(CategorySummaryTest, AProbeOutlivingItsStoreSharesWhatItReadsAndWritesNot
         });
     }
     chart(QStringLiteral("us"), ids);
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     ASSERT_TRUE(market->isProbingCatalog(games.id, QStringLiteral("us")));
     market.reset();
 
@@ -405,7 +429,7 @@ TEST_F(CategorySummaryTest, ReviewAndProductPagesThatFailAreNeverKeptAsAnAnswer)
     chart(QStringLiteral("us"), ids);
     server.route("GET", QStringLiteral("/us/app/id1"), FakeReply::text("busy", 503));
 
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     waitForProbes();
     const auto shown = market->categorySummary(games.id);
     ASSERT_TRUE(shown);
@@ -421,7 +445,7 @@ TEST_F(CategorySummaryTest, ReviewAndProductPagesThatFailAreNeverKeptAsAnAnswer)
     for (qint64 id = 1; id <= 100; ++id)
         reviews(QStringLiteral("us"), id, {"2026-02-25T10:00:00-07:00"});
     server.route("GET", QStringLiteral("/us/app/id1"), FakeReply::text(productPage(QStringLiteral(R"("title":"Size")"))));
-    Support::syncWait(market->loadCategorySummary(games, false));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     waitForProbes();
     const auto read = market->categorySummary(games.id);
     ASSERT_TRUE(read);

@@ -510,5 +510,5 @@ TEST_F(MonetizationStoreTest, AnEstimateWorkedOutAheadAsksEveryRequestAtBackgrou
     // The search, app 13's product page and the review pages of 11, 12 and 13.
     ASSERT_EQ(lines.size(), 1 + 1 + 5);
     for (const QString &line : std::as_const(lines))
-        EXPECT_TRUE(line.contains(" background sent ")) << line.toStdString();
+        EXPECT_TRUE(line.contains(" background ") && line.contains(" sent ")) << line.toStdString();
 }

@@ -71,7 +71,7 @@ TEST_F(AppStoreClientTest, SearchSendsAnEncodedQueryAndReadsTheReply)
 {
     server.route("GET", "/search", FakeReply::json(fixture("search-reply.json")));
     const QString term = QStringLiteral("tai chi+yoga & more=é/?");
-    const QList<AppStoreApp> apps = syncWait(client.searchApps(term, QStringLiteral("us"), 25));
+    const QList<AppStoreApp> apps = syncWait(client.searchApps(term, QStringLiteral("us"), 25, {}));
 
     EXPECT_EQ(idsOf(apps), (QList<qint64>{1111111111, 2222222222, 3333333333}));
     ASSERT_EQ(server.requests().size(), 1);
@@ -102,13 +102,13 @@ TEST_F(AppStoreClientTest, FailedSearchesThrowTheMatchingError)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         server.route("GET", "/search", c.reply);
-        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10); }),
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, {}); }),
                   c.expected);
     }
 
     server.clearRequests();
     for (const char *code : {"u/s", "usa", "", "../x"}) {
-        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QLatin1String(code), 10); }),
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QLatin1String(code), 10, {}); }),
                   iTunesError::Kind::badURL)
             << code;
     }
@@ -124,7 +124,7 @@ TEST_F(AppStoreClientTest, MergedSearchAppendsNewIpadRecordsAndToleratesTheirFai
 {
     server.route("GET", "/search", FakeReply::json(searchReply({1, 2, 3})));
     server.enqueue("GET", "/search", FakeReply::json(searchReply({3, 4, 1, 5})));
-    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 500))),
+    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 500, {}))),
               (QList<qint64>{1, 2, 3, 4, 5}));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
@@ -135,24 +135,24 @@ TEST_F(AppStoreClientTest, MergedSearchAppendsNewIpadRecordsAndToleratesTheirFai
 
     server.route("GET", "/search", FakeReply::json(searchReply({7, 8}))); // replaces the script above
     server.enqueue("GET", "/search", FakeReply::json("{}", 500));
-    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50))),
+    EXPECT_EQ(idsOf(syncWait(client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50, {}))),
               (QList<qint64>{7, 8}));
 
     server.route("GET", "/search", FakeReply::json("{}", 500));
-    EXPECT_EQ(failure([&] { return client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50); }),
+    EXPECT_EQ(failure([&] { return client.searchAppsMerged(QStringLiteral("chess"), QStringLiteral("gb"), 50, {}); }),
               iTunesError::Kind::http);
 }
 
 TEST_F(AppStoreClientTest, LookupSendsNothingForNoRealIdsAndSharesTheSearchPacer)
 {
-    EXPECT_TRUE(syncWait(client.lookupApps({}, QStringLiteral("us"))).isEmpty());
-    EXPECT_TRUE(syncWait(client.lookupApps({-1, 0}, QStringLiteral("us"))).isEmpty());
+    EXPECT_TRUE(syncWait(client.lookupApps({}, QStringLiteral("us"), {})).isEmpty());
+    EXPECT_TRUE(syncWait(client.lookupApps({-1, 0}, QStringLiteral("us"), {})).isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
 
     server.route("GET", "/lookup", FakeReply::json(fixture("lookup-reply.json")));
     server.route("GET", "/search", FakeReply::json(searchReply({1})));
-    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5));
-    const QList<AppStoreApp> apps = syncWait(client.lookupApps({4444444444, -3, 555555}, QStringLiteral("us")));
+    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5, {}));
+    const QList<AppStoreApp> apps = syncWait(client.lookupApps({4444444444, -3, 555555}, QStringLiteral("us"), {}));
     EXPECT_EQ(idsOf(apps), QList<qint64>{4444444444});
 
     const auto request = server.requests().last();
@@ -165,7 +165,7 @@ TEST_F(AppStoreClientTest, LookupSendsNothingForNoRealIdsAndSharesTheSearchPacer
     EXPECT_EQ(clock->sleeps, QList<std::chrono::milliseconds>{AppStoreClient::searchSpacing});
 
     server.route("GET", "/lookup", FakeReply::json("not json"));
-    EXPECT_EQ(failure([&] { return client.lookupApps({1}, QStringLiteral("us")); }), iTunesError::Kind::decoding);
+    EXPECT_EQ(failure([&] { return client.lookupApps({1}, QStringLiteral("us"), {}); }), iTunesError::Kind::decoding);
 }
 
 TEST_F(AppStoreClientTest, HintMemoAsksOncePerTextAndStorefront)
@@ -173,10 +173,10 @@ TEST_F(AppStoreClientTest, HintMemoAsksOncePerTextAndStorefront)
     const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
     server.route("GET", path, FakeReply::text(fixture("hints.plist")));
 
-    const auto first = syncWait(client.searchHints(QStringLiteral("  Yoga\n"), 143441));
+    const auto first = syncWait(client.searchHints(QStringLiteral("  Yoga\n"), 143441, {}));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->first(), QStringLiteral("yoga"));
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("yoga"), 143441)), first);
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("yoga"), 143441, {})), first);
     EXPECT_EQ(server.requestCount("GET", path), 1);
 
     const auto request = server.requests().first();
@@ -184,18 +184,18 @@ TEST_F(AppStoreClientTest, HintMemoAsksOncePerTextAndStorefront)
     EXPECT_EQ(request.query().queryItemValue(QStringLiteral("clientApplication")), QStringLiteral("Software"));
     EXPECT_EQ(request.header("X-Apple-Store-Front"), QByteArray("143441,29"));
 
-    syncWait(client.searchHints(QStringLiteral("yoga"), 143444)); // another storefront asks again
+    syncWait(client.searchHints(QStringLiteral("yoga"), 143444, {})); // another storefront asks again
     EXPECT_EQ(server.requestCount("GET", path), 2);
 
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral(" y "), 143441)), std::nullopt);
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral(" y "), 143441, {})), std::nullopt);
     EXPECT_EQ(server.requestCount("GET", path), 2);
 
     // Failures are not remembered; an empty answer is.
     server.route("GET", path, FakeReply::text("<html>busy</html>", 503));
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), std::nullopt);
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441, {})), std::nullopt);
     server.route("GET", path, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), QStringList());
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441, {})), QStringList());
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441, {})), QStringList());
     EXPECT_EQ(server.requestCount("GET", path), 4);
 }
 
@@ -205,9 +205,9 @@ TEST_F(AppStoreClientTest, ConcurrentAsksForOneTextShareOneRequest)
     const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
     server.route("GET", path, FakeReply::text(fixture("hints.plist")));
 
-    auto first = client.searchHints(QStringLiteral("yoga"), 143441);
-    auto second = client.searchHints(QStringLiteral(" Yoga"), 143441);
-    auto otherStorefront = client.searchHints(QStringLiteral("yoga"), 143444);
+    auto first = client.searchHints(QStringLiteral("yoga"), 143441, {});
+    auto second = client.searchHints(QStringLiteral(" Yoga"), 143441, {});
+    auto otherStorefront = client.searchHints(QStringLiteral("yoga"), 143444, {});
     const auto hints = syncWait(std::move(first));
     ASSERT_TRUE(hints.has_value());
     EXPECT_EQ(syncWait(std::move(second)), hints);
@@ -218,24 +218,25 @@ TEST_F(AppStoreClientTest, ConcurrentAsksForOneTextShareOneRequest)
     Velmora::Support::CancelSource cancel;
     auto cancelled = client.searchHints(QStringLiteral("chess"), 143441,
                                         {Velmora::Support::FetchPriority::user, cancel.token()});
-    auto joined = client.searchHints(QStringLiteral("chess"), 143441);
+    auto joined = client.searchHints(QStringLiteral("chess"), 143441, {});
     cancel.cancel();
     EXPECT_EQ(syncWait(std::move(cancelled)), std::nullopt);
     EXPECT_EQ(syncWait(std::move(joined)), hints);
-    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), hints); // remembered now
+    EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441, {})), hints); // remembered now
 }
 
-TEST_F(AppStoreClientTest, TheRequestLogNamesEachRequestItsPriorityAndWhetherItWent)
+TEST_F(AppStoreClientTest, TheRequestLogNamesEachRequestItsPriorityWhoAskedAndWhetherItWent)
 {
     QStringList lines;
     RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
     server.route("GET", "/search", FakeReply::json(searchReply({1})));
     server.route("GET", "/WebObjects/MZSearchHints.woa/wa/hints", FakeReply::text(fixture("hints.plist")));
-    const Velmora::Support::FetchContext ahead = Velmora::Support::FetchContext{}.background();
+    const auto ahead = Velmora::Support::FetchContext::forBackground("AppStore.refresh");
+    const auto asked = Velmora::Support::FetchContext::forUser("SuggestionStore.hints");
 
     syncWait(client.searchApps(QStringLiteral("habit, tracker"), QStringLiteral("us"), 200, ahead));
-    auto first = client.searchHints(QStringLiteral("yoga"), 143441);
-    auto second = client.searchHints(QStringLiteral("yoga"), 143441);
+    auto first = client.searchHints(QStringLiteral("yoga"), 143441, asked);
+    auto second = client.searchHints(QStringLiteral("yoga"), 143441, {});
     syncWait(std::move(first));
     syncWait(std::move(second));
     syncWait(client.searchHints(QStringLiteral("yoga"), 143441, ahead));
@@ -243,14 +244,14 @@ TEST_F(AppStoreClientTest, TheRequestLogNamesEachRequestItsPriorityAndWhetherItW
 
     const QString hints = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints?clientApplication=Software&term=yoga");
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "2026-03-01T12:00:00.000Z search background sent "
+    EXPECT_EQ(lines[0], "2026-03-01T12:00:00.000Z search background AppStore.refresh sent "
                         "/search?term=habit%2C%20tracker&country=us&media=software&entity=software&limit=200");
-    // The second ask joins the first, whichever of the two is written first.
+    // The second ask (which names no one) joins the first, whichever of the two is written first.
     QStringList shared = lines.mid(1, 2);
     shared.sort();
-    EXPECT_EQ(shared, (QStringList{"2026-03-01T12:00:00.000Z hints user joined " + hints,
-                                   "2026-03-01T12:00:00.000Z hints user sent " + hints}));
-    EXPECT_EQ(lines[3], "2026-03-01T12:00:00.000Z hints background cache " + hints);
+    EXPECT_EQ(shared, (QStringList{"2026-03-01T12:00:00.000Z hints user - joined " + hints,
+                                   "2026-03-01T12:00:00.000Z hints user SuggestionStore.hints sent " + hints}));
+    EXPECT_EQ(lines[3], "2026-03-01T12:00:00.000Z hints background AppStore.refresh cache " + hints);
 }
 
 TEST_F(AppStoreClientTest, AFailedHintRequestIsAnErrorForMeasurementsNotAnEmptyList)
@@ -273,18 +274,18 @@ TEST_F(AppStoreClientTest, AFailedHintRequestIsAnErrorForMeasurementsNotAnEmptyL
         SCOPED_TRACE(row.name);
         server.route("GET", path, row.reply);
         // Two askers of one text share the request and both see it fail.
-        auto first = client.requestHints(QStringLiteral("chess"), 143441);
-        auto second = client.requestHints(QStringLiteral("chess"), 143441);
+        auto first = client.requestHints(QStringLiteral("chess"), 143441, {});
+        auto second = client.requestHints(QStringLiteral("chess"), 143441, {});
         EXPECT_EQ(failure([&] { return std::move(first); }), row.kind);
         EXPECT_EQ(failure([&] { return std::move(second); }), row.kind);
-        EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441)), std::nullopt);
+        EXPECT_EQ(syncWait(client.searchHints(QStringLiteral("chess"), 143441, {})), std::nullopt);
     }
     EXPECT_EQ(hints->size(), 0);
 
     // A real answer without hints is an empty list, and a text too short to ask is none.
     server.route("GET", path, FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
-    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral("chess"), 143441)), QStringList());
-    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral(" c "), 143441)), std::nullopt);
+    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral("chess"), 143441, {})), QStringList());
+    EXPECT_EQ(syncWait(client.requestHints(QStringLiteral(" c "), 143441, {})), std::nullopt);
 }
 
 TEST_F(AppStoreClientTest, HintsAreNotAskedForASingleCharacterOfSeveralCodeUnits)
@@ -294,10 +295,10 @@ TEST_F(AppStoreClientTest, HintsAreNotAskedForASingleCharacterOfSeveralCodeUnits
 
     // One character each, though each takes two UTF-16 code units.
     for (const char *single : {"\xF0\x9F\x98\x80", "e\xCC\x81", " \xF0\x9F\x8E\xB5\n"})
-        EXPECT_EQ(syncWait(client.searchHints(QString::fromUtf8(single), 143441)), std::nullopt) << single;
+        EXPECT_EQ(syncWait(client.searchHints(QString::fromUtf8(single), 143441, {})), std::nullopt) << single;
     EXPECT_EQ(server.requestCount("GET", path), 0);
 
-    EXPECT_TRUE(syncWait(client.searchHints(QString::fromUtf8("\xF0\x9F\x98\x80" "a"), 143441)).has_value());
+    EXPECT_TRUE(syncWait(client.searchHints(QString::fromUtf8("\xF0\x9F\x98\x80" "a"), 143441, {})).has_value());
     EXPECT_EQ(server.requestCount("GET", path), 1);
 }
 
@@ -323,8 +324,8 @@ TEST_F(AppStoreClientTest, ReviewFeedsNeverThrowAndStopAtAnEmptyPage)
     server.route("GET", page2, FakeReply::json(fixture("reviews-one.json")));
     server.route("GET", page3, FakeReply::json(R"({"feed":{}})"));
 
-    EXPECT_EQ(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 2)).size(), 1);
-    const QList<AppReview> recent = syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 9));
+    EXPECT_EQ(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 2, {})).size(), 1);
+    const QList<AppReview> recent = syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 9, {}));
     ASSERT_EQ(recent.size(), 4);
     EXPECT_EQ(recent.first().title, QStringLiteral("Love it"));
     EXPECT_EQ(recent.last().rating, 4);
@@ -332,13 +333,13 @@ TEST_F(AppStoreClientTest, ReviewFeedsNeverThrowAndStopAtAnEmptyPage)
     EXPECT_EQ(server.requests().size(), 4);
 
     server.route("GET", page1, FakeReply::json("{}", 500));
-    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1)).isEmpty());
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1, {})).isEmpty());
     server.route("GET", page1, FakeReply::json("garbage"));
-    EXPECT_TRUE(syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 1)).isEmpty());
+    EXPECT_TRUE(syncWait(client.fetchRecentReviews(123, QStringLiteral("us"), 1, {})).isEmpty());
 
     server.clearRequests();
-    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(-4, QStringLiteral("us"), 1)).isEmpty());
-    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us/../x"), 1)).isEmpty());
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(-4, QStringLiteral("us"), 1, {})).isEmpty());
+    EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us/../x"), 1, {})).isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -347,17 +348,17 @@ TEST_F(AppStoreClientTest, TopChartPathAndFailures)
     server.route("GET", "/gb/rss/toppaidapplications/limit=100/genre=6014/json",
                  FakeReply::json(fixture("chart-several.json")));
     server.route("GET", "/gb/rss/topfreeapplications/limit=100/json", FakeReply::json(fixture("chart-single.json")));
-    EXPECT_EQ(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("toppaidapplications"), 6014, 100)),
+    EXPECT_EQ(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("toppaidapplications"), 6014, 100, {})),
               (QList<qint64>{30, 10, 20}));
     EXPECT_EQ(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("topfreeapplications"),
-                                            std::nullopt, 100)),
+                                            std::nullopt, 100, {})),
               QList<qint64>{4444444444});
     EXPECT_TRUE(syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("topgrossingapplications"),
-                                              std::nullopt, 100))
+                                              std::nullopt, 100, {}))
                     .isEmpty()); // 404 from the fake server
     // A feed name cannot add path segments.
     server.clearRequests();
-    syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("x/../../lookup"), std::nullopt, 10));
+    syncWait(client.fetchTopChart(QStringLiteral("gb"), QStringLiteral("x/../../lookup"), std::nullopt, 10, {}));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().path(), QStringLiteral("/gb/rss/x%2F..%2F..%2Flookup/limit=10/json"));
 }
@@ -367,7 +368,7 @@ TEST_F(AppStoreClientTest, ProductPageRetriesA429AfterTheBackOff)
     const QString path = QStringLiteral("/us/app/id123");
     server.enqueue("GET", path, FakeReply::text("slow down", 429));
     server.enqueue("GET", path, FakeReply::text("<html>\"subtitle\":\"Calm\"</html>"));
-    const std::optional<QString> page = syncWait(client.fetchProductPage(123, QStringLiteral("us")));
+    const std::optional<QString> page = syncWait(client.fetchProductPage(123, QStringLiteral("us"), {}));
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(AppStoreClient::fetchSubtitle(*page), QStringLiteral("Calm"));
     EXPECT_EQ(server.requestCount("GET", path), 2);
@@ -385,16 +386,16 @@ TEST_F(AppStoreClientTest, ProductPageGivesUpAfterTwoRetriesAndHonoursRetryAfter
     FakeReply busy = FakeReply::text("no", 403);
     busy.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "2"));
     server.route("GET", path, busy);
-    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"), {})), std::nullopt);
     EXPECT_EQ(server.requestCount("GET", path), 3);
     // Retry-After 2 s, then the rest of the pacer's 5 s, twice.
     EXPECT_EQ(clock->sleeps, (QList<std::chrono::milliseconds>{2s, 3s, 2s, 3s}));
 
     server.clearRequests();
     server.route("GET", path, FakeReply::text("gone", 404));
-    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"), {})), std::nullopt);
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(syncWait(client.fetchProductPage(-1, QStringLiteral("us"))), std::nullopt);
+    EXPECT_EQ(syncWait(client.fetchProductPage(-1, QStringLiteral("us"), {})), std::nullopt);
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -425,7 +426,7 @@ TEST_F(AppStoreClientTest, ReadsForFiguresTellAFailedPageFromAnEmptyOne)
         }
         EXPECT_EQ(reviewsFailed, row.fails);
         // The lenient reads stay lenient.
-        EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1)).isEmpty());
+        EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1, {})).isEmpty());
         if (QString(row.what) == QLatin1String("unreadable feed"))
             continue; // a page is HTML: any 2xx body is one
         bool pageFailed = false;
@@ -435,7 +436,7 @@ TEST_F(AppStoreClientTest, ReadsForFiguresTellAFailedPageFromAnEmptyOne)
             pageFailed = true;
         }
         EXPECT_EQ(pageFailed, row.fails);
-        EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"))), std::nullopt);
+        EXPECT_EQ(syncWait(client.fetchProductPage(123, QStringLiteral("us"), {})), std::nullopt);
     }
     server.route("GET", reviews, FakeReply::json(fixture("reviews-one.json")));
     EXPECT_EQ(syncWait(client.requestCustomerReviews(123, QStringLiteral("us"), 1, {})).size(), 1);
@@ -490,9 +491,9 @@ TEST_F(AppStoreClientTest, RetryAfterHoldsTheSearchAndLookupPacerToo)
 
     // Seconds: the lookup after a refused search waits the 20 s asked for, not the 3.3 s spacing.
     server.route("GET", "/search", refusal("20"));
-    EXPECT_EQ(failure([&] { return paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5); }),
+    EXPECT_EQ(failure([&] { return paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5, {}); }),
               iTunesError::Kind::http);
-    auto lookup = paced.lookupApps({2}, QStringLiteral("us"));
+    auto lookup = paced.lookupApps({2}, QStringLiteral("us"), {});
     manual->advance(AppStoreClient::searchSpacing);
     EXPECT_EQ(paced.searchPacer().waiting(user), 1);
     manual->advance(20s - AppStoreClient::searchSpacing);
@@ -503,15 +504,15 @@ TEST_F(AppStoreClientTest, RetryAfterHoldsTheSearchAndLookupPacerToo)
     server.route("GET", "/lookup",
                  refusal(manual->now().addSecs(40).toUTC().toString(QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                              .toLatin1()));
-    EXPECT_EQ(failure([&] { return paced.lookupApps({2}, QStringLiteral("us")); }), iTunesError::Kind::http);
+    EXPECT_EQ(failure([&] { return paced.lookupApps({2}, QStringLiteral("us"), {}); }), iTunesError::Kind::http);
     server.route("GET", "/search", refusal("31536000"));
-    auto search = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5);
+    auto search = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5, {});
     manual->advance(39s);
     EXPECT_EQ(paced.searchPacer().waiting(user), 1);
     manual->advance(1s);
     EXPECT_EQ(failure([&] { return std::move(search); }), iTunesError::Kind::http);
     server.route("GET", "/search", FakeReply::json(searchReply({1})));
-    auto after = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5);
+    auto after = paced.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 5, {});
     manual->advance(RateLimiter::maxPause - 1s);
     EXPECT_EQ(paced.searchPacer().waiting(user), 1);
     manual->advance(1s);
@@ -522,7 +523,7 @@ TEST_F(AppStoreClientTest, BasePathPrefixesAreKept)
 {
     AppStoreClient prefixed{http, clock, AppStoreEndpoints::allAt(server.url(QStringLiteral("/mirror/"))), hints};
     server.route("GET", "/mirror/fr/app/id77", FakeReply::text("<html></html>"));
-    EXPECT_EQ(syncWait(prefixed.fetchProductPage(77, QStringLiteral("fr"))), QStringLiteral("<html></html>"));
+    EXPECT_EQ(syncWait(prefixed.fetchProductPage(77, QStringLiteral("fr"), {})), QStringLiteral("<html></html>"));
 }
 
 TEST(AppStoreEndpoints, PublicHostsUnlessTheEnvironmentSaysOtherwise)

@@ -54,7 +54,7 @@ QList<Route> routes()
         {"search", QStringLiteral("/search"), fixture("search-reply.json"),
          QByteArray(R"({"resultCount":"3","results":{"trackId":"one","trackName":7}})"), deepJson,
          [](AppStoreClient &client, int n) -> QCoro::Task<bool> {
-             auto search = client.searchApps(QStringLiteral("yoga %1").arg(n), QStringLiteral("us"), 25);
+             auto search = client.searchApps(QStringLiteral("yoga %1").arg(n), QStringLiteral("us"), 25, {});
              const auto apps = co_await search;
              co_return !apps.isEmpty();
          }},
@@ -63,7 +63,7 @@ QList<Route> routes()
          deepJson,
          [](AppStoreClient &client, int n) -> QCoro::Task<bool> {
              const QList<qint64> ids{1111111111 + n};
-             auto lookup = client.lookupApps(ids, QStringLiteral("us"));
+             auto lookup = client.lookupApps(ids, QStringLiteral("us"), {});
              const auto apps = co_await lookup;
              co_return !apps.isEmpty();
          }},
@@ -71,7 +71,7 @@ QList<Route> routes()
          QByteArray("<plist><dict><key>hints</key><string>yoga</string></dict></plist>"),
          "<plist>" + repeated("<array>", 50000) + repeated("</array>", 50000) + "</plist>",
          [](AppStoreClient &client, int n) -> QCoro::Task<bool> {
-             auto ask = client.searchHints(QStringLiteral("yoga %1").arg(n), 143441);
+             auto ask = client.searchHints(QStringLiteral("yoga %1").arg(n), 143441, {});
              const auto hints = co_await ask;
              co_return hints && !hints->isEmpty();
          }},
@@ -79,7 +79,7 @@ QList<Route> routes()
          fixture("reviews-several.json"), QByteArray(R"({"feed":{"entry":[{"im:rating":{"label":5},"content":[]}]}})"),
          "{\"feed\":{\"entry\":" + repeated("[", 50000) + repeated("]", 50000) + "}}",
          [](AppStoreClient &client, int) -> QCoro::Task<bool> {
-             auto fetch = client.fetchCustomerReviews(42, QStringLiteral("us"), 1);
+             auto fetch = client.fetchCustomerReviews(42, QStringLiteral("us"), 1, {});
              const auto reviews = co_await fetch;
              co_return !reviews.isEmpty();
          }},
@@ -87,7 +87,7 @@ QList<Route> routes()
          QByteArray(R"({"feed":{"entry":[{"id":{"attributes":{"im:id":12}}},{"id":"x"}]}})"),
          "{\"feed\":{\"entry\":" + repeated("{\"id\":", 50000) + "1" + repeated("}", 50000) + "}}",
          [](AppStoreClient &client, int) -> QCoro::Task<bool> {
-             auto fetch = client.fetchTopChart(QStringLiteral("us"), QStringLiteral("topfreeapplications"), std::nullopt, 100);
+             auto fetch = client.fetchTopChart(QStringLiteral("us"), QStringLiteral("topfreeapplications"), std::nullopt, 100, {});
              const auto ids = co_await fetch;
              co_return !ids.isEmpty();
          }},
@@ -95,7 +95,7 @@ QList<Route> routes()
          QByteArray(R"(<html><script>{"subtitle":{"text":"Calm"}}</script></html>)"),
          "<html><script>" + repeated("{\"a\":", 50000) + "{\"subtitle\":" + repeated("[", 50000) + "</script></html>",
          [](AppStoreClient &client, int) -> QCoro::Task<bool> {
-             auto fetch = client.fetchProductPage(42, QStringLiteral("us"));
+             auto fetch = client.fetchProductPage(42, QStringLiteral("us"), {});
              const auto page = co_await fetch;
              co_return page && AppStoreClient::fetchSubtitle(*page).has_value();
          }},

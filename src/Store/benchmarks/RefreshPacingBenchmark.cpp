@@ -1,7 +1,8 @@
-// How close a keyword refresh comes to its pacing floor: the refresh of 20 tracked keywords against
-// an App Store on loopback, timed on a clock of its own that moves only while every request waits
-// (at a pacer, or for an answer that takes `latency` of that clock). The floor is the busiest
-// service's requests times its spacing; elapsedOverFloor is the figure to hold (goal: at most 1.05).
+// How close a keyword refresh comes to its pacing floor: the refresh of 20 or 100 tracked keywords
+// against an App Store on loopback, timed on a clock of its own that moves only while every request
+// waits (at a pacer, or for an answer that takes `latency` of that clock). The floor is the busiest
+// service's requests times its spacing; elapsedOverFloor is the figure to hold (goal: at most 1.05),
+// firstSavedSeconds how long the user looks at a refresh before its first keyword is saved.
 #include "BenchmarkWorkspace.h"
 
 #include "Model/Keyword.h"
@@ -22,6 +23,7 @@
 #include <coroutine>
 #include <list>
 #include <memory>
+#include <optional>
 
 using namespace Velmora;
 
@@ -33,13 +35,39 @@ const struct
 {
     const char *text;
     int shownFrom;
-} trackedTerms[] = {
+} commonTerms[] = {
     {"meditation app", 2},     {"sleep sounds", 2},      {"habit tracker", 3},   {"budget planner", 2},
     {"yoga for beginners", 4}, {"white noise", 2},       {"water reminder", 3},  {"step counter", 0},
     {"calorie counter", 2},    {"period tracker", 3},    {"pdf scanner", 2},     {"photo editor", 2},
     {"video editor", 6},       {"language learning", 2}, {"flashcards", 3},      {"mood journal", 2},
     {"intermittent fasting", 0}, {"screen time", 2},     {"baby monitor", 3},    {"plant identifier", 2},
 };
+
+struct TrackedTerm
+{
+    QString text;
+    int shownFrom = 0;
+};
+
+// `count` tracked phrases: the common ones, then the same with a qualifier, which autocomplete
+// shows once its first letter is typed (or never, like the phrase it qualifies).
+QList<TrackedTerm> trackedTerms(int count)
+{
+    static const char *const qualifiers[] = {"free", "pro", "offline", "for kids", "widget"};
+    QList<TrackedTerm> terms;
+    for (int i = 0; i < count; ++i) {
+        const auto &base = commonTerms[i % std::size(commonTerms)];
+        const qsizetype round = i / qsizetype(std::size(commonTerms));
+        TrackedTerm term{QString::fromLatin1(base.text), base.shownFrom};
+        if (round > 0) {
+            const QString qualifier = QString::fromLatin1(qualifiers[(round - 1) % std::size(qualifiers)]);
+            term.shownFrom = base.shownFrom > 0 ? int(term.text.size()) + 2 : 0;
+            term.text += QLatin1Char(' ') + qualifier;
+        }
+        terms.append(term);
+    }
+    return terms;
+}
 
 // Time that passes only when told: advanceToNext() moves to the earliest wait and ends it.
 class VirtualClock final : public Support::Clock
@@ -136,11 +164,11 @@ QByteArray searchReply()
 
 // Ten hints for a typed text: the tracked phrases it begins that autocomplete shows by then, then
 // longer phrases no one tracks.
-QByteArray hintsReply(const QString &typed)
+QByteArray hintsReply(const QList<TrackedTerm> &tracked, const QString &typed)
 {
     QJsonArray hints;
-    for (const auto &term : trackedTerms) {
-        const QString text = QString::fromLatin1(term.text);
+    for (const TrackedTerm &term : tracked) {
+        const QString &text = term.text;
         if (term.shownFrom > 0 && typed.size() >= term.shownFrom && text.startsWith(typed))
             hints.append(QJsonObject{{QStringLiteral("term"), text}});
     }
@@ -154,8 +182,8 @@ QByteArray hintsReply(const QString &typed)
 class LoopbackAppStore final : public QObject
 {
 public:
-    LoopbackAppStore(VirtualClock &clock, std::chrono::milliseconds latency)
-        : m_clock(clock), m_latency(latency), m_search(searchReply())
+    LoopbackAppStore(VirtualClock &clock, std::chrono::milliseconds latency, QList<TrackedTerm> tracked)
+        : m_clock(clock), m_latency(latency), m_tracked(std::move(tracked)), m_search(searchReply())
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -221,7 +249,7 @@ private:
                 body = m_search;
             } else {
                 ++hints;
-                body = hintsReply(QUrlQuery(target.query()).queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
+                body = hintsReply(m_tracked, QUrlQuery(target.query()).queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
             }
             m_held.push_back(Held{socket, m_clock.now().addMSecs(m_latency.count()), body});
         }
@@ -229,21 +257,22 @@ private:
 
     VirtualClock &m_clock;
     std::chrono::milliseconds m_latency;
+    QList<TrackedTerm> m_tracked;
     QTcpServer m_server;
     QByteArray m_search;
     QHash<QTcpSocket *, QByteArray> m_pending;
     std::list<Held> m_held;
 };
 
-// A workspace of one app tracking the 20 phrases, its store measuring against the loopback App Store.
+// A workspace of one app tracking `count` phrases, its store measuring against the loopback App Store.
 struct Refresh
 {
-    explicit Refresh(std::chrono::milliseconds latency)
-        : appStore(*clock, latency), workspace(clock, appStore.url(), 2000000007)
+    Refresh(int count, std::chrono::milliseconds latency)
+        : appStore(*clock, latency, trackedTerms(count)), workspace(clock, appStore.url(), 2000000007)
     {
-        for (const auto &term : trackedTerms) {
-            auto *keyword = workspace.context().insert(std::make_unique<Model::Keyword>(
-                QString::fromLatin1(term.text), QStringLiteral("us"), clock->now()));
+        for (const TrackedTerm &term : trackedTerms(count)) {
+            auto *keyword = workspace.context().insert(
+                std::make_unique<Model::Keyword>(term.text, QStringLiteral("us"), clock->now()));
             keyword->setApp(workspace.app);
         }
         workspace.context().save();
@@ -255,6 +284,11 @@ struct Refresh
     {
         const QDateTime start = clock->now();
         bool done = false;
+        QObject watcher;
+        QObject::connect(workspace.store.get(), &Store::AppStore::refreshingChanged, &watcher, [&] {
+            if (!firstSaved && workspace.store->refreshProgress().value_or(0) > 0)
+                firstSaved = start.msecsTo(clock->now()) / 1000.0;
+        });
         auto runner = finish(workspace.store->refreshApp(), &done);
         QElapsedTimer quiet;
         quiet.start();
@@ -289,6 +323,8 @@ struct Refresh
     }
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    // Clock seconds from the start to the first keyword saved.
+    std::optional<double> firstSaved;
     LoopbackAppStore appStore;
     Benchmarks::BenchmarkWorkspace workspace;
 };
@@ -298,30 +334,36 @@ double seconds(std::chrono::milliseconds duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// Argument: the App Store's answer time in milliseconds.
+// Arguments: the number of keywords, the App Store's answer time in milliseconds.
 void refreshAgainstPacingFloor(benchmark::State &state)
 {
-    const std::chrono::milliseconds latency(state.range(0));
+    const int count = int(state.range(0));
+    const std::chrono::milliseconds latency(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
-        auto refresh = std::make_unique<Refresh>(latency);
+        auto refresh = std::make_unique<Refresh>(count, latency);
         state.ResumeTiming();
         const double elapsed = refresh->run();
         const double floor = std::max(refresh->appStore.searches * seconds(Services::AppStoreClient::searchSpacing),
                                       refresh->appStore.hints * seconds(Services::AppStoreClient::hintsSpacing));
-        state.counters["keywords"] = int(std::size(trackedTerms));
+        state.counters["keywords"] = count;
         state.counters["searches"] = refresh->appStore.searches;
         state.counters["hints"] = refresh->appStore.hints;
+        state.counters["requestsPerKeyword"] = double(refresh->appStore.received) / count;
         state.counters["elapsedSeconds"] = elapsed;
         state.counters["floorSeconds"] = floor;
         state.counters["elapsedOverFloor"] = floor > 0 ? elapsed / floor : 0; // goal: at most 1.05
+        state.counters["firstSavedSeconds"] = refresh->firstSaved.value_or(elapsed);
         state.PauseTiming();
         refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }
-BENCHMARK(refreshAgainstPacingFloor)->Arg(0)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(refreshAgainstPacingFloor)
+    ->ArgsProduct({{20, 100}, {0, 250}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Support/testing/WaitUntil.h"
 
 #include <QJsonObject>
+#include <functional>
 
 using namespace Velmora;
 using Model::Keyword;
@@ -436,4 +437,132 @@ TEST_F(AppStoreRefreshTest, OneMeasurementRedrawsItsKeywordsRowOnce)
     EXPECT_EQ(popularityAtAnnouncement, 55);
     EXPECT_EQ(keyword->snapshots().size(), 1);
     EXPECT_FALSE(context().hasChanges());
+}
+
+// A batch waits in paced queues: started all at once, every keyword would be saved near the end.
+// It measures a few at a time in its order, starts the next ones as each ends, and skips one deleted
+// before its turn; the progress moves with the first keyword done.
+TEST_F(AppStoreRefreshTest, ABatchMeasuresAFewKeywordsAtATimeInItsOrder)
+{
+    TrackedApp *app = addApp(10);
+    QList<Keyword *> keywords;
+    QStringList terms;
+    const int count = 2 * AppStore::refreshWindow;
+    for (int i = 0; i < count; ++i) {
+        terms.append(QStringLiteral("phrase %1").arg(i));
+        keywords.append(addKeyword(app, terms.last()));
+        measurement.live.insert(terms.last(), {metricsOf(i + 1, 50, 50, 50), {}});
+        measurement.gates.insert(terms.last(), std::make_shared<Support::Wakeup>());
+    }
+    AppStore &store = makeStore();
+    const auto started = [this] {
+        QStringList texts;
+        for (const Store::Testing::MeasureCall &call : std::as_const(measurement.liveCalls))
+            texts.append(call.term);
+        return texts;
+    };
+    int done = 0;
+    const auto inFlight = [&] { return int(measurement.liveCalls.size()) - done; };
+
+    auto refresh = store.refreshKeywords(keywords);
+    ASSERT_TRUE(Support::waitUntil([&] { return !measurement.liveCalls.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(inFlight(), 2);
+    EXPECT_EQ(started(), terms.mid(0, started().size()));
+    EXPECT_EQ(store.refreshProgress(), 0.0);
+
+    // The second one answers first: it is saved at once, and later ones start in order.
+    measurement.gates.value(terms[1])->fire();
+    ASSERT_TRUE(Support::waitUntil([&] { return keywords[1]->lastUpdated().has_value(); }));
+    ++done;
+    EXPECT_EQ(keywords[1]->currentPosition(), 2);
+    EXPECT_DOUBLE_EQ(store.refreshProgress().value_or(0), 1.0 / count);
+    EXPECT_FALSE(keywords[0]->lastUpdated());
+    EXPECT_GT(started().size(), 2);
+    EXPECT_EQ(started(), terms.mid(0, started().size()));
+
+    // A keyword deleted before its turn costs no measurement and still counts as done.
+    const QString deleted = terms.last();
+    ASSERT_TRUE(store.deleteKeywords({keywords.last()}));
+    keywords.removeLast();
+
+    // Answered in the order asked, as a pacer would: never more than the window at once.
+    int mostInFlight = 0;
+    for (const QString &term : std::as_const(terms)) {
+        mostInFlight = std::max(mostInFlight, inFlight());
+        if (term == terms[1] || term == deleted)
+            continue;
+        ASSERT_TRUE(started().contains(term)) << term.toStdString();
+        measurement.gates.value(term)->fire();
+        ++done;
+    }
+    syncWait(std::move(refresh));
+
+    EXPECT_EQ(mostInFlight, AppStore::refreshWindow);
+    QStringList measured = terms;
+    measured.removeOne(deleted);
+    EXPECT_EQ(started(), measured);
+    EXPECT_EQ(store.refreshBatchSize(), 0);
+    EXPECT_TRUE(store.refreshingKeywordIDs().isEmpty());
+    for (const Keyword *keyword : std::as_const(keywords))
+        EXPECT_TRUE(keyword->lastUpdated()) << keyword->text().toStdString();
+}
+
+// The user's refresh fills the rows they look at first: it measures in the keyword table's order.
+TEST_F(AppStoreRefreshTest, RefreshAppMeasuresInTheTablesOrder)
+{
+    TrackedApp *app = addApp(10);
+    const QStringList added{QStringLiteral("water reminder"), QStringLiteral("budget"), QStringLiteral("yoga"),
+                            QStringLiteral("calm"), QStringLiteral("atlas")};
+    for (const QString &term : added) {
+        addKeyword(app, term);
+        measurement.live.insert(term, {metricsOf(1, 50, 50, 50), {}});
+    }
+    AppStore &store = makeStore();
+    store.setSelectedApp(app);
+    store.setKeywordSort(AppStore::KeywordSort::alphabetical);
+
+    syncWait(store.refreshApp());
+
+    QStringList order;
+    for (const Store::Testing::MeasureCall &call : std::as_const(measurement.liveCalls))
+        order.append(call.term);
+    EXPECT_EQ(order, textsOf(store.visibleKeywords()));
+    EXPECT_EQ(order.first(), QStringLiteral("atlas"));
+}
+
+// A refresh the user asked for is measured at user priority; one that runs on its own waits behind
+// the user's requests at background priority.
+TEST_F(AppStoreRefreshTest, TheMeasurementsPriorityFollowsWhoStartedTheRefresh)
+{
+    TrackedApp *app = addApp(10);
+    addKeyword(app, QStringLiteral("sleep sounds"));
+    AppStore &store = makeStore();
+    store.setSelectedApp(app);
+    settings->setAutoRefreshEnabled(true);
+    const struct
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> refresh;
+        Support::FetchPriority priority;
+    } cases[] = {
+        {"the toolbar's refresh", [&] { return store.refreshApp(); }, Support::FetchPriority::user},
+        {"a refresh of chosen keywords", [&] { return store.refreshKeywords(app->keywords()); },
+         Support::FetchPriority::user},
+        {"the automatic refresh", [&] { return store.refreshStaleKeywords(app); }, Support::FetchPriority::background},
+        {"keywords just added",
+         [&]() -> QCoro::Task<> {
+             store.addKeywords(QStringLiteral("white noise"), app, true);
+             co_return;
+         },
+         Support::FetchPriority::user},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        measurement.liveCalls.clear();
+        syncWait(entry.refresh());
+        ASSERT_TRUE(Support::waitUntil([&] { return !measurement.liveCalls.isEmpty(); }));
+        EXPECT_EQ(measurement.liveCalls.last().context.priority, entry.priority);
+        EXPECT_FALSE(measurement.liveCalls.last().context.origin.empty());
+    }
 }

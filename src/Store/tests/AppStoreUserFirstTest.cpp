@@ -39,8 +39,8 @@ protected:
 
 } // namespace
 
-// A refresh of many keywords is batch work at the App Store pacer: the add-app sheet's search, which
-// a person waits on, is sent at the next pacing slot instead of after the whole batch.
+// An automatic refresh of many keywords is background work at the App Store pacer: the add-app
+// sheet's search, which a person waits on, is sent at the next pacing slot instead of after the batch.
 TEST_F(AppStoreUserFirstTest, TheAddAppSearchGoesOutWithinOnePacingIntervalOfARunningRefresh)
 {
     auto pacerClock = std::make_shared<Support::ManualClock>();
@@ -58,14 +58,14 @@ TEST_F(AppStoreUserFirstTest, TheAddAppSearchGoesOutWithinOnePacingIntervalOfARu
     env.measurement = {}; // the application's own measurements, on the paced client
     store = std::make_unique<AppStore>(context(), *settings, appleAds, env);
 
-    auto refresh = store->refreshKeywords(keywords);
+    auto refresh = store->loadAppleAdsSignals(keywords, Support::FetchContext::forBackground("AppStore.autoRefresh"));
     Services::RateLimiter &pacer = paced.searchPacer();
     ASSERT_TRUE(pumpUntil([&] {
-        return pacer.waiting(FetchPriority::user) + pacer.waiting(FetchPriority::background) == 11;
+        return pacer.waiting(FetchPriority::user) == 0 && pacer.waiting(FetchPriority::background) > 0;
     }));
     ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 1; }));
 
-    auto addAppSearch = paced.searchAppsMerged(QStringLiteral("calm habit"), QStringLiteral("us"), 50);
+    auto addAppSearch = paced.searchAppsMerged(QStringLiteral("calm habit"), QStringLiteral("us"), 50, {});
     pacerClock->advance(Services::AppStoreClient::searchSpacing);
     EXPECT_TRUE(pumpUntil([&] { return searchedTerms().size() == 2; }));
     EXPECT_EQ(searchedTerms().value(1), QStringLiteral("calm habit"));

@@ -95,6 +95,7 @@ struct MeasureCall
     QString country;
     std::optional<Services::AppleAdsKeywordSignal> signal;
     std::optional<int> popularity;
+    Support::FetchContext context = {};
 };
 
 // Scripted pooled and live measurements: a term without a live script fails like a failed search.
@@ -193,8 +194,9 @@ protected:
         };
         env.measurement.live = [fake](QString term, qint64 appId, QString country,
                                       std::optional<Services::AppleAdsKeywordSignal> signal,
-                                      std::optional<int> popularity) -> QCoro::Task<Services::TrackedRanking> {
-            fake->liveCalls.append({term, appId, country, signal, popularity});
+                                      std::optional<int> popularity,
+                                      Support::FetchContext context) -> QCoro::Task<Services::TrackedRanking> {
+            fake->liveCalls.append({term, appId, country, signal, popularity, context});
             if (const auto gate = fake->gates.value(term))
                 co_await gate->wait();
             if (const auto failure = fake->failures.value(term))

@@ -103,7 +103,7 @@ TEST_F(UserTextTest, AppSearchSendsExactlyTheTypedTerm)
         SCOPED_TRACE(typed.name);
         server.clearRequests();
         try {
-            Support::syncWait(appStoreClient.searchApps(typed.text, QStringLiteral("us"), 25));
+            Support::syncWait(appStoreClient.searchApps(typed.text, QStringLiteral("us"), 25, {}));
         } catch (const Services::iTunesError &error) {
             ADD_FAILURE() << error.description().toStdString();
         }

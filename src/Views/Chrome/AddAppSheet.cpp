@@ -134,11 +134,13 @@ AddAppSheet::AddAppSheet(Store::Workspace &workspace, Environment environment, Q
     Services::AppStoreClient *appStore = &workspace.appStoreClient;
     if (!m_environment.searchAppsMerged)
         m_environment.searchAppsMerged = [appStore](QString term, QString storefront, int limit) {
-            return appStore->searchAppsMerged(std::move(term), std::move(storefront), limit);
+            return appStore->searchAppsMerged(std::move(term), std::move(storefront), limit,
+                                              Support::FetchContext::forUser("AddAppSheet.search"));
         };
     if (!m_environment.lookupApps)
         m_environment.lookupApps = [appStore](QList<qint64> ids, QString storefront) {
-            return appStore->lookupApps(std::move(ids), std::move(storefront));
+            return appStore->lookupApps(std::move(ids), std::move(storefront),
+                                        Support::FetchContext::forUser("AddAppSheet.lookup"));
         };
     if (!m_environment.clock)
         m_environment.clock = Support::Clock::system();

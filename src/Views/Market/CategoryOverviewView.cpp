@@ -278,7 +278,7 @@ QCoro::Task<> CategoryOverviewView::runReload(QPointer<CategoryOverviewView> vie
     for (const Model::AppGenre &genre : categories()) {
         if (!market)
             co_return;
-        auto loading = market->loadCategorySummary(genre, true);
+        auto loading = market->loadCategorySummary(genre, true, Support::FetchPriority::user);
         co_await loading;
         ++done;
         if (view)

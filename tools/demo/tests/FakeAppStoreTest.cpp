@@ -79,16 +79,16 @@ TEST_F(FakeAppStoreTest, SearchPlacesTheDemoAppByTermAndRepeatsItself)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.term);
         const QString term = QString::fromUtf8(c.term);
-        const QList<AppStoreApp> apps = syncWait(client->searchApps(term, QStringLiteral("us"), 200));
+        const QList<AppStoreApp> apps = syncWait(client->searchApps(term, QStringLiteral("us"), 200, {}));
         const std::optional<int> expected = catalog().demoPosition(term);
         EXPECT_EQ(expected.has_value(), c.expectFound);
         EXPECT_EQ(positionOf(apps, FakeAppStoreCatalog::demoAppId), expected);
         EXPECT_LE(apps.size(), 200);
-        EXPECT_EQ(syncWait(client->searchApps(term, QStringLiteral("us"), 200)), apps);
+        EXPECT_EQ(syncWait(client->searchApps(term, QStringLiteral("us"), 200, {})), apps);
     }
     // Its own name finds it first and its own words near the top; a smaller limit cuts the same list.
     EXPECT_EQ(catalog().demoPosition(QStringLiteral("Calm Habit Tracker")), 1);
-    const QList<AppStoreApp> top = syncWait(client->searchApps(QStringLiteral("habit tracker"), QStringLiteral("us"), 5));
+    const QList<AppStoreApp> top = syncWait(client->searchApps(QStringLiteral("habit tracker"), QStringLiteral("us"), 5, {}));
     ASSERT_EQ(top.size(), 5);
     EXPECT_LE(catalog().demoPosition(QStringLiteral("habit tracker")).value_or(99), 8);
     for (const AppStoreApp &app : top)
@@ -108,7 +108,7 @@ TEST_F(FakeAppStoreTest, MovingRanksShiftTheDemoAppOnEachNewSearchOfATerm)
     // A merged search asks for iPhone and then iPad apps: each kind keeps its own count, so
     // the pair is one round.
     for (int round = 0; round < 3; ++round)
-        seen.append(positionOf(syncWait(movingClient.searchAppsMerged(term, us, 200)), FakeAppStoreCatalog::demoAppId));
+        seen.append(positionOf(syncWait(movingClient.searchAppsMerged(term, us, 200, {})), FakeAppStoreCatalog::demoAppId));
     ASSERT_TRUE(seen[0].has_value());
     EXPECT_EQ(seen[0], catalog().demoPosition(term));
     EXPECT_NE(seen[1], seen[0]);
@@ -117,8 +117,8 @@ TEST_F(FakeAppStoreTest, MovingRanksShiftTheDemoAppOnEachNewSearchOfATerm)
     EXPECT_FALSE(catalog().demoPosition(QStringLiteral("sleep sounds"), 1).has_value());
 
     // Without the option every search of a term answers the same.
-    EXPECT_EQ(positionOf(syncWait(client->searchApps(term, us, 200)), FakeAppStoreCatalog::demoAppId), seen[0]);
-    EXPECT_EQ(positionOf(syncWait(client->searchApps(term, us, 200)), FakeAppStoreCatalog::demoAppId), seen[0]);
+    EXPECT_EQ(positionOf(syncWait(client->searchApps(term, us, 200, {})), FakeAppStoreCatalog::demoAppId), seen[0]);
+    EXPECT_EQ(positionOf(syncWait(client->searchApps(term, us, 200, {})), FakeAppStoreCatalog::demoAppId), seen[0]);
 }
 
 TEST_F(FakeAppStoreTest, LookupDecodesFullRecordsAndServesTheirIcons)
@@ -126,7 +126,7 @@ TEST_F(FakeAppStoreTest, LookupDecodesFullRecordsAndServesTheirIcons)
     QStringList logged;
     QObject::connect(&server, &FakeAppStoreServer::answered, [&logged](const QString &line) { logged.append(line); });
     const QList<AppStoreApp> apps = syncWait(
-        client->lookupApps({FakeAppStoreCatalog::demoAppId, 999, 1000150}, QStringLiteral("us")));
+        client->lookupApps({FakeAppStoreCatalog::demoAppId, 999, 1000150}, QStringLiteral("us"), {}));
     ASSERT_EQ(apps.size(), 2); // the unknown id is left out
     // The log shows the path as it came, its escapes untouched.
     ASSERT_EQ(logged.size(), 1);
@@ -151,9 +151,9 @@ TEST_F(FakeAppStoreTest, LookupDecodesFullRecordsAndServesTheirIcons)
 
 TEST_F(FakeAppStoreTest, HintsDifferByPrefixAndDriveDemand)
 {
-    const std::optional<QStringList> ha = syncWait(client->searchHints(QStringLiteral("ha"), 143441));
-    const std::optional<QStringList> mo = syncWait(client->searchHints(QStringLiteral("mo"), 143441));
-    const std::optional<QStringList> none = syncWait(client->searchHints(QStringLiteral("qz"), 143441));
+    const std::optional<QStringList> ha = syncWait(client->searchHints(QStringLiteral("ha"), 143441, {}));
+    const std::optional<QStringList> mo = syncWait(client->searchHints(QStringLiteral("mo"), 143441, {}));
+    const std::optional<QStringList> none = syncWait(client->searchHints(QStringLiteral("qz"), 143441, {}));
     ASSERT_TRUE(ha && mo && none);
     EXPECT_EQ(ha->value(0), QStringLiteral("habit tracker"));
     EXPECT_LE(ha->size(), FakeAppStoreCatalog::maxHints);
@@ -183,18 +183,18 @@ TEST_F(FakeAppStoreTest, HintsDifferByPrefixAndDriveDemand)
 TEST_F(FakeAppStoreTest, FeedsAndProductPagesReadBack)
 {
     const QString us = QStringLiteral("us");
-    const QList<Services::AppReview> first = syncWait(client->fetchCustomerReviews(FakeAppStoreCatalog::demoAppId, us, 1));
+    const QList<Services::AppReview> first = syncWait(client->fetchCustomerReviews(FakeAppStoreCatalog::demoAppId, us, 1, {}));
     ASSERT_EQ(first.size(), FakeAppStoreCatalog::reviewsPerPage);
     for (const Services::AppReview &review : first) {
         EXPECT_GE(review.rating, 1);
         EXPECT_LE(review.rating, 5);
         EXPECT_TRUE(review.date.has_value());
     }
-    EXPECT_EQ(syncWait(client->fetchRecentReviews(FakeAppStoreCatalog::demoAppId, us, 5)).size(),
+    EXPECT_EQ(syncWait(client->fetchRecentReviews(FakeAppStoreCatalog::demoAppId, us, 5, {})).size(),
               FakeAppStoreCatalog::reviewsPerPage * FakeAppStoreCatalog::reviewPages);
 
     const QList<qint64> chart =
-        syncWait(client->fetchTopChart(us, QStringLiteral("toppaidapplications"), 6013, 10));
+        syncWait(client->fetchTopChart(us, QStringLiteral("toppaidapplications"), 6013, 10, {}));
     ASSERT_FALSE(chart.isEmpty());
     for (qint64 id : chart) {
         const Demo::FakeApp *app = catalog().app(id);
@@ -203,10 +203,10 @@ TEST_F(FakeAppStoreTest, FeedsAndProductPagesReadBack)
         EXPECT_EQ(app->genreId, 6013);
     }
 
-    const std::optional<QString> page = syncWait(client->fetchProductPage(FakeAppStoreCatalog::demoAppId, us));
+    const std::optional<QString> page = syncWait(client->fetchProductPage(FakeAppStoreCatalog::demoAppId, us, {}));
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(Services::AppStoreClient::fetchSubtitle(*page), QStringLiteral("Gentle routines, one day at a time"));
-    EXPECT_FALSE(syncWait(client->fetchProductPage(42, us)).has_value());
+    EXPECT_FALSE(syncWait(client->fetchProductPage(42, us, {})).has_value());
 }
 
 TEST_F(FakeAppStoreTest, RejectsMalformedRequestsAndBadIds)

@@ -54,7 +54,8 @@ ChromeTestWorkspace::ChromeTestWorkspace() : m_clock(std::make_shared<Support::M
     };
     environment.measurement.live = [measured, delay, clock](QString term, qint64, QString country,
                                                             std::optional<Services::AppleAdsKeywordSignal>,
-                                                            std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
+                                                            std::optional<int>,
+                                                            Support::FetchContext) -> QCoro::Task<Services::TrackedRanking> {
         measured->append(term + QLatin1Char('|') + country);
         if (*delay > std::chrono::milliseconds(0))
             co_await clock->sleep(*delay);

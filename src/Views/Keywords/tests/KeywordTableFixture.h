@@ -94,7 +94,8 @@ public:
             co_return std::nullopt;
         };
         env.measurement.live = [](QString, qint64, QString, std::optional<Services::AppleAdsKeywordSignal>,
-                                  std::optional<int>) -> QCoro::Task<Services::TrackedRanking> {
+                                  std::optional<int>,
+                                  Support::FetchContext) -> QCoro::Task<Services::TrackedRanking> {
             throw std::runtime_error("no search in tests");
             co_return Services::TrackedRanking{};
         };
