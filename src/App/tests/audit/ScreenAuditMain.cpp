@@ -10,9 +10,9 @@
 //
 // usage: velmora-screen-audit [--save DIR] [--known FILE]
 //   --save DIR    writes a PNG of every screen it judged into DIR.
-//   --known FILE  findings still open, one per line as printed (without what follows the dash); they
-//                 are reported but do not fail the run. A listed finding that no longer occurs is
-//                 named, to be taken off the list.
+//   --known FILE  findings still open, one per line as printed (without what follows the dash), "*"
+//                 standing for any text; they are reported but do not fail the run. A listed line
+//                 that no longer matches a finding is named, to be taken off the list.
 // Without a display it runs on the offscreen platform with the three screens above.
 
 #include "../scenario/ScenarioSupport.h"
@@ -662,15 +662,26 @@ int main(int argc, char **argv)
     everything(*velmora, QStringLiteral("dark→light"));
 
     // The report: every finding, then which of them were known to be open.
-    QSet<QString> known;
+    // A known line with "*" stands for every finding it matches, "*" being any text (every size,
+    // every appearance, every row's figure).
+    struct Known {
+        QString line;
+        QRegularExpression pattern;
+        bool seen = false;
+    };
+    QList<Known> known;
     if (!knownFile.isEmpty()) {
         QFile file(knownFile);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QTextStream in(&file);
             while (!in.atEnd()) {
                 const QString line = in.readLine().trimmed();
-                if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-                    known.insert(line);
+                if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                QStringList pieces = line.split(QLatin1Char('*'));
+                for (QString &piece : pieces)
+                    piece = QRegularExpression::escape(piece);
+                known.append({line, QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".*"))))});
             }
         }
     }
@@ -681,14 +692,20 @@ int main(int argc, char **argv)
         if (seen.contains(line))
             continue;
         seen.insert(line);
-        const bool isKnown = known.contains(line);
+        bool isKnown = false;
+        for (Known &entry : known) {
+            if (entry.pattern.match(line).hasMatch()) {
+                entry.seen = true;
+                isKnown = true;
+            }
+        }
         unexpected += isKnown ? 0 : 1;
         std::printf("%s%s\n", isKnown ? "known: " : "", qPrintable(finding.toString()));
     }
     int fixed = 0;
-    for (const QString &line : known) {
-        if (!seen.contains(line)) {
-            std::printf("no longer found (take it off the list): %s\n", qPrintable(line));
+    for (const Known &entry : known) {
+        if (!entry.seen) {
+            std::printf("no longer found (take it off the list): %s\n", qPrintable(entry.line));
             ++fixed;
         }
     }
