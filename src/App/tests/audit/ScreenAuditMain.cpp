@@ -1,6 +1,8 @@
-// The screen audit: opens every page of the real workspace window, its sheets, the settings window
-// and the tray panel on a workspace measured against the invented App Store (in this process, on
-// 127.0.0.1), at 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a
+// The screen audit: opens every page of the real workspace window, its sheets and popovers, the
+// first-run setup, the tour, the assistant's panel with a formatted reply, the settings window with
+// the Apple Ads wizard, and the tray panel, on a workspace measured against the invented App Store
+// (in this process, on 127.0.0.1) with an Apple Ads account on a fake Apple Ads server, at
+// 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a
 // maximised window does), in Light, in Dark and after a live switch each way, and fails on cut
 // text, overlapping controls, missing symbols, unreadable colours, popups off their screen and
 // sideways scrolling at the default size. Each finding names the screen, the widget's object path
@@ -8,22 +10,46 @@
 //
 // usage: velmora-screen-audit [--save DIR] [--known FILE]
 //   --save DIR    writes a PNG of every screen it judged into DIR.
-//   --known FILE  findings still open, one per line as printed (without what follows the dash); they
-//                 are reported but do not fail the run. A listed finding that no longer occurs is
-//                 named, to be taken off the list.
+//   --known FILE  findings still open, one per line as printed (without what follows the dash), "*"
+//                 standing for any text; they are reported but do not fail the run. A listed line
+//                 that no longer matches a finding is named, to be taken off the list.
 // Without a display it runs on the offscreen platform with the three screens above.
 
 #include "../scenario/ScenarioSupport.h"
 
 #include "Views/Chrome/ToolbarButton.h"
 
+#include "../scenario/AdsAccountFixture.h"
+#include "Assistant/tests/AgentSessionSupport.h"
+
 #include "FakeAppStoreServer.h"
 #include "App/MenuBarContent.h"
 #include "App/MenuBarController.h"
 #include "Model/AppSettings.h"
 #include "Model/Keychain.h"
+#include "Services/AppStoreClient.h"
+#include "Services/HintsCache.h"
+#include "Support/HttpClient.h"
 #include "Support/testing/InMemorySecretStore.h"
+#include "Views/Chrome/GuiKeywordClipboard.h"
+#include "Views/Chrome/MainToolbar.h"
+#include "Views/Keywords/KeywordNoteEditor.h"
+#include "Views/Keywords/KeywordRow.h"
+#include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/Motion.h"
+#include "Views/Market/AggregateView.h"
+#include "Views/Rankings/AppKeywordProfileSheet.h"
+#include "Views/Rankings/TermRankingSheet.h"
+#include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/PushToAdsSheet.h"
+#include "Views/Settings/ASASetupWizard.h"
+#include "Views/Tour/GuidedSetupView.h"
+#include "Views/Tour/TutorialView.h"
+#include "Views/Assistant/AgentDock.h"
+#include "Views/Assistant/AgentPanel.h"
+#include "SearchAds/ASAStore.h"
+#include "Research/CompetitorStore.h"
+#include "Research/SpaceStore.h"
 #include "Views/Kit/SymbolAudit.h"
 #include "Views/Kit/audit/ScreenAudit.h"
 #include "Views/Settings/SettingsView.h"
@@ -32,6 +58,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -57,6 +85,38 @@ const Size sizes[] = {
 // One the app ranks for near the top, one further down, one it does not rank for.
 const QStringList phrases{QStringLiteral("habit tracker"), QStringLiteral("daily planner"),
                           QStringLiteral("sleep sounds")};
+
+// The App Store client's time: the wall clock, moved on by every wait it is asked for while it
+// skips, so the client's pacers keep their spacings in this clock's time while the requests go out
+// at once. Not skipping, its waits take real time (a refresh then lasts long enough to be seen).
+class SkippingClock final : public Support::Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addMSecs(m_skipped); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, Support::CancelToken cancel = {}) override
+    {
+        cancel.checkCancelled();
+        if (!m_skipping) {
+            co_await Support::Clock::system()->sleep(duration, cancel);
+            co_return;
+        }
+        m_skipped += std::max<qint64>(duration.count(), 0);
+    }
+    void setSkipping(bool skipping) { m_skipping = skipping; }
+
+private:
+    qint64 m_skipped = 0;
+    bool m_skipping = true;
+};
+
+// The assistant's reply: a heading, a list, a quote, code and a table.
+const QString assistantReply = QStringLiteral(
+    "## How your keywords are doing\n\n"
+    "Two of your three keywords moved up this week:\n\n"
+    "- **habit tracker** rose to #4\n- *daily planner* holds #12\n- sleep sounds is not ranked yet\n\n"
+    "> Rankings move most in the first days after an update.\n\n"
+    "```\nrank(habit tracker) = 4\n```\n\n"
+    "| Keyword | Rank | Change |\n|---|---|---|\n| habit tracker | #4 | +3 |\n| daily planner | #12 | 0 |\n");
 
 QString saveDir;
 QList<Audit::Finding> findings;
@@ -136,7 +196,204 @@ const std::pair<const char *, Views::WorkspaceSheet> sheets[] = {
     {"add app", Views::WorkspaceSheet::addApp},         {"add keywords", Views::WorkspaceSheet::addKeywords},
     {"suggestions", Views::WorkspaceSheet::suggestions}, {"explore", Views::WorkspaceSheet::explore},
     {"idea lab", Views::WorkspaceSheet::ideaLab},       {"create test app", Views::WorkspaceSheet::createTestApp},
+    {"search ads report", Views::WorkspaceSheet::asaReport},
 };
+
+// Waits for a condition that may not come; says whether it came.
+bool cameWithin(int timeoutMs, const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        pump(40);
+    }
+    return true;
+}
+
+// A dialog as its view opens it: deleted when it closes, modal to its window.
+QWidget *opened(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+// A sheet or popover that a view opens over the workspace window: `open` makes and shows it (none
+// when it cannot be opened now), `close` (default: closing the widget) takes it away again.
+struct Popup {
+    const char *name;
+    bool sheet;
+    std::function<QWidget *(App::VelmoraApp &)> open;
+    std::function<void(App::VelmoraApp &, QWidget *)> close;
+};
+
+Model::TrackedApp *selectedApp(App::VelmoraApp &velmora)
+{
+    return velmora.store().selectedApp();
+}
+
+std::optional<Research::Competitor> firstCompetitor(App::VelmoraApp &velmora)
+{
+    Model::TrackedApp *app = selectedApp(velmora);
+    const auto competitors = app ? velmora.workspace().competitors.competitors(*app) : std::nullopt;
+    if (!competitors || competitors->isEmpty())
+        return std::nullopt;
+    return competitors->first();
+}
+
+SearchAds::ASAChange pendingChange()
+{
+    SearchAds::ASAChange change;
+    change.id = QUuid::createUuid();
+    change.kind = SearchAds::ASAChange::Kind::updateCampaign;
+    change.summary = QStringLiteral("Raise the daily budget of Brand — US");
+    change.details = {QStringLiteral("Daily budget: $20.00 → $35.00"), QStringLiteral("Storefronts: US")};
+    change.impact = SearchAds::ASASpendImpact::increases;
+    change.budgetNote = QStringLiteral("Up to $15.00 more a day");
+    return change;
+}
+
+// Every sheet and popover the views open themselves, over the keyword workspace.
+QList<Popup> popups()
+{
+    const auto content = [](App::VelmoraApp &velmora) { return velmora.window()->content(); };
+    return {
+        {"app profile", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             const auto competitor = firstCompetitor(velmora);
+             return competitor ? opened(new Views::AppKeywordProfileSheet(velmora.workspace(), competitor->app, content(velmora)))
+                               : nullptr;
+         }, {}},
+        {"term ranking", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::TermRankingSheet(velmora.workspace(), std::make_shared<Views::GuiKeywordClipboard>(),
+                                                       phrases.first(), selectedApp(velmora), content(velmora)));
+         }, {}},
+        {"competitor gap", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             const auto competitor = firstCompetitor(velmora);
+             if (!competitor)
+                 return nullptr;
+             content(velmora)->setExtractCompetitor(competitor);
+             return content(velmora)->competitorSheet();
+         },
+         [content](App::VelmoraApp &velmora, QWidget *) { content(velmora)->setExtractCompetitor(std::nullopt); }},
+        {"space roster", true,
+         [](App::VelmoraApp &velmora) -> QWidget * {
+             velmora.store().setViewMode(Store::AppStore::ViewMode::aggregate);
+             auto *space = velmora.window()->findChild<Views::AggregateView *>();
+             if (!space || !cameWithin(20000, [&] {
+                     space->showAll();
+                     return space->rosterSheet() != nullptr;
+                 }))
+                 return nullptr;
+             return space->rosterSheet();
+         },
+         [](App::VelmoraApp &velmora, QWidget *sheet) {
+             sheet->close();
+             velmora.store().setViewMode(Store::AppStore::ViewMode::keywords);
+         }},
+        {"new tag", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::NewTagSheet(velmora.workspace(), liveKeywords(selectedApp(velmora)), content(velmora)));
+         }, {}},
+        {"tag menu", false,
+         [](App::VelmoraApp &velmora) -> QWidget * {
+             auto *toolbar = velmora.window()->findChild<Views::MainToolbar *>();
+             QMenu *menu = toolbar ? toolbar->tagMenu() : nullptr;
+             if (!menu)
+                 return nullptr;
+             QWidget *button = toolbar->tagMenuButton();
+             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+             return menu;
+         }, {}},
+        {"note", false,
+         [](App::VelmoraApp &velmora) -> QWidget * {
+             auto *row = findVisible<Views::KeywordRow>(velmora.window());
+             if (!row)
+                 return nullptr;
+             row->openNoteEditor();
+             for (auto *editor : row->findChildren<Views::KeywordNoteEditor *>())
+                 if (editor->isVisible())
+                     return editor;
+             return nullptr;
+         }, {}},
+        {"push to ads", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::PushToAdsSheet(velmora.workspace(), phrases.mid(0, 2), selectedApp(velmora),
+                                                     content(velmora)));
+         }, {}},
+        {"confirm change", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::ASAConfirmSheet(pendingChange(), false, std::nullopt, [](QUuid) {}, [] {},
+                                                      content(velmora)));
+         }, {}},
+        {"confirm change while sending", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::ASAConfirmSheet(pendingChange(), true, std::nullopt, [](QUuid) {}, [] {},
+                                                      content(velmora)));
+         }, {}},
+        {"confirm change failed", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::ASAConfirmSheet(
+                 pendingChange(), false, QStringLiteral("Apple Ads refused the change: the budget is below the campaign's spend today."),
+                 [](QUuid) {}, [] {}, content(velmora)));
+         }, {}},
+        {"first-run setup", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::GuidedSetupView(velmora.store(), Model::Country::lookup(QStringLiteral("us")), [] {},
+                                                      content(velmora)));
+         }, {}},
+        {"tour", true,
+         [content](App::VelmoraApp &velmora) -> QWidget * {
+             return opened(new Views::TutorialView([](const QString &, const Model::AnalyticsProperties &) {},
+                                                   content(velmora)));
+         }, {}},
+    };
+}
+
+// Opens each popup over the window, judges it where it stands and closes it.
+void auditPopups(App::VelmoraApp &velmora, const QString &at)
+{
+    for (const Popup &popup : popups()) {
+        const QString screen = at + QLatin1String(popup.name);
+        QPointer<QWidget> shown = popup.open(velmora);
+        pump(80);
+        if (!shown || !shown->isVisible()) {
+            findings.append({QStringLiteral("not shown"), screen, QString(), QString(), QStringLiteral("it did not open")});
+            continue;
+        }
+        findings += Audit::placement(shown, popup.sheet, screen);
+        judge(shown, screen, false);
+        if (popup.close)
+            popup.close(velmora, shown);
+        else
+            shown->close();
+        if (shown && !shown->testAttribute(Qt::WA_DeleteOnClose))
+            shown->deleteLater();
+        pump(40);
+    }
+}
+
+// The assistant's panel open beside the workspace, holding the reply the fixture asked for.
+void auditAssistant(App::VelmoraApp &velmora, const QString &at)
+{
+    Assistant::AgentSession &session = velmora.assistant();
+    session.setOpen(true);
+    auto *dock = velmora.window()->findChild<Views::AgentDock *>();
+    if (!cameWithin(5000, [&] { return dock && dock->panel() && dock->panel()->isVisible(); })) {
+        findings.append({QStringLiteral("not shown"), at + QStringLiteral("assistant"), QString(), QString(),
+                         QStringLiteral("the assistant panel did not open")});
+        session.setOpen(false);
+        return;
+    }
+    pump(200);
+    judge(velmora.window(), at + QStringLiteral("assistant"), false);
+    session.setOpen(false);
+    pump(150);
+}
 
 // Every page and sheet of the window at every size, in the appearance as it is now.
 void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
@@ -169,7 +426,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
         store.setViewMode(Store::AppStore::ViewMode::keywords);
         for (const auto &[name, sheet] : sheets) {
             content->setActiveSheet(sheet);
-            pump(120);
+            pump(80);
             QDialog *dialog = content->presentedSheet();
             if (!dialog) {
                 findings.append({QStringLiteral("not shown"), at + QLatin1String(name), QString(), QString(),
@@ -179,7 +436,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
             findings += Audit::placement(dialog, true, at + QLatin1String(name));
             judge(dialog, at + QLatin1String(name), false);
             content->setActiveSheet(std::nullopt);
-            pump(100);
+            pump(40);
         }
         // The keyword detail over the window.
         if (Model::TrackedApp *app = store.selectedApp(); app && !liveKeywords(app).isEmpty()) {
@@ -189,6 +446,8 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
             content->setDetailKeyword(nullptr);
             pump(200);
         }
+        auditPopups(velmora, at);
+        auditAssistant(velmora, at);
     }
 }
 
@@ -210,6 +469,16 @@ void auditSettings(App::VelmoraApp &velmora, const QString &appearance)
         judge(window, appearance + QStringLiteral(" settings ") + tabs->tabText(tab), true);
     }
     tabs->setCurrentIndex(0);
+    // The Apple Ads wizard, opened from the settings window as its tab does.
+    QPointer<QDialog> wizard = new Views::ASASetupWizard(velmora.workspace(), window);
+    opened(wizard);
+    pump(200);
+    const QString screen = appearance + QStringLiteral(" apple ads wizard");
+    findings += Audit::placement(wizard, true, screen);
+    judge(wizard, screen, false);
+    if (wizard)
+        wizard->close();
+    pump(100);
 }
 
 void auditTray(App::VelmoraApp &velmora, const QString &appearance)
@@ -269,7 +538,8 @@ int main(int argc, char **argv)
     roadName = QStringLiteral("screen audit");
     prepareOfflineRoad();
     Views::Motion::setEnabled(false);
-    Model::Keychain::setStore(std::make_shared<Support::InMemorySecretStore>());
+    auto secrets = std::make_shared<Support::InMemorySecretStore>();
+    Model::Keychain::setStore(secrets);
     if (!saveDir.isEmpty())
         QDir().mkpath(saveDir);
 
@@ -277,20 +547,41 @@ int main(int argc, char **argv)
     QString error;
     if (!fakeStore.listen({}, &error))
         fail(QStringLiteral("starting the invented App Store: ") + error);
-    // The App Store is the invented one (the client keeps its own pace between requests, so the
-    // research loads go on at a user's speed while the screens are judged); the cache service is off.
+    // The App Store is the invented one, reached through a client whose waits between requests
+    // take no time; the cache service is off.
     const QByteArray base = fakeStore.baseUrl().toString().toUtf8();
     for (const char *name : {"VELMORA_ITUNES_URL", "VELMORA_HINTS_URL", "VELMORA_APPS_URL"})
         qputenv(name, base);
+    auto appStoreClock = std::make_shared<SkippingClock>();
+    Services::AppStoreClient appStore(Support::HttpClient::shared(), appStoreClock,
+                                      Services::AppStoreEndpoints::allAt(fakeStore.baseUrl()),
+                                      std::make_shared<Services::HintsCache>());
+
+    // An Apple Ads account with two campaigns and a search-term report, on the fake Apple Ads server.
+    SearchAds::Testing::FakeAppleAds appleAds;
+    routeAdsAccount(appleAds);
+    // The assistant's provider answers every question with the same formatted reply.
+    Support::FakeHttpServer provider;
+    provider.respond("POST", "/v1/messages", [](const Support::RecordedRequest &) {
+        return Assistant::Testing::sseReply(Assistant::Testing::anthropicEvents(assistantReply));
+    });
+    qputenv("ANTHROPIC_API_KEY", "sk-audit-0123456789");
+    qputenv("VELMORA_ANTHROPIC_URL", provider.baseUrl().toString().toUtf8());
 
     std::shared_ptr<Model::UserDefaults> defaults = Model::UserDefaults::standard();
-    defaults->setValue(Views::ContentView::onboardingCompletedKey, true);
-    defaults->setValue(Views::ContentView::tutorialSeenKey, true);
+    for (const auto &[name, value] : QList<std::pair<QString, QVariant>>{
+             {Views::ContentView::onboardingCompletedKey, true},
+             {Views::ContentView::tutorialSeenKey, true},
+             {QStringLiteral("settings.aiEnabled"), true},
+             {QStringLiteral("settings.llmProvider"), QStringLiteral("anthropic")}})
+        defaults->setValue(name, value);
+    connectToAdsAccount(appleAds, *defaults, *secrets);
     App::VelmoraApp::Environment environment;
     environment.configureParts = &App::WorkspaceParts::configure;
     environment.configureAdsParts = &App::WorkspaceParts::configureAds;
     environment.trayAvailable = false;
     environment.quit = [] {};
+    environment.storeEnvironment.appStoreClient = &appStore;
     std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(std::move(environment), &error);
     if (!velmora)
         fail(error);
@@ -311,15 +602,48 @@ int main(int argc, char **argv)
     Views::AddKeywordsSheet *addKeywords = pastePhrases(page, content, phrases);
     click(addKeywords->addButton());
     waitFor(QStringLiteral("the phrases are measured"), [&] { return measured(velmora->store(), app); }, 240000);
+    // Research results: the competitors (for the profile and gap sheets), an answered question,
+    // and the Apple Ads account connected.
+    velmora->store().setViewMode(Store::AppStore::ViewMode::competitors);
+    waitFor(QStringLiteral("the competitors are found"), [&] { return firstCompetitor(*velmora).has_value(); }, 120000);
+    velmora->store().setViewMode(Store::AppStore::ViewMode::aggregate);
+    waitFor(QStringLiteral("the app's space is read"), [&] { return velmora->workspace().space.space(*app).has_value(); },
+            120000);
+    velmora->store().setViewMode(Store::AppStore::ViewMode::keywords);
+    waitFor(QStringLiteral("Apple Ads connects"), [&] {
+        return velmora->asa().state().kind == SearchAds::ASAStore::ConnectionState::Kind::connected;
+    }, 30000);
+    velmora->store().setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    waitFor(QStringLiteral("the Apple Ads search terms are read"), [&] {
+        const QList<QWidget *> shown = window->findChildren<QWidget *>();
+        return std::any_of(shown.begin(), shown.end(), [](QWidget *widget) {
+            return widget->isVisible() && widget->inherits("Velmora::Views::SearchTermTable");
+        });
+    }, 30000);
+    velmora->store().setGlobalPage(std::nullopt);
+    Assistant::AgentSession &assistant = velmora->assistant();
+    assistant.setOpen(true);
+    assistant.send(QStringLiteral("How are my keywords doing?"));
+    waitFor(QStringLiteral("the assistant answers"), [&] { return !assistant.isRunning(); }, 30000);
+    assistant.setOpen(false);
     pump(1000);
     note(QStringLiteral("fixture ready after %1 s").arg(elapsed.elapsed() / 1000.0, 0, 'f', 1));
 
     // The toolbar while a refresh runs (its spinner and progress strip take room) at the default size.
+    // The client keeps its real pace meanwhile, so the refresh is still running when it is judged.
+    // (The keyword workspace was built anew on the way back from the Apple Ads page.)
+    page = content->findChild<App::WorkspacePage *>();
+    if (!page)
+        fail(QStringLiteral("finding the keyword workspace again"));
     Views::SymbolAudit::forgetMissingSymbols();
+    appStoreClock->setSkipping(false);
     click(page->toolbar()->refreshButton());
     waitFor(QStringLiteral("the refresh shows its progress"),
             [&] { return velmora->store().refreshProgress().has_value(); }, 20000);
     judge(window, QStringLiteral("light 1180x760 keywords during a refresh"), true);
+    if (!velmora->store().refreshProgress())
+        fail(QStringLiteral("the refresh ended before its toolbar was judged"));
+    appStoreClock->setSkipping(true);
     waitFor(QStringLiteral("the refresh ended"), [&] { return measured(velmora->store(), app); }, 240000);
     pump(300);
 
@@ -338,15 +662,26 @@ int main(int argc, char **argv)
     everything(*velmora, QStringLiteral("dark→light"));
 
     // The report: every finding, then which of them were known to be open.
-    QSet<QString> known;
+    // A known line with "*" stands for every finding it matches, "*" being any text (every size,
+    // every appearance, every row's figure).
+    struct Known {
+        QString line;
+        QRegularExpression pattern;
+        bool seen = false;
+    };
+    QList<Known> known;
     if (!knownFile.isEmpty()) {
         QFile file(knownFile);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QTextStream in(&file);
             while (!in.atEnd()) {
                 const QString line = in.readLine().trimmed();
-                if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
-                    known.insert(line);
+                if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                    continue;
+                QStringList pieces = line.split(QLatin1Char('*'));
+                for (QString &piece : pieces)
+                    piece = QRegularExpression::escape(piece);
+                known.append({line, QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".*"))))});
             }
         }
     }
@@ -357,14 +692,20 @@ int main(int argc, char **argv)
         if (seen.contains(line))
             continue;
         seen.insert(line);
-        const bool isKnown = known.contains(line);
+        bool isKnown = false;
+        for (Known &entry : known) {
+            if (entry.pattern.match(line).hasMatch()) {
+                entry.seen = true;
+                isKnown = true;
+            }
+        }
         unexpected += isKnown ? 0 : 1;
         std::printf("%s%s\n", isKnown ? "known: " : "", qPrintable(finding.toString()));
     }
     int fixed = 0;
-    for (const QString &line : known) {
-        if (!seen.contains(line)) {
-            std::printf("no longer found (take it off the list): %s\n", qPrintable(line));
+    for (const Known &entry : known) {
+        if (!entry.seen) {
+            std::printf("no longer found (take it off the list): %s\n", qPrintable(entry.line));
             ++fixed;
         }
     }

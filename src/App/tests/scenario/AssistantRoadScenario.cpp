@@ -90,15 +90,6 @@ QList<QByteArray> streamed(bool openAI, const QString &text, const QList<Scripte
     return events;
 }
 
-template<class T>
-T *findVisible(QWidget *root)
-{
-    for (T *widget : root->findChildren<T *>())
-        if (widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
 QPushButton *buttonNamed(QWidget *root, const QString &text)
 {
     for (QPushButton *button : root->findChildren<QPushButton *>())

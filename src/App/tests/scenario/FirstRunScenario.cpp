@@ -37,16 +37,6 @@ namespace {
 
 const QString chosenStorefront = QStringLiteral("gb");
 
-// The one on screen: pages left behind go only once the event loop comes round to them.
-template<typename Sheet>
-Sheet *visibleSheet(QWidget *window)
-{
-    for (Sheet *sheet : window->findChildren<Sheet *>())
-        if (sheet->isVisible())
-            return sheet;
-    return nullptr;
-}
-
 // The sidebar's "Trending": the chart of the chosen storefront, an app's keyword profile, then the
 // terms the chart's apps share.
 void playTopCharts(Views::ContentView *content, Store::AppStore &store, QWidget *window)
@@ -59,7 +49,7 @@ void playTopCharts(Views::ContentView *content, Store::AppStore &store, QWidget 
     click(trending);
     Views::TrendingChartsView *charts = nullptr;
     waitFor(QStringLiteral("the top charts page is on screen"), [&] {
-        charts = visibleSheet<Views::TrendingChartsView>(content);
+        charts = findVisible<Views::TrendingChartsView>(content);
         return charts != nullptr;
     }, 5000);
     if (charts->key() != QStringLiteral("Apps|%1|topfreeapplications|0").arg(store.selectedCountry().code))
@@ -95,7 +85,7 @@ void playTrendingViewMode(Views::ContentView *content, QWidget *window)
     click(sidebar->appRows().value(0));
     App::WorkspacePage *page = nullptr;
     waitFor(QStringLiteral("the keyword workspace is back"), [&] {
-        page = visibleSheet<App::WorkspacePage>(content);
+        page = findVisible<App::WorkspacePage>(content);
         return page != nullptr;
     }, 5000);
     // The related searches grow from the app's keywords: give it two.
@@ -112,7 +102,7 @@ void playTrendingViewMode(Views::ContentView *content, QWidget *window)
     mode->trigger();
     Views::TrendingView *trending = nullptr;
     waitFor(QStringLiteral("the app's related searches are listed"), [&] {
-        trending = visibleSheet<Views::TrendingView>(content);
+        trending = findVisible<Views::TrendingView>(content);
         return trending && trending->shownContent() != Views::TrendingView::Content::loading;
     }, 120000);
     if (trending->shownContent() != Views::TrendingView::Content::table) {
@@ -150,7 +140,7 @@ int main(int argc, char **argv)
 
     Views::GuidedSetupView *setup = nullptr;
     waitFor(QStringLiteral("the guided setup is on screen"),
-            [&] { return (setup = visibleSheet<Views::GuidedSetupView>(window)) != nullptr; }, 5000);
+            [&] { return (setup = findVisible<Views::GuidedSetupView>(window)) != nullptr; }, 5000);
     shot(QStringLiteral("0-setup-introduction"), window);
     click(setup->primaryButton());
     shot(QStringLiteral("1-setup-storefront"), window);
@@ -179,7 +169,7 @@ int main(int argc, char **argv)
 
     Views::TutorialView *tour = nullptr;
     waitFor(QStringLiteral("the tour is on screen"),
-            [&] { return (tour = visibleSheet<Views::TutorialView>(window)) != nullptr; }, 5000);
+            [&] { return (tour = findVisible<Views::TutorialView>(window)) != nullptr; }, 5000);
     for (int step = 1; step <= tour->stepCount(); ++step) {
         shot(QStringLiteral("5-tour-step-%1").arg(step), window);
         if (tour->index() != step - 1)
@@ -190,7 +180,7 @@ int main(int argc, char **argv)
             [&] { return !content->showingTutorial() && defaults->boolValue(Views::ContentView::tutorialSeenKey) == true; },
             5000);
     pump(1500);
-    if (visibleSheet<Views::TutorialView>(window))
+    if (findVisible<Views::TutorialView>(window))
         fail(QStringLiteral("the tour appeared a second time"));
     shot(QStringLiteral("6-workspace"), window);
     playTopCharts(content, store, window);

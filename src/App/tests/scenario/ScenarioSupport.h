@@ -137,6 +137,17 @@ inline void shot(const QString &name, QWidget *window)
     note(QStringLiteral("saved ") + screenPath + QStringLiteral(" and ") + windowPath);
 }
 
+// The first of root's children of the class that is on screen: widgets left behind go only once
+// the event loop comes round to them.
+template<class T>
+T *findVisible(QWidget *root)
+{
+    for (T *widget : root->findChildren<T *>())
+        if (widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
 inline QList<Model::Keyword *> liveKeywords(Model::TrackedApp *app)
 {
     QList<Model::Keyword *> keywords;

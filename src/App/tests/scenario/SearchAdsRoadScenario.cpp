@@ -12,7 +12,7 @@
 // usage: velmora-searchads-road <output folder>   (on an X display, e.g. xvfb-run)
 // Exits 0 when every step was seen through; otherwise prints the step that failed and exits 1.
 
-#include "AppleAdsTesting.h"
+#include "AdsAccountFixture.h"
 
 #include "App/VelmoraApp.h"
 #include "App/WorkspacePage.h"
@@ -101,43 +101,6 @@ void keyToFocus(int code, KeyTarget need = KeyTarget::required)
     pump(80);
 }
 
-QJsonObject money(const char *amount)
-{
-    return {{QStringLiteral("amount"), QLatin1String(amount)}, {QStringLiteral("currency"), QStringLiteral("USD")}};
-}
-
-QJsonObject campaign(qint64 id, const char *name, const char *status)
-{
-    QJsonObject row = SearchAds::Testing::campaignRow(id, {QStringLiteral("US")});
-    row.insert(QStringLiteral("name"), QString::fromUtf8(name));
-    row.insert(QStringLiteral("status"), QLatin1String(status));
-    return row;
-}
-
-void routeAccount(FakeAppleAds &fake)
-{
-    fake.routeAccounts({{101, 7}});
-    fake.routeRows(QStringLiteral("/v1/campaigns/query"),
-                   QJsonArray{campaign(1, "Brand — US", "ENABLED"), campaign(2, "Competitors", "PAUSED")});
-    fake.routeRows(QStringLiteral("/v1/adgroups/query"),
-                   QJsonArray{QJsonObject{{QStringLiteral("id"), 11},
-                                          {QStringLiteral("name"), QStringLiteral("Exact match")},
-                                          {QStringLiteral("status"), QStringLiteral("ENABLED")},
-                                          {QStringLiteral("bidStrategy"), QJsonObject{{QStringLiteral("bid"), money("1.25")}}}}});
-    fake.routeRows(QStringLiteral("/v1/keywords/query"), QJsonArray{});
-    fake.routeRows(QStringLiteral("/v1/negative-keywords/query"), QJsonArray{});
-    using SearchAds::Testing::searchTermRow;
-    fake.server.route(
-        "POST", QStringLiteral("/v1/reports/apps/searchterms/query"),
-        Support::FakeReply::json(SearchAds::Testing::resultRows(
-            {searchTermRow(QStringLiteral("habit tracker"), 1, 48200, 2210, 310, QStringLiteral("412.80")),
-             searchTermRow(QStringLiteral("daily planner"), 1, 12900, 540, 41, QStringLiteral("96.40")),
-             searchTermRow(QStringLiteral("todo list app"), 1, 8800, 260, 0, QStringLiteral("58.25")),
-             searchTermRow(QStringLiteral("focus timer"), 1, 2300, 95, 12, QStringLiteral("22.10")),
-             searchTermRow(QStringLiteral("pomodoro, study"), 1, 640, 18, 0, QStringLiteral("9.75"))})));
-    fake.server.route("PUT", QStringLiteral("/v1/campaigns/1"), Support::FakeReply::json(R"({"data":{}})"));
-}
-
 // The workspace the window opens on: one app with measured keywords in the US storefront.
 void writeWorkspace(const QString &path, const QDateTime &now)
 {
@@ -195,7 +158,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir home;
     FakeAppleAds fake;
-    routeAccount(fake);
+    Scenario::routeAdsAccount(fake);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     writeWorkspace(home.filePath(QStringLiteral("workspace.sqlite")), now);
     auto secrets = std::make_shared<Support::InMemorySecretStore>();
@@ -207,18 +170,9 @@ int main(int argc, char **argv)
              {QStringLiteral("settings.analyticsEnabled"), false},
              {QStringLiteral("settings.autoRefreshEnabled"), false},
              {QStringLiteral("settings.weeklyRefreshEnabled"), false},
-             {QStringLiteral("settings.mcpEnabled"), false},
-             {SearchAds::AppleSearchAds::apiBaseKey, fake.server.baseUrl().toString()},
-             {SearchAds::AppleSearchAds::authBaseKey, fake.server.baseUrl().toString()},
-             {SearchAds::ASAStore::enabledKey, true},
-             {SearchAds::ASAStore::clientIdKey, QStringLiteral("SEARCHADS.client-1")},
-             {SearchAds::ASAStore::teamIdKey, QStringLiteral("SEARCHADS.team-1")},
-             {SearchAds::ASAStore::keyIdKey, QStringLiteral("key-1")},
-             {SearchAds::ASAStore::orgIdKey, 7}})
+             {QStringLiteral("settings.mcpEnabled"), false}})
         defaults->setValue(key, value);
-    QString keyError;
-    secrets->write(Model::Keychain::service, SearchAds::ASAStore::privateKeyAccount,
-                   SearchAds::Testing::makePrivateKeyPem(), &keyError);
+    Scenario::connectToAdsAccount(fake, *defaults, *secrets);
 
     App::VelmoraApp::Environment environment;
     environment.databasePath = home.filePath(QStringLiteral("workspace.sqlite"));

@@ -11,6 +11,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Velmora::Views::ScreenAudit {
@@ -97,6 +101,127 @@ bool isControl(const QWidget *widget)
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
            || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
            || qobject_cast<const QProgressBar *>(widget);
+}
+
+// A paint engine that draws nothing and keeps each run of text with the painter's pen, opacity and
+// transformation at the time.
+class TextRecorder final : public QPaintEngine
+{
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawPoints(const QPointF *, int) override {}
+
+    void drawTextItem(const QPointF &at, const QTextItem &item) override
+    {
+        const QString text = item.text();
+        if (!std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            return;
+        QPainter *p = painter();
+        // The engine's transformation includes the offset of the child widget being drawn.
+        const QTransform transform = state->transform();
+        QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        if (p->hasClipping())
+            box = box.intersected(p->clipBoundingRect());
+        box = transform.mapRect(box);
+        if (!systemClip().isEmpty())
+            box = box.intersected(systemClip().boundingRect());
+        if (box.isEmpty())
+            return;
+        QColor colour = p->pen().color();
+        colour.setAlphaF(float(colour.alphaF() * p->opacity()));
+        const QFont font = item.font();
+        const qreal size = (font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0) * transform.m22();
+        QPaintDevice *device = p->device();
+        const QWidget *widget = device && device->devType() == QInternal::Widget ? static_cast<QWidget *>(device) : nullptr;
+        if (!texts.isEmpty()) {
+            PaintedText &last = texts.last();
+            const bool sameLine = last.widget == widget && last.colour == colour && qAbs(last.rect.top() - box.top()) < 1
+                                  && box.left() >= last.rect.left() && box.left() - last.rect.right() < size;
+            if (sameLine) {
+                if (box.left() - last.rect.right() > size / 5)
+                    last.text += QLatin1Char(' ');
+                last.text += text;
+                last.rect = last.rect.united(box);
+                return;
+            }
+        }
+        texts.append({box, text, colour, size, font.weight() >= QFont::DemiBold, widget});
+    }
+
+    QList<PaintedText> texts;
+};
+
+// A device of root's size at 96 dpi that paints through a TextRecorder.
+class TextRecordingDevice final : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(QSize size) : m_size(size) {}
+    ~TextRecordingDevice() override = default;
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<PaintedText> texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecorder m_engine;
+};
+
+bool judgedByPalette(const QWidget *widget)
+{
+    return qobject_cast<const QLabel *>(widget) || qobject_cast<const QCheckBox *>(widget)
+           || qobject_cast<const QRadioButton *>(widget);
+}
+
+// The least contrast a text needs: 3:1 for large text (18 pt, or 14 pt bold) and for secondary
+// captions (drawn translucent), else 4.5:1.
+double leastContrast(qreal pixelSize, bool bold, const QColor &colour)
+{
+    const bool large = pixelSize >= 24 || (bold && pixelSize >= 18.66);
+    return large || colour.alphaF() < 0.9 ? 3.0 : 4.5;
 }
 
 } // namespace
@@ -235,13 +360,53 @@ QList<Finding> contrast(QWidget *root, const QImage &picture, const QString &scr
         const double ratio = contrastRatio(text, background);
         const QFont font = widget->font();
         const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-        const bool large = size >= 24 || (font.weight() >= QFont::DemiBold && size >= 18.66);
-        const bool caption = widget->palette().color(widget->foregroundRole()).alphaF() < 0.9;
-        const double least = large || caption ? 3.0 : 4.5;
+        const double least = leastContrast(size, font.weight() >= QFont::DemiBold,
+                                           widget->palette().color(widget->foregroundRole()));
         if (ratio < least)
             found.append(finding("unreadable colour", screen, widget,
                                  label ? plainText(label) : static_cast<QAbstractButton *>(widget)->text(),
                                  QStringLiteral("contrast %1:1 of %2 on %3, needs %4:1")
+                                     .arg(ratio, 0, 'f', 2)
+                                     .arg(text.name(), background.name())
+                                     .arg(least, 0, 'f', 1)));
+    }
+    return found;
+}
+
+QList<PaintedText> paintedTexts(QWidget *root)
+{
+    TextRecordingDevice device(root->size());
+    root->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return device.texts();
+}
+
+QList<Finding> paintedContrast(QWidget *root, const QImage &picture, const QString &screen)
+{
+    QList<Finding> found;
+    const qreal dpr = picture.devicePixelRatio();
+    for (const PaintedText &run : paintedTexts(root)) {
+        const QPoint centre = run.rect.center().toPoint();
+        QWidget *shown = root->childAt(centre);
+        if (!shown)
+            shown = root;
+        const QWidget *widget = run.widget ? run.widget : shown;
+        // Text under another widget (an overlay, a sheet's backdrop) is not what the user reads.
+        if (shown != widget && !widget->isAncestorOf(shown) && !shown->isAncestorOf(widget))
+            continue;
+        if (judgedByPalette(widget) || !widget->isEnabled())
+            continue;
+        const QRect box = run.rect.toAlignedRect();
+        const QRect pixels(qFloor(box.x() * dpr), qFloor(box.y() * dpr), qCeil(box.width() * dpr),
+                           qCeil(box.height() * dpr));
+        if (pixels.intersected(picture.rect()).isEmpty())
+            continue;
+        const QColor background = dominantColour(picture, pixels);
+        const QColor text = over(run.colour, background);
+        const double ratio = contrastRatio(text, background);
+        const double least = leastContrast(run.pixelSize, run.bold, run.colour);
+        if (ratio < least)
+            found.append(finding("unreadable colour", screen, widget, run.text,
+                                 QStringLiteral("painted text: contrast %1:1 of %2 on %3, needs %4:1")
                                      .arg(ratio, 0, 'f', 2)
                                      .arg(text.name(), background.name())
                                      .arg(least, 0, 'f', 1)));
@@ -305,6 +470,7 @@ QList<Finding> auditScreen(QWidget *root, const QString &screen, bool checkSidew
     found += overlap(root, screen);
     found += missingSymbols(root, screen);
     found += contrast(root, drawn, screen);
+    found += paintedContrast(root, drawn, screen);
     if (checkSidewaysScroll)
         found += sidewaysScroll(root, screen);
     return found;

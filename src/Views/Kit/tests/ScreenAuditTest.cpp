@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Velmora::Views;
 
 namespace {
@@ -44,7 +46,94 @@ private:
     QString m_name;
 };
 
+// A chip that paints its own text on its own fill, as the kit's figure chips do.
+class PaintedChip final : public QWidget
+{
+public:
+    PaintedChip(const QString &text, QColor fill, QColor ink, QWidget *parent)
+        : QWidget(parent), m_text(text), m_fill(fill), m_ink(ink)
+    {
+        setFixedSize(90, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.setPen(m_ink);
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_fill;
+    QColor m_ink;
+};
+
 } // namespace
+
+TEST(ScreenAuditTest, TextAWidgetPaintsItselfIsJudgedOnTheFillItIsPaintedOn)
+{
+    Theme::applyAppearance("light");
+    QWidget screen;
+    screen.setObjectName("screen");
+    screen.resize(300, 200);
+    auto *column = new QVBoxLayout(&screen);
+    const QColor beige(0xf7, 0xec, 0xd2);
+    struct Case {
+        const char *name;
+        const char *text;
+        QColor fill;
+        QColor ink;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"faint", "Medium", beige, QColor(0xe8, 0xc0, 0x6a), true},
+        {"dark", "Medium", beige, QColor(0x6b, 0x4a, 0x00), false},
+        // Light text on a dark fill of the same page: judged on its own fill, not the page's.
+        {"inverse", "High", QColor(0x20, 0x60, 0x40), Qt::white, false},
+        {"translucent", "Low", Qt::white, QColor(0, 0, 0, 40), true},
+    };
+    for (const Case &c : cases) {
+        auto *chip = new PaintedChip(QLatin1String(c.text), c.fill, c.ink, &screen);
+        chip->setObjectName(QLatin1String(c.name));
+        column->addWidget(chip);
+    }
+    // A label's text is judged by its palette already: it is not reported twice.
+    auto *label = new QLabel(QStringLiteral("Faint label"), &screen);
+    label->setObjectName("label");
+    QPalette faint = label->palette();
+    faint.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    label->setPalette(faint);
+    column->addWidget(label);
+    // Faint text hidden under an opaque panel is not what the user reads.
+    auto *hidden = new PaintedChip(QStringLiteral("Hidden"), beige, QColor(0xe8, 0xc0, 0x6a), &screen);
+    hidden->move(200, 10);
+    auto *cover = new PaintedChip(QStringLiteral("Cover"), Qt::white, Qt::black, &screen);
+    cover->move(200, 10);
+    screen.show();
+    QCoreApplication::processEvents();
+
+    const QList<ScreenAudit::PaintedText> runs = ScreenAudit::paintedTexts(&screen);
+    const auto faintRun = std::find_if(runs.begin(), runs.end(),
+                                       [](const ScreenAudit::PaintedText &run) { return run.text == QStringLiteral("Medium"); });
+    ASSERT_NE(faintRun, runs.end());
+    EXPECT_EQ(faintRun->colour, QColor(0xe8, 0xc0, 0x6a));
+    EXPECT_TRUE(screen.findChild<QWidget *>("faint")->geometry().contains(faintRun->rect.center().toPoint()));
+
+    const QImage picture = screen.grab().toImage();
+    QStringList expected;
+    for (const Case &c : cases)
+        if (c.unreadable)
+            expected.append(QStringLiteral("unreadable colour:screen/%1:%2").arg(QLatin1String(c.name), QLatin1String(c.text)));
+    EXPECT_EQ(checksOf(ScreenAudit::paintedContrast(&screen, picture, QStringLiteral("fixture"))), expected);
+    EXPECT_EQ(checksOf(ScreenAudit::contrast(&screen, picture, QStringLiteral("fixture"))),
+              QStringList{QStringLiteral("unreadable colour:screen/label:Faint label")});
+}
 
 TEST(ScreenAuditTest, EachCheckFindsItsFaultAndNamesTheWidgetAndText)
 {
