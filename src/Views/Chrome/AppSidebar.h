@@ -72,6 +72,9 @@ private:
     QWidget *buildEmptyState();
     void rebuildRows();
     void updateHighlights();
+    // The list is one stop of the Tab chain: the focused row, else the highlighted one, else the first.
+    void updateTabStop();
+    void stepFrom(AppSidebarRow *row, int delta);
     void fillAddMenu(QMenu &menu);
 
     Store::AppStore &m_store;

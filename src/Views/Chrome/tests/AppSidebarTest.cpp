@@ -9,6 +9,8 @@
 #include "Views/Chrome/GlobalPageRow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,58 @@ TEST_F(AppSidebarTest, ListsAppsBySortIndexAndFollowsTheModel)
 
     workspace.addApp(400, QStringLiteral("Delta"), 3);
     EXPECT_EQ(rowNames(), (QStringList{"Alpha", "Gamma", "Delta", "Beta"}));
+}
+
+TEST_F(AppSidebarTest, TabReachesThePagesAndTheAppListWhoseKeysStepAndChoose)
+{
+    workspace.addApp(100, QStringLiteral("Alpha"), 0);
+    workspace.addApp(200, QStringLiteral("Beta"), 1);
+    workspace.addApp(300, QStringLiteral("Gamma"), 2);
+    makeSidebar();
+    QApplication::setActiveWindow(sidebar.get());
+    Store::AppStore &store = workspace.store();
+    ASSERT_EQ(store.selectedApp()->name(), QStringLiteral("Alpha"));
+    const auto key = [](int code) {
+        QWidget *target = QApplication::focusWidget();
+        EXPECT_NE(target, nullptr);
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    // The Tab stops among the pages and apps on the way to the Add App button: the three pages, then
+    // the list once, at its chosen app.
+    sidebar->pageRows().first()->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 8; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *page = qobject_cast<Views::GlobalPageRow *>(focus))
+            stops.append(page->text());
+        else if (auto *row = qobject_cast<AppSidebarRow *>(focus))
+            stops.append(row->app()->name());
+        if (focus == sidebar->addAppButton())
+            break;
+        key(Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops, (QStringList{"Trending", "Categories", "Search Ads", "Alpha"}));
+
+    rowOf(QStringLiteral("Alpha"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("Gamma")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("Gamma"))) << "the last row stays";
+    EXPECT_EQ(store.selectedApp()->name(), QStringLiteral("Alpha")) << "a step only moves the keyboard";
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store.selectedApp()->name(), QStringLiteral("Beta"));
+    // Back into the list later, Tab lands on the row last used.
+    EXPECT_EQ(rowOf(QStringLiteral("Beta"))->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(rowOf(QStringLiteral("Alpha"))->focusPolicy(), Qt::ClickFocus);
+
+    sidebar->pageRows().last()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(sidebar->pageRows().last(), &release);
+    EXPECT_EQ(store.globalPage(), GlobalPage::searchAds);
 }
 
 TEST_F(AppSidebarTest, ClicksSelectPagesAndAppsButNeverHighlightBoth)
