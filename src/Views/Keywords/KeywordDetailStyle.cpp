@@ -1,5 +1,6 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -89,7 +90,7 @@ void SheetButton::leaveEvent(QEvent *event)
 
 void SheetButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QPushButton::focusInEvent(event);
 }
 
@@ -130,9 +131,10 @@ void SheetButton::paintEvent(QPaintEvent *)
         ink = isEnabled() ? Palette::primary(pal) : Palette::tertiary(pal);
     }
     // Only keyboard focus gets a ring; a button focused by a click or by opening its window does not.
+    // On a prominent fill an accent ring would vanish: it is drawn in the label's white, inset.
     if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 2));
-        p.drawRoundedRect(body.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        const bool onAccent = m_look == Look::prominent && isEnabled() && !isFlat();
+        FocusRing::draw(p, onAccent ? body.adjusted(1.5, 1.5, -1.5, -1.5) : body, cornerRadius - 1, pal, onAccent);
     }
 
     p.setFont(m_font);

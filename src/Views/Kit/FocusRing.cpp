@@ -8,7 +8,8 @@ namespace Velmora::Views {
 
 QColor FocusRing::color(const QPalette &palette, bool onAccent)
 {
-    return onAccent ? palette.color(QPalette::HighlightedText) : Palette::accent(palette);
+    // Text on an accent fill is white in both appearances.
+    return onAccent ? QColor(Qt::white) : Palette::accent(palette);
 }
 
 void FocusRing::draw(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, bool onAccent)

@@ -1,0 +1,50 @@
+#include "Views/Chrome/GlobalPageRow.h"
+#include "Views/Chrome/ToolbarButton.h"
+#include "Views/Kit/testing/FocusRingProbe.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace Velmora;
+using namespace Velmora::Views;
+
+namespace {
+
+struct RingCase
+{
+    const char *name;
+    std::function<QWidget *()> make;
+};
+
+class ChromeFocusRing : public ::testing::TestWithParam<bool>
+{};
+
+// Every Tab stop of the toolbar and the sidebar shows where the keyboard is, in both appearances:
+// a visible ring, not a shift of a few steps.
+TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
+{
+    const bool dark = GetParam();
+    const RingCase cases[] = {
+        {"symbol button", [] { return new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.clockwise")); }},
+        {"text button", [] { return new ToolbarButton(ToolbarButton::Label::text, QStringLiteral("Explore")); }},
+        {"page", [] { return new GlobalPageRow(Store::AppStore::GlobalPage::trending); }},
+        {"chosen page", [] {
+             auto *row = new GlobalPageRow(Store::AppStore::GlobalPage::categories);
+             row->setSelected(true);
+             return row;
+         }},
+    };
+    for (const RingCase &c : cases) {
+        std::unique_ptr<QWidget> control(c.make());
+        control->setFixedSize(control->sizeHint().expandedTo(QSize(120, 28)));
+        const Testing::FocusRingChange change = Testing::focusRingChange(control.get(), dark);
+        EXPECT_GE(change.changedPixels, control->width() + control->height()) << c.name;
+        EXPECT_GE(change.strongestStep, 90) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ChromeFocusRing, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace
