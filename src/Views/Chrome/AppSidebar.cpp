@@ -7,6 +7,7 @@
 #include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
@@ -100,8 +101,9 @@ AppSidebar::AppSidebar(Store::Workspace &workspace, Actions actions, QWidget *pa
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    auto *rows = new QWidget(m_list);
+    auto *rows = new AppSidebarList(m_list);
     rows->setAutoFillBackground(false);
+    Accessibility::describe(rows, QAccessible::List, [] { return tr("Apps"); });
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(6, 0, 6, 0);
     m_rowsLayout->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "Model/TrackedApp.h"
 #include "Views/Chrome/ChromeSymbols.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/AppIconView.h"
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
@@ -38,6 +39,8 @@ AppSidebarRow::AppSidebarRow(Model::TrackedApp *app, QWidget *parent) : QWidget(
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::ClickFocus);
+    Accessibility::describe(this, QAccessible::ListItem, [this] { return m_app ? m_app->name() : QString(); },
+                            [this] { return m_app ? captionText(*m_app) : QString(); });
     if (app)
         connect(app, &Model::ModelObject::changed, this, &AppSidebarRow::refresh);
     refresh();

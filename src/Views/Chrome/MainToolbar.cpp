@@ -93,6 +93,7 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     m_explore->setToolTip(tr("Explore popular related terms for any seed"));
     m_sort->setToolTip(tr("Sort keywords"));
     m_tags->setToolTip(tr("Filter by tag"));
+    m_more->setAccessibleName(tr("More"));
     m_viewMode->setMenuBuilder([this](QMenu &menu) { fillViewModeMenu(menu); });
     m_sort->setMenuBuilder([this](QMenu &menu) { fillSortMenu(menu); });
     m_tags->setMenuBuilder([this](QMenu &menu) { fillTagMenu(menu); });

@@ -1,6 +1,7 @@
 #include "Views/Chrome/SuggestionsButton.h"
 
 #include "Views/Chrome/SpinnerStep.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
@@ -28,6 +29,7 @@ SuggestionsButton::SuggestionsButton(QWidget *parent) : QAbstractButton(parent),
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(helpText(0));
+    Accessibility::describe(this, QAccessible::Button, [this] { return toolTip(); });
 }
 
 std::optional<QString> SuggestionsButton::badgeText(qsizetype count, bool loading)

@@ -1,5 +1,6 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -44,6 +45,8 @@ SheetButton::SheetButton(const QString &title, Look look, ThemeColor tint, QWidg
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // Read as drawn: a title such as "Add 1 & Track" holds no shortcut mark.
+    Accessibility::describe(this, QAccessible::Button, [this] { return text(); });
 }
 
 void SheetButton::setLabelFont(const QFont &font)

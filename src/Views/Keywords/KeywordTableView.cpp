@@ -54,6 +54,22 @@ KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordCl
     m_rows->setUnbinder([](QWidget *widget, qint64) { static_cast<KeywordRow *>(widget)->setKeyword(nullptr); });
     column->addWidget(m_rows, 1);
     m_rows->setAccessibleName(tr("Keywords"));
+    // A screen reader reads every keyword, in view or not, as a row of these cells.
+    m_rows->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            const Model::Keyword *keyword = m_keywordsById.value(id).data();
+            if (!keyword)
+                return {};
+            const auto measured = [keyword](int value) {
+                return keyword->isMeasured() ? QString::number(value) : tr("Not measured");
+            };
+            const QString rank = !keyword->isMeasured()       ? tr("Not measured")
+                                 : keyword->currentPosition() > 0 ? QStringLiteral("#%1").arg(keyword->currentPosition())
+                                                                  : tr("Not ranked");
+            return {keyword->text(), rank, measured(keyword->currentDemand()), measured(keyword->currentPopularity()),
+                    measured(keyword->currentDifficulty()), keyword->notes()};
+        },
+        {tr("Keyword"), tr("Your Position"), tr("Demand"), tr("Popularity"), tr("Difficulty"), tr("Notes")});
     setFocusProxy(m_rows);
     m_rows->setActivator([this](qint64 id) {
         if (Model::Keyword *keyword = m_keywordsById.value(id); keyword && m_onOpenKeyword)

@@ -1,5 +1,6 @@
 #include "Views/Kit/LazyRowList.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/FocusRing.h"
 
 #include <QEvent>
@@ -21,6 +22,7 @@ LazyRowList::LazyRowList(int rowHeight, QWidget *parent)
     verticalScrollBar()->setSingleStep(std::max(1, m_rowHeight / 2));
     setFocusPolicy(Qt::StrongFocus);
     m_ring = new FocusRingOverlay(viewport());
+    Accessibility::installFactory();
 }
 
 LazyRowList::~LazyRowList() = default;
@@ -424,8 +426,18 @@ void LazyRowList::keyPressEvent(QKeyEvent *event)
     m_currentIndexHint = target;
     scrollToRow(target);
     placeCurrentRing();
-    if (previous != m_current)
-        emit currentMoved(previous, m_current, modifiers);
+    if (previous == m_current)
+        return;
+    // A screen reader follows the current row as it follows focus.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface *row = list->child(target)) {
+                QAccessibleEvent focus(row, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
+    emit currentMoved(previous, m_current, modifiers);
 }
 
 } // namespace Velmora::Views

@@ -7,8 +7,10 @@
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/AppSidebarRow.h"
 #include "Views/Chrome/GlobalPageRow.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -154,6 +156,23 @@ TEST_F(AppSidebarTest, TabReachesThePagesAndTheAppListWhoseKeysStepAndChoose)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(sidebar->pageRows().last(), &release);
     EXPECT_EQ(store.globalPage(), GlobalPage::searchAds);
+}
+
+TEST_F(AppSidebarTest, AReaderGetsTheAppsAsAListAndEveryControlByName)
+{
+    workspace.addApp(100, QStringLiteral("Alpha"), 0);
+    workspace.addApp(-1, QStringLiteral("Prototype"), 1, true);
+    makeSidebar();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rowOf(QStringLiteral("Prototype")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Prototype"));
+    EXPECT_EQ(row->text(QAccessible::Value), QStringLiteral("Test app"));
+    ASSERT_NE(row->parent(), nullptr);
+    EXPECT_EQ(row->parent()->role(), QAccessible::List);
+    EXPECT_EQ(row->parent()->text(QAccessible::Name), QStringLiteral("Apps"));
+    for (const Views::ScreenAudit::Finding &finding : Views::ScreenAudit::unnamedControls(sidebar.get(), "sidebar"))
+        ADD_FAILURE() << finding.toString().toStdString();
 }
 
 TEST_F(AppSidebarTest, ClicksSelectPagesAndAppsButNeverHighlightBoth)

@@ -21,6 +21,7 @@
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Chrome/ToolbarReads.h"
 #include "Views/Kit/AppRatingButton.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/Kit/testing/TestAppleAds.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <QLayout>
+#include <QAccessible>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -151,6 +153,36 @@ TEST_F(MainToolbarTest, ControlsByAppAndViewMode)
         EXPECT_EQ(toolbar->moreMenuButton()->isEnabled(), row.moreEnabled) << row.name;
         EXPECT_FALSE(present(toolbar->progressStrip())) << row.name;
     }
+}
+
+TEST_F(MainToolbarTest, EveryControlIsReadByAName)
+{
+    selectApp(100, QStringLiteral("Alpha"));
+    const struct
+    {
+        QWidget *control;
+        QString name;
+    } named[] = {
+        {toolbar->refreshButton(), QStringLiteral("Refresh rankings")},
+        {toolbar->viewModeMenuButton(), AppStore::rawValue(AppStore::ViewMode::keywords)},
+        {toolbar->countryPicker(), QStringLiteral("Storefront")},
+        {toolbar->exploreButton(), QStringLiteral("Explore popular related terms for any seed")},
+        {toolbar->sortMenuButton(), QStringLiteral("Sort keywords")},
+        {toolbar->suggestionsButton(), QStringLiteral("Keyword suggestions for this app")},
+        {toolbar->tagMenuButton(), QStringLiteral("Filter by tag")},
+        {toolbar->moreMenuButton(), QStringLiteral("More")},
+    };
+    for (const auto &entry : named) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(entry.control);
+        ASSERT_NE(iface, nullptr) << entry.name.toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Name), entry.name);
+        EXPECT_NE(iface->role(), QAccessible::Client) << entry.name.toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toolbar->countryPicker())->text(QAccessible::Value),
+              QStringLiteral("US")) << "the storefront is read with its choice";
+    // And nothing else on the toolbar is left without a name.
+    for (const Views::ScreenAudit::Finding &finding : Views::ScreenAudit::unnamedControls(toolbar.get(), "toolbar"))
+        ADD_FAILURE() << finding.toString().toStdString();
 }
 
 TEST_F(MainToolbarTest, ControlsStayPutWhetherOrNotTheAppHasARatingButton)

@@ -3,6 +3,7 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTextEdit>
 #include <QTextBlock>
@@ -193,6 +194,9 @@ TEST_F(AddKeywordsSheetTest, CtrlReturnAddsAndTabLeavesTheEditor)
     QApplication::setActiveWindow(sheet.get());
     sheet->setText(QStringLiteral("habit tracker"));
     sheet->editor()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->addButton())->text(QAccessible::Name),
+              QStringLiteral("Add 1 & Track"))
+        << "read as drawn, ampersand and all";
 
     const auto press = [](QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, text);

@@ -9,7 +9,9 @@
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/InfoLabel.h"
 #include "Views/Kit/RingGauge.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -358,6 +360,34 @@ TEST_F(KeywordTableTest, KeyboardAloneSelectsCopiesOpensAndDeletes)
     click(4);
     EXPECT_EQ(table->rowList()->currentId(), keywords[4]->persistentId());
     table.reset();
+}
+
+TEST_F(KeywordTableTest, AReaderGetsEveryKeywordAsARowOfCells)
+{
+    for (int i = 0; i < 300; ++i)
+        keywords.append(insertKeyword(app, QStringLiteral("phrase %1").arg(i, 3, 10, QLatin1Char('0'))));
+    keywords[1]->setNotes(QStringLiteral("check weekly"));
+    makeTable(1180, 400);
+    QStringList phrases;
+    for (Model::Keyword *keyword : std::as_const(keywords))
+        phrases.append(keyword->text());
+    EXPECT_LT(table->rowList()->liveWidgetCount(), 20) << "most rows are not built";
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unreachableTexts(table.get(), phrases, "table"))
+        ADD_FAILURE() << finding.toString().toStdString();
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(table->rowList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Table);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Keywords"));
+    QAccessibleInterface *second = list->child(1); // "bb", alphabetical
+    ASSERT_NE(second, nullptr);
+    QStringList cells;
+    for (int i = 0; i < second->childCount(); ++i)
+        cells.append(second->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(cells, (QStringList{"bb", "Not measured", "Not measured", "Not measured", "Not measured",
+                                  "check weekly"}));
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(table.get(), "table"))
+        ADD_FAILURE() << finding.toString().toStdString();
 }
 
 TEST_F(KeywordTableTest, MeterTurnsPoorAbove100Characters)
