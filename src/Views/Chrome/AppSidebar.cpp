@@ -8,6 +8,7 @@
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
@@ -32,6 +33,7 @@ public:
     explicit AddAppButton(QWidget *parent) : QAbstractButton(parent)
     {
         setText(AppSidebar::tr("Add App"));
+        setFocusPolicy(Qt::TabFocus);
         setFixedHeight(40);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -55,6 +57,8 @@ protected:
         p.setPen(ink);
         p.drawText(QRectF(14, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         Symbols::draw(p, QRectF(width() - 14 - 12, 0, 12, height()), QStringLiteral("plus"), 12, ink);
+        if (hasFocus())
+            FocusRing::draw(p, box, 10, pal);
     }
 };
 

@@ -288,6 +288,22 @@ TEST_F(AppSidebarTest, EveryWayToAddAnAppRunsItsAction)
         EXPECT_FALSE(sidebar->isShowingAddOptions());
     }
     EXPECT_EQ(calls, (QStringList{"addApp", "testApp", "ideaLab"}));
+
+    // From the keyboard: the popover opens on its first choice; Up and Down step, Return takes.
+    calls.clear();
+    click(sidebar->addAppButton());
+    ASSERT_TRUE(sidebar->isShowingAddOptions());
+    const QList<QAbstractButton *> choices = sidebar->addPopover()->buttons();
+    EXPECT_TRUE(choices[0]->hasFocus());
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_TRUE(choices[1]->hasFocus()) << "the last choice stays, then one up";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &enter);
+    EXPECT_EQ(calls, QStringList{"testApp"});
+    EXPECT_FALSE(sidebar->isShowingAddOptions());
 }
 
 } // namespace

@@ -1,7 +1,12 @@
+#include "ChromeTestWorkspace.h"
+
+#include "Views/Chrome/AddAppPopover.h"
+#include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Kit/testing/FocusRingProbe.h"
 
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -35,6 +40,9 @@ TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
              return row;
          }},
     };
+    // The sidebar's Add App button, as the sidebar builds it.
+    ChromeTestWorkspace workspace;
+    AppSidebar sidebar(workspace.workspace(), {});
     for (const RingCase &c : cases) {
         std::unique_ptr<QWidget> control(c.make());
         control->setFixedSize(control->sizeHint().expandedTo(QSize(120, 28)));
@@ -42,6 +50,11 @@ TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
         EXPECT_GE(change.changedPixels, control->width() + control->height()) << c.name;
         EXPECT_GE(change.strongestStep, 90) << c.name;
     }
+    QAbstractButton *addApp = sidebar.addAppButton();
+    const Testing::FocusRingChange change = Testing::focusRingChange(addApp, dark);
+    EXPECT_GE(change.changedPixels, addApp->width()) << "Add App";
+    EXPECT_GE(change.strongestStep, 90) << "Add App";
+    addApp->setParent(&sidebar);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ChromeFocusRing, ::testing::Values(false, true),

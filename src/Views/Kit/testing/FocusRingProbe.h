@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace Velmora::Testing {
+namespace Velmora::Views::Testing {
 
 // What taking keyboard focus changes in a control's picture: how many pixels, and by how much the
 // most changed one moved (the largest channel step, 0 to 255). A ring drawn in a colour close to
@@ -26,7 +26,7 @@ struct FocusRingChange
 inline FocusRingChange focusRingChange(QWidget *control, bool dark)
 {
     QWidget window;
-    window.setPalette(dark ? Views::Theme::darkPalette() : Views::Theme::lightPalette());
+    window.setPalette(dark ? Theme::darkPalette() : Theme::lightPalette());
     auto *column = new QVBoxLayout(&window);
     auto *elsewhere = new QLineEdit(&window);
     column->addWidget(elsewhere);
@@ -56,4 +56,4 @@ inline FocusRingChange focusRingChange(QWidget *control, bool dark)
     return change;
 }
 
-} // namespace Velmora::Testing
+} // namespace Velmora::Views::Testing
