@@ -178,6 +178,7 @@ QWidget *AddAppSheet::buildHeader()
     h->addWidget(title);
     h->addStretch(1);
     auto *close = new CloseButton(header);
+    close->setAccessibleName(tr("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     h->addWidget(close);
     return header;
@@ -195,6 +196,7 @@ QWidget *AddAppSheet::buildSearchRow()
     m_query->setFrame(false);
     m_query->setFont(Typography::systemFont(14));
     m_query->setPlaceholderText(placeholderText());
+    m_query->setAccessibleName(tr("Search the App Store"));
     QPalette clear = m_query->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_query->setPalette(clear);

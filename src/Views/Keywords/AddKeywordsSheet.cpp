@@ -182,6 +182,7 @@ QWidget *AddKeywordsSheet::buildEditor()
     // A text edit rather than a plain one: its layout aligns each line by the direction of its own
     // text, so a right-to-left phrase starts at the right edge. It takes plain text only.
     m_editor = new QTextEdit(m_editorFrame);
+    m_editor->setAccessibleName(tr("Keywords, one per line"));
     m_editor->setAcceptRichText(false);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Typography::monoFont(13));

@@ -45,8 +45,9 @@ SheetButton::SheetButton(const QString &title, Look look, ThemeColor tint, QWidg
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
-    // Read as drawn: a title such as "Add 1 & Track" holds no shortcut mark.
-    Accessibility::describe(this, QAccessible::Button, [this] { return text(); });
+    // Read as drawn: a title such as "Add 1 & Track" holds no shortcut mark. A symbol alone is read
+    // by its tooltip.
+    Accessibility::describe(this, QAccessible::Button, [this] { return text().isEmpty() ? toolTip() : text(); });
 }
 
 void SheetButton::setLabelFont(const QFont &font)

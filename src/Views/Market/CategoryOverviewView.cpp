@@ -75,6 +75,7 @@ CategoryOverviewView::CategoryOverviewView(Store::Workspace &workspace,
     column->addWidget(new HairlineDivider(this));
 
     m_list = new LazyRowList(rowHeight, this);
+    m_list->setAccessibleName(tr("Categories"));
     m_list->setObjectName(QStringLiteral("categoryRows"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

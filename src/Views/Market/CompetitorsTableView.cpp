@@ -106,6 +106,7 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     // Titles and rows scroll sideways together when the page is narrower than the columns need;
     // the rows scroll up and down under the titles.
     m_scroller = new QScrollArea(m_table);
+    m_scroller->setFocusPolicy(Qt::NoFocus); // the rows take the keyboard
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,6 +120,7 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     m_titles = new CompetitorColumnTitles(columns);
     columnsLayout->addWidget(m_titles);
     m_list = new LazyRowList(CompetitorColumns::rowHeight, columns);
+    m_list->setAccessibleName(tr("Competitors"));
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new CompetitorRow(m_workspace, [this](const Research::Competitor &competitor) {
             if (m_onExtract)

@@ -129,6 +129,7 @@ RankingForView::RankingForView(Store::Workspace &workspace, Model::TrackedApp *a
     results->addWidget(new RankingColumnTitles(m_app ? m_app->name() : QString(), m_results));
     results->addWidget(new HairlineDivider(m_results));
     m_list = new LazyRowList(RankingColumns::rowHeight, m_results);
+    m_list->setAccessibleName(tr("Ranking keywords"));
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new RankingRow(m_workspace, [this](const Model::AppKeywordRank &rank) { openTerm(rank); }, parent);
     });

@@ -55,6 +55,7 @@ KeywordDetailOverlay::KeywordDetailOverlay(Model::Keyword *keyword, std::functio
     : QWidget(parent), m_keyword(keyword), m_onClose(std::move(onClose))
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(keyword ? keyword->text() : QString());
     setAttribute(Qt::WA_NoSystemBackground);
     m_card = new DetailCard(this);
     auto *layout = new QVBoxLayout(m_card);

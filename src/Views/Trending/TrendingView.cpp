@@ -108,6 +108,7 @@ TrendingView::TrendingView(Store::Workspace &workspace, std::shared_ptr<Store::K
     table->setSpacing(0);
     table->addWidget(new TrendingColumnTitles(m_table));
     m_list = new LazyRowList(TrendingColumns::rowHeight, m_table);
+    m_list->setAccessibleName(tr("Trending keywords"));
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Store::AppStore *store = &m_workspace.store;
     m_list->setFactory([this, store](QWidget *parent) -> QWidget * {
