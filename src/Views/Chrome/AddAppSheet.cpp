@@ -243,6 +243,7 @@ QWidget *AddAppSheet::buildResults()
     m_resultsStack->addWidget(empty);
 
     m_scroll = new QScrollArea(m_resultsStack);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the field to the rows' Add buttons
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "ChromeTestWorkspace.h"
 
 #include "Views/Chrome/AddAppPopover.h"
+#include "Views/Chrome/AppSearchResultRow.h"
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
@@ -34,6 +35,15 @@ TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
         {"symbol button", [] { return new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.clockwise")); }},
         {"text button", [] { return new ToolbarButton(ToolbarButton::Label::text, QStringLiteral("Explore")); }},
         {"page", [] { return new GlobalPageRow(Store::AppStore::GlobalPage::trending); }},
+        {"search result's Add", [] {
+             Model::AppStoreApp app;
+             app.trackName = QStringLiteral("Calm Habit Tracker");
+             auto *row = new AppSearchResultRow(app, {});
+             QAbstractButton *add = row->addButton();
+             add->setParent(nullptr);
+             delete row;
+             return static_cast<QWidget *>(add);
+         }},
         {"chosen page", [] {
              auto *row = new GlobalPageRow(Store::AppStore::GlobalPage::categories);
              row->setSelected(true);
