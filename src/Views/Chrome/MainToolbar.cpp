@@ -134,6 +134,12 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     const QMargins margins = layout->contentsMargins();
     setFixedHeight(m_rating->sizeHint().height() + margins.top() + margins.bottom());
 
+    // Tab follows the controls as they stand, left to right.
+    const QList<QWidget *> order{m_refresh, m_viewMode, m_countryPicker, m_explore, m_sort, m_rating,
+                                 m_addKeywords, m_suggestions, m_tags, m_more};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     m_progress->hide();
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);
     connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &MainToolbar::refresh);

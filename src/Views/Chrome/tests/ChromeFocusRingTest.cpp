@@ -4,6 +4,8 @@
 #include "Views/Chrome/AppSearchResultRow.h"
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/GlobalPageRow.h"
+#include "Views/Chrome/PillButton.h"
+#include "Views/Chrome/SuggestionsButton.h"
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Kit/testing/FocusRingProbe.h"
 
@@ -35,6 +37,8 @@ TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
         {"symbol button", [] { return new ToolbarButton(ToolbarButton::Label::symbol, QStringLiteral("arrow.clockwise")); }},
         {"text button", [] { return new ToolbarButton(ToolbarButton::Label::text, QStringLiteral("Explore")); }},
         {"page", [] { return new GlobalPageRow(Store::AppStore::GlobalPage::trending); }},
+        {"pill", [] { return new PillButton(QStringLiteral("Add Keywords"), QStringLiteral("plus"), PaletteRole::accent, false, {}); }},
+        {"suggestions", [] { return new SuggestionsButton; }},
         {"search result's Add", [] {
              Model::AppStoreApp app;
              app.trackName = QStringLiteral("Calm Habit Tracker");

@@ -25,12 +25,14 @@
 #include "Views/Kit/testing/TestAppleAds.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 
 #include <QLayout>
-#include <QAccessible>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -183,6 +185,26 @@ TEST_F(MainToolbarTest, EveryControlIsReadByAName)
     // And nothing else on the toolbar is left without a name.
     for (const Views::ScreenAudit::Finding &finding : Views::ScreenAudit::unnamedControls(toolbar.get(), "toolbar"))
         ADD_FAILURE() << finding.toString().toStdString();
+}
+
+TEST_F(MainToolbarTest, TabGoesThroughTheControlsLeftToRight)
+{
+    selectApp(100, QStringLiteral("Alpha"));
+    QApplication::setActiveWindow(toolbar.get());
+    toolbar->refreshButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> stops;
+    while (QApplication::focusWidget() && !stops.contains(QApplication::focusWidget()) && stops.size() < 20) {
+        stops.append(QApplication::focusWidget());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    }
+    ASSERT_GE(stops.size(), 9);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        EXPECT_LT(stops[i - 1]->mapTo(toolbar.get(), QPoint()).x(), stops[i]->mapTo(toolbar.get(), QPoint()).x())
+            << "stop " << i << " lies left of the one before";
+    }
+    EXPECT_TRUE(stops.contains(toolbar->addKeywordsButton()));
+    EXPECT_TRUE(stops.contains(toolbar->suggestionsButton()));
 }
 
 TEST_F(MainToolbarTest, ControlsStayPutWhetherOrNotTheAppHasARatingButton)
