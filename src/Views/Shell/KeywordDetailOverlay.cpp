@@ -3,6 +3,7 @@
 #include "Views/Kit/Motion.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -123,6 +124,9 @@ void KeywordDetailOverlay::dismiss()
     // A closing overlay takes no more input; it goes once faded out.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     clearFocus();
+    // The keyboard goes back where it was when the detail opened (the keyword's row, say).
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     if (Motion::isReduced() || m_opacity->value() <= 0.0) {
         hide();
         deleteLater();
@@ -143,6 +147,8 @@ void KeywordDetailOverlay::attach()
     layoutCard();
     show();
     raise();
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
+        m_focusBefore = focus;
     setFocus(Qt::OtherFocusReason);
 }
 
