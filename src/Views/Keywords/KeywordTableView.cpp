@@ -27,8 +27,8 @@ KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordCl
                                    std::function<bool()> adsUsable, QWidget *parent)
     : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_clipboard(clipboard)
 {
-    // The rows take the keyboard, by Tab or by a click anywhere in the table.
-    setFocusPolicy(Qt::ClickFocus);
+    // The rows take the keyboard, by Tab or by a click on one; the table itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     m_scroller = new QScrollArea(this);
     m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setFrameShape(QFrame::NoFrame);

@@ -171,7 +171,9 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        return m_list->cellTexts(m_row).join(QStringLiteral(", "));
+        QStringList texts = m_list->cellTexts(m_row);
+        texts.removeAll(QString());
+        return texts.join(QStringLiteral(", "));
     }
     QRect rect() const override
     {

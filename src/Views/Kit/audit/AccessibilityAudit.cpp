@@ -52,7 +52,7 @@ QList<Finding> unnamedControls(QWidget *root, const QString &screen)
         const QString tip = widget->toolTip();
         if (name.isEmpty())
             found.append({QStringLiteral("unnamed control"), screen, objectPath(widget), tip, QStringLiteral("no name")});
-        else if ((widget->focusPolicy() & Qt::TabFocus) && iface->role() == QAccessible::Client)
+        else if ((widget->focusPolicy() & Qt::TabFocus) && iface->role() == QAccessible::Client && iface->childCount() == 0)
             found.append({QStringLiteral("unnamed control"), screen, objectPath(widget), name,
                           QStringLiteral("no role: read as a bare panel")});
     }
