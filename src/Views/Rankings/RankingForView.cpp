@@ -136,6 +136,11 @@ RankingForView::RankingForView(Store::Workspace &workspace, Model::TrackedApp *a
     m_list->setBinder([this](QWidget *row, qint64 id) {
         static_cast<RankingRow *>(row)->setRank(m_ranks.value(id), m_app, countryCode());
     });
+    // Return on the current row opens its term, as a click does.
+    m_list->setActivator([this](qint64 id) {
+        if (m_ranks.contains(id))
+            openTerm(m_ranks.value(id));
+    });
     results->addWidget(m_list, 1);
     m_foundHeader = new RankSectionHeader(tr("Ranking for"), QString(), m_list->viewport());
     m_missedHeader = new RankSectionHeader(tr("Not ranking for"), QString(), m_list->viewport());
