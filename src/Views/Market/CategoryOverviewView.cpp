@@ -76,6 +76,13 @@ CategoryOverviewView::CategoryOverviewView(Store::Workspace &workspace,
 
     m_list = new LazyRowList(rowHeight, this);
     m_list->setAccessibleName(tr("Categories"));
+    m_list->setCellTexts([this](qint64 id) -> QStringList {
+        for (const Model::AppGenre &genre : std::as_const(m_order)) {
+            if (genre.id == id)
+                return {genre.name};
+        }
+        return {};
+    });
     m_list->setObjectName(QStringLiteral("categoryRows"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -121,6 +121,16 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     columnsLayout->addWidget(m_titles);
     m_list = new LazyRowList(CompetitorColumns::rowHeight, columns);
     m_list->setAccessibleName(tr("Competitors"));
+    m_list->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            for (const Research::Competitor &competitor : std::as_const(m_competitors)) {
+                if (competitor.id() == id)
+                    return {competitor.app.trackName, competitor.app.sellerName,
+                            QString::number(competitor.appearances), QStringLiteral("#%1").arg(competitor.bestPosition)};
+            }
+            return {};
+        },
+        {tr("App"), tr("Developer"), tr("Shared keywords"), tr("Best position")});
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new CompetitorRow(m_workspace, [this](const Research::Competitor &competitor) {
             if (m_onExtract)

@@ -130,6 +130,15 @@ RankingForView::RankingForView(Store::Workspace &workspace, Model::TrackedApp *a
     results->addWidget(new HairlineDivider(m_results));
     m_list = new LazyRowList(RankingColumns::rowHeight, m_results);
     m_list->setAccessibleName(tr("Ranking keywords"));
+    m_list->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            if (!m_ranks.contains(id))
+                return {};
+            const Model::AppKeywordRank rank = m_ranks.value(id);
+            return {rank.term, rank.position > 0 ? QStringLiteral("#%1").arg(rank.position) : tr("Not ranked"),
+                    QString::number(rank.popularity), QString::number(rank.difficulty)};
+        },
+        {tr("Keyword"), tr("Position"), tr("Popularity"), tr("Difficulty")});
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new RankingRow(m_workspace, [this](const Model::AppKeywordRank &rank) { openTerm(rank); }, parent);
     });
