@@ -56,6 +56,11 @@ public:
         field->setParent(this);
         field->setMinimumWidth(collapsedWidth);
         m_glass = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+        // The glass only marks the field; a reader hears the field's own name.
+        for (QObject *object : m_glass->associatedObjects()) {
+            if (auto *button = qobject_cast<QWidget *>(object); button && button != field)
+                button->setAccessibleName(field->placeholderText());
+        }
         tintGlass();
         setMaximumWidth(width);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

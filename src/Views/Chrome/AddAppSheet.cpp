@@ -180,6 +180,7 @@ QWidget *AddAppSheet::buildHeader()
     h->addWidget(title);
     h->addStretch(1);
     auto *close = new CloseButton(header);
+    close->setAccessibleName(tr("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     h->addWidget(close);
     return header;
@@ -197,6 +198,7 @@ QWidget *AddAppSheet::buildSearchRow()
     m_query->setFrame(false);
     m_query->setFont(Typography::systemFont(14));
     m_query->setPlaceholderText(placeholderText());
+    m_query->setAccessibleName(tr("Search the App Store"));
     QPalette clear = m_query->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_query->setPalette(clear);
@@ -243,6 +245,7 @@ QWidget *AddAppSheet::buildResults()
     m_resultsStack->addWidget(empty);
 
     m_scroll = new QScrollArea(m_resultsStack);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the field to the rows' Add buttons
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "Views/Chrome/AppSearchResultRow.h"
 
 #include "Views/Kit/AppIconView.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -40,6 +41,7 @@ public:
     {
         setText(AppSearchResultRow::tr("Add"));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(sizeHint());
     }
     QSize sizeHint() const override
@@ -60,6 +62,8 @@ protected:
         p.setFont(addFont());
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            FocusRing::draw(p, QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, palette(), true);
     }
 };
 

@@ -7,6 +7,8 @@
 #include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
+#include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Placement.h"
 #include "Views/Kit/Symbols.h"
@@ -31,6 +33,7 @@ public:
     explicit AddAppButton(QWidget *parent) : QAbstractButton(parent)
     {
         setText(AppSidebar::tr("Add App"));
+        setFocusPolicy(Qt::TabFocus);
         setFixedHeight(40);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -54,6 +57,8 @@ protected:
         p.setPen(ink);
         p.drawText(QRectF(14, 0, width() - 28, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         Symbols::draw(p, QRectF(width() - 14 - 12, 0, 12, height()), QStringLiteral("plus"), 12, ink);
+        if (hasFocus())
+            FocusRing::draw(p, box, 10, pal);
     }
 };
 
@@ -96,10 +101,13 @@ AppSidebar::AppSidebar(Store::Workspace &workspace, Actions actions, QWidget *pa
     m_list = new QScrollArea(this);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
+    // The rows take the keyboard, not the scroller around them.
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
-    auto *rows = new QWidget(m_list);
+    auto *rows = new AppSidebarList(m_list);
     rows->setAutoFillBackground(false);
+    Accessibility::describe(rows, QAccessible::List, [] { return tr("Apps"); });
     m_rowsLayout = new QVBoxLayout(rows);
     m_rowsLayout->setContentsMargins(6, 0, 6, 0);
     m_rowsLayout->setSpacing(0);
@@ -295,6 +303,7 @@ void AppSidebar::rebuildRows()
             delete row;
             row = new AppSidebarRow(app, m_list->widget());
             connect(row, &AppSidebarRow::clicked, this, [this, row] { chooseApp(row->app()); });
+            connect(row, &AppSidebarRow::stepRequested, this, [this, row](int delta) { stepFrom(row, delta); });
             connect(row, &AppSidebarRow::contextMenuRequested, this,
                     [this, row](const QPoint &at) { rowMenu(row)->popup(at); });
             // A changed sort index moves the row.
@@ -313,6 +322,15 @@ void AppSidebar::rebuildRows()
         for (int i = 0; i < ordered.size(); ++i)
             m_rowsLayout->insertWidget(i, ordered[i]);
         m_orderedRows = ordered;
+        // Tab goes from the apps header through the list (at its one stop) to the Add App button.
+        QWidget *previous = m_headerMenu;
+        for (AppSidebarRow *row : std::as_const(m_orderedRows)) {
+            if (previous)
+                setTabOrder(previous, row);
+            previous = row;
+        }
+        if (previous)
+            setTabOrder(previous, m_addAppButton);
     }
     for (AppSidebarRow *row : std::as_const(m_orderedRows))
         row->show();
@@ -330,6 +348,35 @@ void AppSidebar::updateHighlights()
     Model::TrackedApp *selected = page ? nullptr : m_store.selectedApp();
     for (AppSidebarRow *row : std::as_const(m_orderedRows))
         row->setSelected(selected && row->app() == selected);
+    updateTabStop();
+}
+
+void AppSidebar::updateTabStop()
+{
+    AppSidebarRow *stop = nullptr;
+    for (AppSidebarRow *row : std::as_const(m_orderedRows)) {
+        if (row->hasFocus())
+            stop = row;
+    }
+    for (AppSidebarRow *row : std::as_const(m_orderedRows)) {
+        if (!stop && row->isSelected())
+            stop = row;
+    }
+    if (!stop && !m_orderedRows.isEmpty())
+        stop = m_orderedRows.first();
+    for (AppSidebarRow *row : std::as_const(m_orderedRows))
+        row->setFocusPolicy(row == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void AppSidebar::stepFrom(AppSidebarRow *row, int delta)
+{
+    const qsizetype index = m_orderedRows.indexOf(row) + delta;
+    if (index < 0 || index >= m_orderedRows.size())
+        return;
+    AppSidebarRow *next = m_orderedRows[index];
+    next->setFocus(Qt::OtherFocusReason);
+    m_list->ensureWidgetVisible(next, 0, 0);
+    updateTabStop();
 }
 
 } // namespace Velmora::Views

@@ -24,6 +24,16 @@ class AppSidebarRow;
 class GlobalPageRow;
 class ToolbarButton;
 
+// The column that holds the app rows; read by screen readers as the list of apps.
+class AppSidebarList final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppSidebarList)
+
+public:
+    using QWidget::QWidget;
+};
+
 // The sidebar column of the workspace window: the global pages, the tracked apps by their sort
 // index, and the ways to add an app. It keeps no selection of its own: it writes the chosen page
 // or app into the store and highlights what the store holds.
@@ -72,6 +82,9 @@ private:
     QWidget *buildEmptyState();
     void rebuildRows();
     void updateHighlights();
+    // The list is one stop of the Tab chain: the focused row, else the highlighted one, else the first.
+    void updateTabStop();
+    void stepFrom(AppSidebarRow *row, int delta);
     void fillAddMenu(QMenu &menu);
 
     Store::AppStore &m_store;

@@ -2,12 +2,15 @@
 
 #include "Model/TrackedApp.h"
 #include "Views/Chrome/ChromeSymbols.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/AppIconView.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -35,6 +38,9 @@ AppSidebarRow::AppSidebarRow(Model::TrackedApp *app, QWidget *parent) : QWidget(
 {
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::ClickFocus);
+    Accessibility::describe(this, QAccessible::ListItem, [this] { return m_app ? m_app->name() : QString(); },
+                            [this] { return m_app ? captionText(*m_app) : QString(); });
     if (app)
         connect(app, &Model::ModelObject::changed, this, &AppSidebarRow::refresh);
     refresh();
@@ -86,6 +92,33 @@ void AppSidebarRow::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QWidget::mouseReleaseEvent(event);
+}
+
+void AppSidebarRow::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: emit clicked(); break;
+    case Qt::Key_Up: emit stepRequested(-1); break;
+    case Qt::Key_Down: emit stepRequested(1); break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void AppSidebarRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AppSidebarRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void AppSidebarRow::contextMenuEvent(QContextMenuEvent *event)
@@ -147,6 +180,8 @@ void AppSidebarRow::paintEvent(QPaintEvent *)
     p.drawText(QRectF(captionX, captionTop, std::max<qreal>(0, right - captionX), captionMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter,
                Typography::elided(captionFont(), captionText(*m_app), std::max<qreal>(0, right - captionX)));
+    if (hasFocus())
+        FocusRing::draw(p, QRectF(rect()), 7, pal);
 }
 
 } // namespace Velmora::Views

@@ -12,7 +12,8 @@ namespace Velmora::Views {
 class AppIconView;
 
 // One tracked app in the sidebar's list: its icon, its name (with a "TEST" badge for a test app)
-// and a caption with the device or "Test app". The row only draws; the sidebar acts on its clicks.
+// and a caption with the device or "Test app". The row only draws; the sidebar acts on its clicks
+// and keys (Return or Space choose the app, Up and Down step through the list).
 class AppSidebarRow final : public QWidget
 {
     Q_OBJECT
@@ -41,11 +42,16 @@ public:
 signals:
     void clicked();
     void contextMenuRequested(const QPoint &globalPos);
+    // Up (-1) or Down (+1) pressed while the row has the keyboard.
+    void stepRequested(int delta);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPointer<Model::TrackedApp> m_app;

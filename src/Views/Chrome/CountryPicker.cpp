@@ -1,6 +1,7 @@
 #include "Views/Chrome/CountryPicker.h"
 
 #include "Store/AppStore.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -24,6 +25,8 @@ CountryPicker::CountryPicker(Store::Workspace &workspace, QWidget *parent)
     : HoverButton(parent), m_store(workspace.store), m_menu(new QMenu(this))
 {
     setToolTip(tr("Storefront"));
+    Accessibility::describe(this, QAccessible::ButtonMenu, [this] { return toolTip(); },
+                            [this] { return labelCode(m_store.selectedCountry()); });
     // One column in table order that scrolls, rather than columns that fill the screen's height.
     m_menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     m_menu->setMaximumHeight(menuMaximumHeight);

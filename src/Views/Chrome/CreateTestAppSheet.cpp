@@ -103,6 +103,7 @@ CreateTestAppSheet::CreateTestAppSheet(Store::Workspace &workspace, QWidget *par
     formLayout->setContentsMargins(16, 16, 16, 16);
     formLayout->setSpacing(14);
     m_name->setPlaceholderText(tr("My App"));
+    m_name->setAccessibleName(tr("App name"));
     m_name->setFont(Typography::systemFont(13));
     formLayout->addWidget(field(tr("Name"), m_name, form));
     m_category->addItems(categories());
@@ -110,6 +111,7 @@ CreateTestAppSheet::CreateTestAppSheet(Store::Workspace &workspace, QWidget *par
     m_category->setFont(Typography::systemFont(13));
     formLayout->addWidget(field(tr("Category"), m_category, form));
     m_description->setFont(Typography::systemFont(12));
+    m_description->setAccessibleName(tr("Description"));
     // The hint sits where the first line begins and wraps like the text will.
     m_placeholder = styledLabel(
         tr("e.g. Find what to watch across streaming services, get personalized movie and TV recommendations."),

@@ -1,6 +1,7 @@
 #include "Views/Chrome/GlobalPageRow.h"
 
 #include "Views/Chrome/ChromeSymbols.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -24,6 +25,8 @@ GlobalPageRow::GlobalPageRow(Store::AppStore::GlobalPage page, QWidget *parent) 
     setText(title(page));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(rowHeight));
+    // Tab reaches the page; a click does not leave a ring behind.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QString GlobalPageRow::title(Store::AppStore::GlobalPage page)
@@ -92,6 +95,8 @@ void GlobalPageRow::paintEvent(QPaintEvent *)
     const qreal x = hPadding + symbolWidth + spacing;
     p.drawText(QRectF(x, 0, width() - x - hPadding, height()), Qt::AlignLeft | Qt::AlignVCenter,
                Typography::elided(titleFont(), text(), width() - x - hPadding));
+    if (hasFocus())
+        FocusRing::draw(p, QRectF(rect()), 8, palette(), m_selected);
 }
 
 } // namespace Velmora::Views

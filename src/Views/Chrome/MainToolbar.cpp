@@ -93,6 +93,7 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     m_explore->setToolTip(tr("Explore popular related terms for any seed"));
     m_sort->setToolTip(tr("Sort keywords"));
     m_tags->setToolTip(tr("Filter by tag"));
+    m_more->setAccessibleName(tr("More"));
     m_viewMode->setMenuBuilder([this](QMenu &menu) { fillViewModeMenu(menu); });
     m_sort->setMenuBuilder([this](QMenu &menu) { fillSortMenu(menu); });
     m_tags->setMenuBuilder([this](QMenu &menu) { fillTagMenu(menu); });
@@ -132,6 +133,12 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     // absent (test apps, no app): the controls stay put when the selected app changes.
     const QMargins margins = layout->contentsMargins();
     setFixedHeight(m_rating->sizeHint().height() + margins.top() + margins.bottom());
+
+    // Tab follows the controls as they stand, left to right.
+    const QList<QWidget *> order{m_refresh, m_viewMode, m_countryPicker, m_explore, m_sort, m_rating,
+                                 m_addKeywords, m_suggestions, m_tags, m_more};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_progress->hide();
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);

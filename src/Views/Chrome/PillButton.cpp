@@ -2,6 +2,7 @@
 
 #include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/SpinnerStep.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -34,6 +35,7 @@ PillButton::PillButton(const QString &title, const QString &systemImage, ThemeCo
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus); // a click leaves no ring
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_spinner->setRunning(showsSpinner);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -103,6 +105,10 @@ void PillButton::paintEvent(QPaintEvent *)
     p.setFont(titleFont());
     p.setPen(Qt::white);
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        p.setOpacity(1);
+        FocusRing::draw(p, capsule.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, palette(), true);
+    }
 }
 
 } // namespace Velmora::Views

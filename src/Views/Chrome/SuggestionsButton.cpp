@@ -1,6 +1,8 @@
 #include "Views/Chrome/SuggestionsButton.h"
 
 #include "Views/Chrome/SpinnerStep.h"
+#include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
@@ -27,7 +29,9 @@ QString title() { return SuggestionsButton::tr("Suggestions"); }
 SuggestionsButton::SuggestionsButton(QWidget *parent) : QAbstractButton(parent), m_spinner(new SpinnerStep(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus); // a click leaves no ring
     setToolTip(helpText(0));
+    Accessibility::describe(this, QAccessible::Button, [this] { return toolTip(); });
 }
 
 std::optional<QString> SuggestionsButton::badgeText(qsizetype count, bool loading)
@@ -102,6 +106,8 @@ void SuggestionsButton::paintEvent(QPaintEvent *)
         p.setPen(accent);
         Typography::drawText(p, box, Qt::AlignCenter, *badge, true);
     }
+    if (hasFocus())
+        FocusRing::draw(p, capsule, capsule.height() / 2, pal);
 }
 
 } // namespace Velmora::Views

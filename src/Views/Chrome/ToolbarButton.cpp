@@ -2,6 +2,7 @@
 
 #include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/SpinnerStep.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -27,6 +28,9 @@ ToolbarButton::ToolbarButton(Label kind, const QString &label, QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    // A symbol is read by the tooltip that explains it.
+    Accessibility::describe(this, QAccessible::Button,
+                            [this] { return m_kind == Label::text ? m_label : toolTip(); });
 }
 
 void ToolbarButton::setLabel(const QString &label)

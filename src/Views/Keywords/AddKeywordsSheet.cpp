@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QKeyEvent>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -181,10 +182,12 @@ QWidget *AddKeywordsSheet::buildEditor()
     // A text edit rather than a plain one: its layout aligns each line by the direction of its own
     // text, so a right-to-left phrase starts at the right edge. It takes plain text only.
     m_editor = new QTextEdit(m_editorFrame);
+    m_editor->setAccessibleName(tr("Keywords, one per line"));
     m_editor->setAcceptRichText(false);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(Typography::monoFont(13));
-    m_editor->setTabChangesFocus(false);
+    // Phrases go one a line: Tab moves on to the buttons instead of typing a tab.
+    m_editor->setTabChangesFocus(true);
     m_editor->document()->setDocumentMargin(0);
     QTextOption lines = m_editor->document()->defaultTextOption();
     lines.setTextDirection(Qt::LayoutDirectionAuto);
@@ -338,6 +341,16 @@ void AddKeywordsSheet::showEvent(QShowEvent *event)
 
 bool AddKeywordsSheet::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        // Return breaks the line; Ctrl+Return presses the default button, as in the footer.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            if (m_addButton->isEnabled())
+                m_addButton->click();
+            return true;
+        }
+    }
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_editorFocused = event->type() == QEvent::FocusIn;
         m_editorFrame->update();

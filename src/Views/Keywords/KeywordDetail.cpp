@@ -85,6 +85,7 @@ KeywordDetailView::KeywordDetailView(Store::Workspace &workspace, Model::Keyword
     layout->addWidget(new HairlineDivider(this));
 
     m_scroll = new QScrollArea(this);
+    m_scroll->setAccessibleName(tr("Keyword detail"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,7 @@
 #include "Views/Keywords/KeywordDetailStyle.h"
 
+#include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -43,6 +45,9 @@ SheetButton::SheetButton(const QString &title, Look look, ThemeColor tint, QWidg
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    // Read as drawn: a title such as "Add 1 & Track" holds no shortcut mark. A symbol alone is read
+    // by its tooltip.
+    Accessibility::describe(this, QAccessible::Button, [this] { return text().isEmpty() ? toolTip() : text(); });
 }
 
 void SheetButton::setLabelFont(const QFont &font)
@@ -89,7 +94,7 @@ void SheetButton::leaveEvent(QEvent *event)
 
 void SheetButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QPushButton::focusInEvent(event);
 }
 
@@ -130,9 +135,10 @@ void SheetButton::paintEvent(QPaintEvent *)
         ink = isEnabled() ? Palette::primary(pal) : Palette::tertiary(pal);
     }
     // Only keyboard focus gets a ring; a button focused by a click or by opening its window does not.
+    // On a prominent fill an accent ring would vanish: it is drawn in the label's white, inset.
     if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 2));
-        p.drawRoundedRect(body.adjusted(1, 1, -1, -1), cornerRadius - 1, cornerRadius - 1);
+        const bool onAccent = m_look == Look::prominent && isEnabled() && !isFlat();
+        FocusRing::draw(p, onAccent ? body.adjusted(1.5, 1.5, -1.5, -1.5) : body, cornerRadius - 1, pal, onAccent);
     }
 
     p.setFont(m_font);

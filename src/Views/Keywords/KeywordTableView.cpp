@@ -27,9 +27,10 @@ KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordCl
                                    std::function<bool()> adsUsable, QWidget *parent)
     : QWidget(parent), m_workspace(workspace), m_store(workspace.store), m_clipboard(clipboard)
 {
-    // A click anywhere in the table gives it the keyboard (for Delete), unless a child takes it.
-    setFocusPolicy(Qt::ClickFocus);
+    // The rows take the keyboard, by Tab or by a click on one; the table itself is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     m_scroller = new QScrollArea(this);
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(false);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,6 +53,39 @@ KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordCl
     });
     m_rows->setUnbinder([](QWidget *widget, qint64) { static_cast<KeywordRow *>(widget)->setKeyword(nullptr); });
     column->addWidget(m_rows, 1);
+    m_rows->setAccessibleName(tr("Keywords"));
+    // A screen reader reads every keyword, in view or not, as a row of these cells.
+    m_rows->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            const Model::Keyword *keyword = m_keywordsById.value(id).data();
+            if (!keyword)
+                return {};
+            const auto measured = [keyword](int value) {
+                return keyword->isMeasured() ? QString::number(value) : tr("Not measured");
+            };
+            const QString rank = !keyword->isMeasured()       ? tr("Not measured")
+                                 : keyword->currentPosition() > 0 ? QStringLiteral("#%1").arg(keyword->currentPosition())
+                                                                  : tr("Not ranked");
+            return {keyword->text(), rank, measured(keyword->currentDemand()), measured(keyword->currentPopularity()),
+                    measured(keyword->currentDifficulty()), keyword->notes()};
+        },
+        {tr("Keyword"), tr("Your Position"), tr("Demand"), tr("Popularity"), tr("Difficulty"), tr("Notes")});
+    setFocusProxy(m_rows);
+    m_rows->setActivator([this](qint64 id) {
+        if (Model::Keyword *keyword = m_keywordsById.value(id); keyword && m_onOpenKeyword)
+            m_onOpenKeyword(keyword);
+    });
+    connect(m_rows, &LazyRowList::currentMoved, this,
+            [this](qint64 previous, qint64 current, Qt::KeyboardModifiers modifiers) {
+                if (!(modifiers & Qt::ShiftModifier))
+                    return;
+                // Shift extends from the anchor, or from the row the move started on.
+                if (!m_store.selectionAnchorID() && previous != -1)
+                    m_store.setSelectionAnchorID(previous);
+                m_store.extendKeywordSelection(m_keywordsById.value(current).data());
+                // A new anchor must not pull the current row back to it.
+                m_rows->setCurrentId(current);
+            });
     m_scroller->setWidget(m_content);
     // The table lies on the text background; setWidget() made the content fill itself.
     m_content->setBackgroundRole(QPalette::Base);
@@ -70,6 +104,15 @@ KeywordTableView::KeywordTableView(Store::Workspace &workspace, Store::KeywordCl
     connect(&m_store, &Store::AppStore::visibleKeywordsChanged, this, &KeywordTableView::refresh);
     connect(&m_store, &Store::AppStore::keywordsRevisionChanged, this, &KeywordTableView::refresh);
     connect(&m_store, &Store::AppStore::selectionChanged, this, &KeywordTableView::updateBar);
+    // A click moves the current row to the keyword it chose: the new anchor.
+    connect(&m_store, &Store::AppStore::selectionChanged, this, [this] {
+        const auto anchor = m_store.selectionAnchorID();
+        if (anchor == m_lastAnchor)
+            return;
+        m_lastAnchor = anchor;
+        if (anchor && m_rows->indexOf(*anchor) >= 0)
+            m_rows->setCurrentId(*anchor);
+    });
     refresh();
 }
 
@@ -192,14 +235,32 @@ void KeywordTableView::placeBar()
 
 void KeywordTableView::keyPressEvent(QKeyEvent *event)
 {
-    // Delete and Backspace act as the selection bar's Delete; text fields inside keep them.
-    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-    if (deleteKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-        && !m_store.selectedKeywords().isEmpty()) {
-        m_bar->trigger(SelectionActionBar::Item::remove);
+    // Text fields inside the rows keep their keys; the rest act on the selection or the current row.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool hasSelection = !m_store.selectedKeywords().isEmpty();
+    const auto act = [event](const std::function<void()> &action) {
+        action();
         event->accept();
-        return;
+    };
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            // As the selection bar's Delete.
+            if (hasSelection)
+                return act([this] { m_bar->trigger(SelectionActionBar::Item::remove); });
+            break;
+        case Qt::Key_Space:
+            if (Model::Keyword *current = m_keywordsById.value(m_rows->currentId()))
+                return act([this, current] { m_store.toggleKeywordSelection(current); });
+            break;
+        default: break;
+        }
     }
+    if (event->matches(QKeySequence::SelectAll))
+        return act([this] { m_bar->trigger(SelectionActionBar::Item::selectAll); });
+    if (event->matches(QKeySequence::Copy) && hasSelection)
+        return act([this] { m_bar->trigger(SelectionActionBar::Item::copy); });
     QWidget::keyPressEvent(event);
 }
 

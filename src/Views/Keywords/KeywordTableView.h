@@ -107,6 +107,7 @@ private:
     KeywordLayout m_layout;
     int m_singleClickDelay = -1;
     QHash<qint64, QPointer<Model::Keyword>> m_keywordsById;
+    std::optional<qint64> m_lastAnchor;
 
     QPointer<Model::Keyword> m_extractTermKeyword;
     std::optional<KeywordsBox> m_newTagBox;

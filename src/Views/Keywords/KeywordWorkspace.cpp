@@ -16,6 +16,7 @@
 #include "Views/Kit/TableLoadingBar.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +35,10 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, Store::KeywordCl
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(tr("Search keywords"));
     m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(m_search->placeholderText());
+    // The clear button is the field's own; it shows only a symbol.
+    for (QToolButton *clear : m_search->findChildren<QToolButton *>())
+        clear->setAccessibleName(tr("Clear search"));
     m_search->setText(m_store.searchText());
     m_search->hide(); // the window's toolbar shows it
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {

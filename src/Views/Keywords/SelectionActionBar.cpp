@@ -43,6 +43,7 @@ SelectionActionBar::SelectionActionBar(Store::Workspace &workspace, Store::Keywo
     SelectionBarButton *clear = addButton(Item::clear, QStringLiteral("xmark"), {});
     clear->setSymbolSize(11, QFont::Bold);
     clear->setToolTip(tr("Clear selection"));
+    clear->setAccessibleName(clear->toolTip());
     row->addWidget(clear);
 
     m_count = new QLabel(this);

@@ -52,6 +52,7 @@ SuggestionsSheet::SuggestionsSheet(Store::Workspace &workspace, Model::TrackedAp
     m_area->addWidget(centredPlaceholder(std::nullopt, 0, 10,
                                          {{tr("Mining competitor keywords…"), 12, PaletteRole::secondary}}, m_area, true));
     m_list = new PickList([this](const QString &text) { toggle(text); }, m_area);
+    m_list->setAccessibleName(tr("Suggestions"));
     m_area->addWidget(m_list);
     m_area->addWidget(centredPlaceholder(QStringLiteral("lightbulb.slash"), 32, 8,
                                          {{tr("No suggestions found"), 13, PaletteRole::secondary}}, m_area));
@@ -93,6 +94,7 @@ QWidget *SuggestionsSheet::buildFilterBar()
     m_filter = new QLineEdit(bar);
     m_filter->setFrame(false);
     m_filter->setPlaceholderText(tr("Filter suggestions"));
+    m_filter->setAccessibleName(m_filter->placeholderText());
     m_filter->setFont(Typography::systemFont(13));
     QPalette plain = m_filter->palette();
     plain.setColor(QPalette::Base, Qt::transparent);

@@ -35,6 +35,7 @@ TermKeywordsSheet::TermKeywordsSheet(Store::Workspace &workspace, Model::Tracked
     m_area->addWidget(centredPlaceholder(QStringLiteral("text.badge.xmark"), 30, 8,
                                          {{tr("No new keywords found"), 13, PaletteRole::secondary}}, m_area));
     m_list = new PickList([this](const QString &text) { toggle(text); }, m_area);
+    m_list->setAccessibleName(tr("Keywords"));
     m_area->addWidget(m_list);
     layout->addWidget(m_area, 1);
     layout->addWidget(new HairlineDivider(this));

@@ -1,8 +1,10 @@
 #include "Views/Kit/HoverButton.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace Velmora::Views {
@@ -21,8 +23,25 @@ void HoverButton::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+void HoverButton::focusInEvent(QFocusEvent *event)
+{
+    // A click gives focus without a ring; Tab and Backtab show where the keyboard is.
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void HoverButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 void HoverButton::paintHoverBackground(QPainter &painter) const
 {
+    if (hasFocus() && m_keyboardFocus)
+        FocusRing::draw(painter, QRectF(rect()), 6, palette());
     if (!m_hovering && !isDown())
         return;
     painter.save();

@@ -7,7 +7,8 @@ class QPainter;
 namespace Velmora::Views {
 
 // A borderless toolbar-style button: it remembers whether the pointer is over it and paints the
-// shared hover and pressed background, a faint rounded tint of the text colour.
+// shared hover and pressed background, a faint rounded tint of the text colour, and the focus ring
+// while the keyboard brought focus to it.
 class HoverButton : public QAbstractButton
 {
     Q_OBJECT
@@ -20,11 +21,14 @@ public:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    // Draws the tint while the button is hovered or pressed; nothing otherwise.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    // Draws the tint while the button is hovered or pressed, and the ring while it has keyboard focus.
     void paintHoverBackground(QPainter &painter) const;
 
 private:
     bool m_hovering = false;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace Velmora::Views

@@ -1,6 +1,10 @@
 #include "Views/Kit/LazyRowList.h"
 
+#include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -16,6 +20,9 @@ LazyRowList::LazyRowList(int rowHeight, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(std::max(1, m_rowHeight / 2));
+    setFocusPolicy(Qt::StrongFocus);
+    m_ring = new FocusRingOverlay(viewport());
+    Accessibility::installFactory();
 }
 
 LazyRowList::~LazyRowList() = default;
@@ -76,6 +83,7 @@ void LazyRowList::setSections(const QList<Section> &sections)
 
 void LazyRowList::assignIds(const QList<RowId> &ids)
 {
+    const int oldCurrent = currentIndex();
     m_ids.clear();
     m_ids.reserve(ids.size());
     m_indexById.clear();
@@ -86,6 +94,11 @@ void LazyRowList::assignIds(const QList<RowId> &ids)
         m_indexById.insert(id, int(m_ids.size()));
         m_ids.append(id);
     }
+    // A current row that went hands its place to the row now there.
+    if (m_current != -1 && !m_indexById.contains(m_current))
+        m_current = m_ids.isEmpty() ? -1 : m_ids[std::clamp(oldCurrent < 0 ? m_currentIndexHint : oldCurrent, 0,
+                                                            int(m_ids.size()) - 1)];
+    m_currentIndexHint = currentIndex();
 }
 
 int LazyRowList::headerTop(int section) const
@@ -289,6 +302,7 @@ void LazyRowList::layoutRows()
     }
 
     layoutHeaders(offset, width);
+    placeCurrentRing();
     m_layingOut = false;
     const QPair<int, int> visible{first, last};
     if (visible != m_visible) {
@@ -319,6 +333,111 @@ void LazyRowList::layoutHeaders(int offset, int width)
         if (inView)
             header->raise();
     }
+}
+
+void LazyRowList::setCurrentId(RowId id)
+{
+    if (id != -1 && !m_indexById.contains(id))
+        return;
+    m_current = id;
+    m_currentIndexHint = currentIndex();
+    placeCurrentRing();
+}
+
+void LazyRowList::setCellTexts(std::function<QStringList(RowId)> texts, QStringList headers)
+{
+    m_cellTexts = std::move(texts);
+    m_columnHeaders = std::move(headers);
+}
+
+QStringList LazyRowList::cellTexts(RowId id) const
+{
+    if (m_cellTexts)
+        return m_cellTexts(id);
+    const QWidget *widget = rowWidget(id);
+    return widget && !widget->accessibleName().isEmpty() ? QStringList{widget->accessibleName()} : QStringList{};
+}
+
+void LazyRowList::placeCurrentRing()
+{
+    const int index = currentIndex();
+    if (index < 0 || !hasFocus()) {
+        m_ring->hide();
+        return;
+    }
+    m_ring->setGeometry(2, rowTop(index) - scrollOffset() + 1, std::max(0, viewport()->width() - 4), m_rowHeight - 2);
+    m_ring->show();
+    m_ring->raise();
+    // The pinned headers stay above the ring as they do above the rows.
+    for (const PlacedSection &section : std::as_const(m_sections)) {
+        if (section.header && section.header->isVisible())
+            section.header->raise();
+    }
+    m_ring->update();
+}
+
+void LazyRowList::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (currentIndex() < 0 && rowCount() > 0)
+        m_current = m_ids[std::clamp(m_visible.first, 0, rowCount() - 1)];
+    placeCurrentRing();
+}
+
+void LazyRowList::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    placeCurrentRing();
+}
+
+void LazyRowList::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plainOrShift = (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+    const int current = currentIndex();
+    const int pageRows = std::max(1, viewport()->height() / m_rowHeight - 1);
+    int target = -2;
+    switch (event->key()) {
+    case Qt::Key_Up: target = current < 0 ? 0 : current - 1; break;
+    case Qt::Key_Down: target = current < 0 ? 0 : current + 1; break;
+    case Qt::Key_PageUp: target = current < 0 ? 0 : current - pageRows; break;
+    case Qt::Key_PageDown: target = current < 0 ? 0 : current + pageRows; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = rowCount() - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::NoModifier && current >= 0 && m_activator) {
+            m_activator(m_current);
+            event->accept();
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (target == -2 || !plainOrShift || rowCount() == 0) {
+        // Not a move: the parent may want it (Space, Delete, copy and the like).
+        event->ignore();
+        return;
+    }
+    event->accept();
+    target = std::clamp(target, 0, rowCount() - 1);
+    const RowId previous = m_current;
+    m_current = m_ids[target];
+    m_currentIndexHint = target;
+    scrollToRow(target);
+    placeCurrentRing();
+    if (previous == m_current)
+        return;
+    // A screen reader follows the current row as it follows focus.
+    if (QAccessible::isActive()) {
+        if (QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface *row = list->child(target)) {
+                QAccessibleEvent focus(row, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
+    emit currentMoved(previous, m_current, modifiers);
 }
 
 } // namespace Velmora::Views

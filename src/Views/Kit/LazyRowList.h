@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 namespace Velmora::Views {
@@ -14,6 +15,9 @@ namespace Velmora::Views {
 // leaves the view hands its widget back to a spare pool for the next row that comes in.
 // Rows may come in sections, each under a header that stays pinned at the top while its rows scroll
 // beneath it, until the next section's header pushes it out.
+// The list is one stop of the Tab chain with a current row, ringed while the list has the keyboard:
+// Up/Down, Page Up/Down, Home and End move it (and scroll it into view), Return activates it. Other
+// keys go on to the parent, which reads currentId() for them.
 class LazyRowList final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -76,15 +80,33 @@ public:
     // The row under a point of the viewport, or -1 (also over a section header).
     int rowAt(int viewportY) const;
 
+    // The current row, or -1 for none. Kept through setRowIds while its id stays; a current row
+    // that goes is followed by the one that takes its place.
+    RowId currentId() const { return m_current; }
+    int currentIndex() const { return indexOf(m_current); }
+    void setCurrentId(RowId id);
+    // What Return does to the current row; without one Return goes on to the parent.
+    void setActivator(std::function<void(RowId id)> activator) { m_activator = std::move(activator); }
+    // The texts a screen reader reads for a row, one per cell; without them rows are read by
+    // their widgets' names. The headers name the columns.
+    void setCellTexts(std::function<QStringList(RowId id)> texts, QStringList headers = {});
+    QStringList cellTexts(RowId id) const;
+    const QStringList &columnHeaders() const { return m_columnHeaders; }
+
 signals:
     void visibleRangeChanged(int first, int last);
     void rowShown(qint64 id);
     void rowHidden(qint64 id);
+    // The current row moved by a key (modifiers held), from previous (-1 for none) to current.
+    void currentMoved(qint64 previous, qint64 current, Qt::KeyboardModifiers modifiers);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void updateScrollRange();
@@ -98,6 +120,7 @@ private:
     // The index of the section whose header is at or above the content position y, or -1.
     int sectionAtContent(int y) const;
     int headerTop(int section) const;
+    void placeCurrentRing();
 
     struct PlacedSection
     {
@@ -118,6 +141,12 @@ private:
     Binder m_binder;
     Unbinder m_unbinder;
     bool m_layingOut = false;
+    RowId m_current = -1;
+    int m_currentIndexHint = -1;
+    QWidget *m_ring = nullptr;
+    std::function<void(RowId)> m_activator;
+    std::function<QStringList(RowId)> m_cellTexts;
+    QStringList m_columnHeaders;
 };
 
 } // namespace Velmora::Views

@@ -1,5 +1,6 @@
 #include "Views/Kit/SelectableKeywordRow.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
@@ -37,6 +38,8 @@ SelectableKeywordRow::SelectableKeywordRow(const QString &text, std::optional<QS
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(text);
+    Accessibility::describe(this, QAccessible::ListItem, {},
+                            [this] { return m_isSelected ? tr("Selected") : tr("Not selected"); });
 }
 
 void SelectableKeywordRow::setSelected(bool selected)

@@ -1,5 +1,6 @@
 #include "Views/Kit/WorkspaceSegmentedControl.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -25,6 +26,22 @@ WorkspaceSegmentedControl::WorkspaceSegmentedControl(QList<Option> options, QVar
 {
     setFixedSize(qRound(width), controlHeight);
     setFocusPolicy(Qt::TabFocus);
+    // Named by its owner, else by its choices; read with the chosen one.
+    Accessibility::describe(
+        this, QAccessible::PageTabList,
+        [this] {
+            QStringList labels;
+            for (const Option &option : std::as_const(m_options))
+                labels.append(option.label);
+            return labels.join(QStringLiteral(", "));
+        },
+        [this] {
+            for (const Option &option : std::as_const(m_options)) {
+                if (option.value == m_selection)
+                    return option.label;
+            }
+            return QString();
+        });
 }
 
 void WorkspaceSegmentedControl::setSelection(const QVariant &value)

@@ -105,6 +105,7 @@ AppRatingView::AppRatingView(Store::Workspace &workspace, Model::TrackedApp *app
     m_stack->addWidget(m_reading);
 
     m_scroll = new QScrollArea(m_stack);
+    m_scroll->setAccessibleName(tr("App Rating"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

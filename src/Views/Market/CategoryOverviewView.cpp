@@ -75,6 +75,14 @@ CategoryOverviewView::CategoryOverviewView(Store::Workspace &workspace,
     column->addWidget(new HairlineDivider(this));
 
     m_list = new LazyRowList(rowHeight, this);
+    m_list->setAccessibleName(tr("Categories"));
+    m_list->setCellTexts([this](qint64 id) -> QStringList {
+        for (const Model::AppGenre &genre : std::as_const(m_order)) {
+            if (genre.id == id)
+                return {genre.name};
+        }
+        return {};
+    });
     m_list->setObjectName(QStringLiteral("categoryRows"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -94,6 +102,13 @@ CategoryOverviewView::CategoryOverviewView(Store::Workspace &workspace,
         }
     });
     column->addWidget(m_list, 1);
+    // Return on the current row opens its category, as a click does.
+    m_list->setActivator([this](qint64 id) {
+        for (const Model::AppGenre &genre : std::as_const(m_order)) {
+            if (genre.id == id && m_onOpen)
+                return m_onOpen(genre);
+        }
+    });
 
     // Bursts of summary changes (a sweep writes several per category) are drawn once.
     auto *coalesce = new QTimer(this);

@@ -106,6 +106,7 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     // Titles and rows scroll sideways together when the page is narrower than the columns need;
     // the rows scroll up and down under the titles.
     m_scroller = new QScrollArea(m_table);
+    m_scroller->setFocusPolicy(Qt::NoFocus); // the rows take the keyboard
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(true);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,6 +120,17 @@ CompetitorsTableView::CompetitorsTableView(Store::Workspace &workspace, Model::T
     m_titles = new CompetitorColumnTitles(columns);
     columnsLayout->addWidget(m_titles);
     m_list = new LazyRowList(CompetitorColumns::rowHeight, columns);
+    m_list->setAccessibleName(tr("Competitors"));
+    m_list->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            for (const Research::Competitor &competitor : std::as_const(m_competitors)) {
+                if (competitor.id() == id)
+                    return {competitor.app.trackName, competitor.app.sellerName,
+                            QString::number(competitor.appearances), QStringLiteral("#%1").arg(competitor.bestPosition)};
+            }
+            return {};
+        },
+        {tr("App"), tr("Developer"), tr("Shared keywords"), tr("Best position")});
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new CompetitorRow(m_workspace, [this](const Research::Competitor &competitor) {
             if (m_onExtract)

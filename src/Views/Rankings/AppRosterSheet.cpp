@@ -110,6 +110,7 @@ AppRosterSheet::AppRosterSheet(const QString &title, const QString &subtitle, QL
     layout->addWidget(new HairlineDivider(this));
 
     m_list = new LazyRowList(rowHeight, this);
+    m_list->setAccessibleName(tr("Apps"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->viewport()->setAutoFillBackground(false);

@@ -100,6 +100,7 @@ QWidget *ExploreSheet::buildInputs()
     seedRow->setSpacing(8);
     m_seed = new QLineEdit(inputs);
     m_seed->setPlaceholderText(tr("Seed term (e.g. what to watch), or leave blank and pick a category"));
+    m_seed->setAccessibleName(tr("Seed term"));
     m_seed->setFont(Typography::systemFont(13));
     connect(m_seed, &QLineEdit::textChanged, this, &ExploreSheet::refresh);
     seedRow->addWidget(m_seed, 1);

@@ -73,6 +73,7 @@ QWidget *IdeaLabSheet::buildForm()
     column->setSpacing(14);
     m_name = new QLineEdit(form);
     m_name->setPlaceholderText(tr("Idea name (e.g. Streaming Personality Types)"));
+    m_name->setAccessibleName(tr("Idea name"));
     m_name->setFont(Typography::systemFont(13));
     connect(m_name, &QLineEdit::textChanged, this, &IdeaLabSheet::refresh);
     column->addWidget(m_name);
@@ -89,6 +90,7 @@ QWidget *IdeaLabSheet::buildForm()
     auto *inside = new QVBoxLayout(editorBox);
     inside->setContentsMargins(6, 6, 6, 6);
     m_description = new QPlainTextEdit(editorBox);
+    m_description->setAccessibleName(tr("Description"));
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setFont(Typography::systemFont(12.5));
     // Return breaks the line here; Tab moves on to the next control.

@@ -4,6 +4,7 @@
 #include "Research/SuggestionStore.h"
 #include "Store/AppStore.h"
 #include "Store/KeywordClipboard.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/AppIconView.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -92,6 +93,7 @@ RankedAppRow::RankedAppRow(Store::Workspace &workspace, std::shared_ptr<Store::K
     // Reached with Tab (Return or Space opens the profile); a click opens it without taking focus.
     setFocusPolicy(m_config.onOpen ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(m_config.app.trackName);
+    Accessibility::describe(this, QAccessible::ListItem, {});
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);

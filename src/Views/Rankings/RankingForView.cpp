@@ -129,11 +129,26 @@ RankingForView::RankingForView(Store::Workspace &workspace, Model::TrackedApp *a
     results->addWidget(new RankingColumnTitles(m_app ? m_app->name() : QString(), m_results));
     results->addWidget(new HairlineDivider(m_results));
     m_list = new LazyRowList(RankingColumns::rowHeight, m_results);
+    m_list->setAccessibleName(tr("Ranking keywords"));
+    m_list->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            if (!m_ranks.contains(id))
+                return {};
+            const Model::AppKeywordRank rank = m_ranks.value(id);
+            return {rank.term, rank.position > 0 ? QStringLiteral("#%1").arg(rank.position) : tr("Not ranked"),
+                    QString::number(rank.popularity), QString::number(rank.difficulty)};
+        },
+        {tr("Keyword"), tr("Position"), tr("Popularity"), tr("Difficulty")});
     m_list->setFactory([this](QWidget *parent) -> QWidget * {
         return new RankingRow(m_workspace, [this](const Model::AppKeywordRank &rank) { openTerm(rank); }, parent);
     });
     m_list->setBinder([this](QWidget *row, qint64 id) {
         static_cast<RankingRow *>(row)->setRank(m_ranks.value(id), m_app, countryCode());
+    });
+    // Return on the current row opens its term, as a click does.
+    m_list->setActivator([this](qint64 id) {
+        if (m_ranks.contains(id))
+            openTerm(m_ranks.value(id));
     });
     results->addWidget(m_list, 1);
     m_foundHeader = new RankSectionHeader(tr("Ranking for"), QString(), m_list->viewport());

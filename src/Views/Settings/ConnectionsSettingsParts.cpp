@@ -1,5 +1,6 @@
 #include "Views/Settings/ConnectionsSettingsParts.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -117,6 +118,10 @@ ClientPicker::ClientPicker(const QStringList &ids, const QStringList &names, con
     layout->addStretch(1);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Your tool"));
+    Accessibility::describe(this, QAccessible::ComboBox, {}, [this] {
+        const QAccessibleInterface *segments = QAccessible::queryAccessibleInterface(m_segments);
+        return segments ? segments->text(QAccessible::Value) : QString();
+    });
     connect(m_segments, &WorkspaceSegmentedControl::selectionChanged, this,
             [this](const QVariant &value) { choose(value.toString()); });
 }
@@ -183,6 +188,7 @@ void ClientPicker::paintEvent(QPaintEvent *)
 
 SnippetBox::SnippetBox(QWidget *parent) : QScrollArea(parent)
 {
+    setAccessibleName(tr("Configuration"));
     m_label = new QLabel;
     m_label->setFont(Typography::monoFont(11));
     m_label->setTextFormat(Qt::PlainText);

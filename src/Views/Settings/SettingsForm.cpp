@@ -105,6 +105,7 @@ void SettingsSection::setFooter(const QString &footer)
 
 SettingsForm::SettingsForm(QWidget *parent) : QScrollArea(parent)
 {
+    setFocusPolicy(Qt::NoFocus); // Tab goes through the controls, which scroll into view
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

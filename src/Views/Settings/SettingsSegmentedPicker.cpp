@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsSegmentedPicker.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -23,6 +24,7 @@ SettingsSegmentedPicker::SettingsSegmentedPicker(const QString &accessibleName, 
     : QWidget(parent), m_choices(std::move(choices)), m_selection(selection)
 {
     setAccessibleName(accessibleName);
+    Accessibility::describe(this, QAccessible::ComboBox, {}, [this] { return label(selectedIndex()); });
     setFocusPolicy(Qt::StrongFocus);
     setFont(Typography::systemFont(12));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsStepper.h"
 
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Settings/SettingsLabel.h"
@@ -75,6 +76,7 @@ SettingsStepper::SettingsStepper(int value, int minimum, int maximum, LabelText 
     m_arrows = new StepperArrows(this, this);
     row->addWidget(m_arrows);
     setAccessibleName(m_label->text());
+    Accessibility::describe(this, QAccessible::SpinBox, {}, [this] { return QString::number(m_value); });
 }
 
 void SettingsStepper::setValue(int value)

@@ -56,6 +56,7 @@ SettingsView::SettingsView(const SettingsContext &context, QWidget *parent) : QW
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
+    m_tabs->setAccessibleName(tr("Settings"));
     m_tabs->setDocumentMode(true);
     m_tabs->setUsesScrollButtons(false);
     m_tabs->tabBar()->setExpanding(false);

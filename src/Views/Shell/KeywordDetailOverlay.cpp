@@ -3,6 +3,7 @@
 #include "Views/Kit/Motion.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -55,6 +56,7 @@ KeywordDetailOverlay::KeywordDetailOverlay(Model::Keyword *keyword, std::functio
     : QWidget(parent), m_keyword(keyword), m_onClose(std::move(onClose))
 {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(keyword ? keyword->text() : QString());
     setAttribute(Qt::WA_NoSystemBackground);
     m_card = new DetailCard(this);
     auto *layout = new QVBoxLayout(m_card);
@@ -122,6 +124,9 @@ void KeywordDetailOverlay::dismiss()
     // A closing overlay takes no more input; it goes once faded out.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     clearFocus();
+    // The keyboard goes back where it was when the detail opened (the keyword's row, say).
+    if (m_focusBefore && m_focusBefore->isVisible())
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     if (Motion::isReduced() || m_opacity->value() <= 0.0) {
         hide();
         deleteLater();
@@ -142,6 +147,8 @@ void KeywordDetailOverlay::attach()
     layoutCard();
     show();
     raise();
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != this && !isAncestorOf(focus))
+        m_focusBefore = focus;
     setFocus(Qt::OtherFocusReason);
 }
 

@@ -49,6 +49,7 @@ private:
     void opacityChanged();
 
     QPointer<Model::Keyword> m_keyword;
+    QPointer<QWidget> m_focusBefore;
     std::function<void()> m_onClose;
     QWidget *m_card = nullptr;
     AnimatedValue *m_opacity = nullptr;

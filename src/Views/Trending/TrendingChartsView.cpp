@@ -247,6 +247,7 @@ QWidget *TrendingChartsView::buildAppList()
     column->setSpacing(0);
     column->addWidget(new ChartColumnTitles(ChartColumnTitles::Table::apps, m_appTable));
     m_appList = rowList(RankedAppRow::rowHeight, m_appTable);
+    m_appList->setAccessibleName(tr("Top apps"));
     m_appList->setFactory([this](QWidget *parent) -> QWidget * {
         return new ChartAppSlot(m_workspace, m_clipboard,
                                 [this](const Model::AppStoreApp &app) { openProfile(app); }, parent);
@@ -268,6 +269,7 @@ QWidget *TrendingChartsView::buildKeywordList()
     column->setSpacing(0);
     column->addWidget(new ChartColumnTitles(ChartColumnTitles::Table::keywords, m_keywordTable));
     m_keywordList = rowList(ChartColumns::keywordRowHeight, m_keywordTable);
+    m_keywordList->setAccessibleName(tr("Chart keywords"));
     Store::AppStore *store = &m_workspace.store;
     m_keywordList->setFactory([store](QWidget *parent) -> QWidget * { return new ChartKeywordRow(*store, parent); });
     m_keywordList->setBinder([this](QWidget *row, qint64 id) {

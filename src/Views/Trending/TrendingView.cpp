@@ -108,6 +108,15 @@ TrendingView::TrendingView(Store::Workspace &workspace, std::shared_ptr<Store::K
     table->setSpacing(0);
     table->addWidget(new TrendingColumnTitles(m_table));
     m_list = new LazyRowList(TrendingColumns::rowHeight, m_table);
+    m_list->setAccessibleName(tr("Trending keywords"));
+    m_list->setCellTexts(
+        [this](qint64 id) -> QStringList {
+            if (id < 0 || id >= m_terms.size())
+                return {};
+            const Research::TrendingKeyword &term = m_terms.at(id);
+            return {term.text, QString::number(term.demand), QString::number(term.relevance)};
+        },
+        {tr("Keyword"), tr("Demand"), tr("Relevance")});
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Store::AppStore *store = &m_workspace.store;
     m_list->setFactory([this, store](QWidget *parent) -> QWidget * {

@@ -36,6 +36,7 @@
 #include "Views/Keywords/KeywordNoteEditor.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/TagSheet.h"
+#include "Views/Keywords/KeywordTableView.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Market/AggregateView.h"
 #include "Views/Rankings/AppKeywordProfileSheet.h"
@@ -51,6 +52,7 @@
 #include "Research/CompetitorStore.h"
 #include "Research/SpaceStore.h"
 #include "Views/Kit/SymbolAudit.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/Kit/audit/ScreenAudit.h"
 #include "Views/Settings/SettingsView.h"
 #include "Views/Settings/SettingsWindow.h"
@@ -163,6 +165,10 @@ void judge(QWidget *root, const QString &screen, bool sidewaysScroll)
     pump(40);
     QImage picture;
     findings += Audit::auditScreen(root, screen, sidewaysScroll, &picture);
+    // What a screen reader gets: every control named, every keyword of a shown table as a cell.
+    findings += Audit::unnamedControls(root, screen);
+    if (const auto *table = root->findChild<Views::KeywordTableView *>(); table && table->isVisible())
+        findings += Audit::unreachableTexts(root, phrases, screen);
     ++screensJudged;
     if (!saveDir.isEmpty())
         picture.save(QDir(saveDir).filePath(fileName(screen) + QStringLiteral(".png")));

@@ -7,6 +7,8 @@
 #include "Views/Chrome/AppSearchResultRow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,21 @@ TEST_F(AddAppSheetTest, ReturnSearchesAtOnceEvenForOneCharacter)
     ChromeTestEvents::key(sheet->queryField(), Qt::Key_Return);
     EXPECT_EQ(searches, QStringList{QStringLiteral("x|us|30")});
     EXPECT_EQ(resultNames(), QStringList{QStringLiteral("X")});
+}
+
+TEST_F(AddAppSheetTest, TabGoesFromTheFieldToTheFirstResultsAddButton)
+{
+    answers[QStringLiteral("calm")] = {record(1, QStringLiteral("Calm")), record(2, QStringLiteral("Calmer"))};
+    present();
+    QApplication::setActiveWindow(sheet.get());
+    sheet->queryField()->setFocus(Qt::TabFocusReason);
+    type(QStringLiteral("calm"));
+    ChromeTestEvents::key(sheet->queryField(), Qt::Key_Return);
+    ASSERT_EQ(resultNames().size(), 2);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(sheet->queryField(), &tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->resultRows().first()->addButton())
+        << "no stop on the scroller between them";
 }
 
 TEST_F(AddAppSheetTest, SearchingShowsWhileTheSearchRunsAndAFailureShowsNoResults)

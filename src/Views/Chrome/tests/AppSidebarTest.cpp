@@ -7,8 +7,12 @@
 #include "Views/Chrome/AppSidebar.h"
 #include "Views/Chrome/AppSidebarRow.h"
 #include "Views/Chrome/GlobalPageRow.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,75 @@ TEST_F(AppSidebarTest, ListsAppsBySortIndexAndFollowsTheModel)
 
     workspace.addApp(400, QStringLiteral("Delta"), 3);
     EXPECT_EQ(rowNames(), (QStringList{"Alpha", "Gamma", "Delta", "Beta"}));
+}
+
+TEST_F(AppSidebarTest, TabReachesThePagesAndTheAppListWhoseKeysStepAndChoose)
+{
+    workspace.addApp(100, QStringLiteral("Alpha"), 0);
+    workspace.addApp(200, QStringLiteral("Beta"), 1);
+    workspace.addApp(300, QStringLiteral("Gamma"), 2);
+    makeSidebar();
+    QApplication::setActiveWindow(sidebar.get());
+    Store::AppStore &store = workspace.store();
+    ASSERT_EQ(store.selectedApp()->name(), QStringLiteral("Alpha"));
+    const auto key = [](int code) {
+        QWidget *target = QApplication::focusWidget();
+        EXPECT_NE(target, nullptr);
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    // The Tab stops among the pages and apps on the way to the Add App button: the three pages, then
+    // the list once, at its chosen app.
+    sidebar->pageRows().first()->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 8; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *page = qobject_cast<Views::GlobalPageRow *>(focus))
+            stops.append(page->text());
+        else if (auto *row = qobject_cast<AppSidebarRow *>(focus))
+            stops.append(row->app()->name());
+        if (focus == sidebar->addAppButton())
+            break;
+        key(Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops, (QStringList{"Trending", "Categories", "Search Ads", "Alpha"}));
+
+    rowOf(QStringLiteral("Alpha"))->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("Gamma")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("Gamma"))) << "the last row stays";
+    EXPECT_EQ(store.selectedApp()->name(), QStringLiteral("Alpha")) << "a step only moves the keyboard";
+    key(Qt::Key_Up);
+    key(Qt::Key_Return);
+    EXPECT_EQ(store.selectedApp()->name(), QStringLiteral("Beta"));
+    // Back into the list later, Tab lands on the row last used.
+    EXPECT_EQ(rowOf(QStringLiteral("Beta"))->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(rowOf(QStringLiteral("Alpha"))->focusPolicy(), Qt::ClickFocus);
+
+    sidebar->pageRows().last()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(sidebar->pageRows().last(), &release);
+    EXPECT_EQ(store.globalPage(), GlobalPage::searchAds);
+}
+
+TEST_F(AppSidebarTest, AReaderGetsTheAppsAsAListAndEveryControlByName)
+{
+    workspace.addApp(100, QStringLiteral("Alpha"), 0);
+    workspace.addApp(-1, QStringLiteral("Prototype"), 1, true);
+    makeSidebar();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(rowOf(QStringLiteral("Prototype")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Prototype"));
+    EXPECT_EQ(row->text(QAccessible::Value), QStringLiteral("Test app"));
+    ASSERT_NE(row->parent(), nullptr);
+    EXPECT_EQ(row->parent()->role(), QAccessible::List);
+    EXPECT_EQ(row->parent()->text(QAccessible::Name), QStringLiteral("Apps"));
+    for (const Views::ScreenAudit::Finding &finding : Views::ScreenAudit::unnamedControls(sidebar.get(), "sidebar"))
+        ADD_FAILURE() << finding.toString().toStdString();
 }
 
 TEST_F(AppSidebarTest, ClicksSelectPagesAndAppsButNeverHighlightBoth)
@@ -215,6 +288,22 @@ TEST_F(AppSidebarTest, EveryWayToAddAnAppRunsItsAction)
         EXPECT_FALSE(sidebar->isShowingAddOptions());
     }
     EXPECT_EQ(calls, (QStringList{"addApp", "testApp", "ideaLab"}));
+
+    // From the keyboard: the popover opens on its first choice; Up and Down step, Return takes.
+    calls.clear();
+    click(sidebar->addAppButton());
+    ASSERT_TRUE(sidebar->isShowingAddOptions());
+    const QList<QAbstractButton *> choices = sidebar->addPopover()->buttons();
+    EXPECT_TRUE(choices[0]->hasFocus());
+    for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_TRUE(choices[1]->hasFocus()) << "the last choice stays, then one up";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &enter);
+    EXPECT_EQ(calls, QStringList{"testApp"});
+    EXPECT_FALSE(sidebar->isShowingAddOptions());
 }
 
 } // namespace

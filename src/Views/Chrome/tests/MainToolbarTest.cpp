@@ -21,10 +21,14 @@
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Chrome/ToolbarReads.h"
 #include "Views/Kit/AppRatingButton.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/Kit/testing/TestAppleAds.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -151,6 +155,56 @@ TEST_F(MainToolbarTest, ControlsByAppAndViewMode)
         EXPECT_EQ(toolbar->moreMenuButton()->isEnabled(), row.moreEnabled) << row.name;
         EXPECT_FALSE(present(toolbar->progressStrip())) << row.name;
     }
+}
+
+TEST_F(MainToolbarTest, EveryControlIsReadByAName)
+{
+    selectApp(100, QStringLiteral("Alpha"));
+    const struct
+    {
+        QWidget *control;
+        QString name;
+    } named[] = {
+        {toolbar->refreshButton(), QStringLiteral("Refresh rankings")},
+        {toolbar->viewModeMenuButton(), AppStore::rawValue(AppStore::ViewMode::keywords)},
+        {toolbar->countryPicker(), QStringLiteral("Storefront")},
+        {toolbar->exploreButton(), QStringLiteral("Explore popular related terms for any seed")},
+        {toolbar->sortMenuButton(), QStringLiteral("Sort keywords")},
+        {toolbar->suggestionsButton(), QStringLiteral("Keyword suggestions for this app")},
+        {toolbar->tagMenuButton(), QStringLiteral("Filter by tag")},
+        {toolbar->moreMenuButton(), QStringLiteral("More")},
+    };
+    for (const auto &entry : named) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(entry.control);
+        ASSERT_NE(iface, nullptr) << entry.name.toStdString();
+        EXPECT_EQ(iface->text(QAccessible::Name), entry.name);
+        EXPECT_NE(iface->role(), QAccessible::Client) << entry.name.toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toolbar->countryPicker())->text(QAccessible::Value),
+              QStringLiteral("US")) << "the storefront is read with its choice";
+    // And nothing else on the toolbar is left without a name.
+    for (const Views::ScreenAudit::Finding &finding : Views::ScreenAudit::unnamedControls(toolbar.get(), "toolbar"))
+        ADD_FAILURE() << finding.toString().toStdString();
+}
+
+TEST_F(MainToolbarTest, TabGoesThroughTheControlsLeftToRight)
+{
+    selectApp(100, QStringLiteral("Alpha"));
+    QApplication::setActiveWindow(toolbar.get());
+    toolbar->refreshButton()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> stops;
+    while (QApplication::focusWidget() && !stops.contains(QApplication::focusWidget()) && stops.size() < 20) {
+        stops.append(QApplication::focusWidget());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    }
+    ASSERT_GE(stops.size(), 9);
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        EXPECT_LT(stops[i - 1]->mapTo(toolbar.get(), QPoint()).x(), stops[i]->mapTo(toolbar.get(), QPoint()).x())
+            << "stop " << i << " lies left of the one before";
+    }
+    EXPECT_TRUE(stops.contains(toolbar->addKeywordsButton()));
+    EXPECT_TRUE(stops.contains(toolbar->suggestionsButton()));
 }
 
 TEST_F(MainToolbarTest, ControlsStayPutWhetherOrNotTheAppHasARatingButton)

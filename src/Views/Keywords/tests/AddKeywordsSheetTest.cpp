@@ -3,6 +3,7 @@
 #include "Views/Keywords/AddKeywordsSheet.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTextEdit>
 #include <QTextBlock>
@@ -182,6 +183,41 @@ TEST_F(AddKeywordsSheetTest, ReturnBreaksTheLineAndEscapeClosesWithoutAdding)
     AddKeywordsSheet again(stores(), app);
     EXPECT_TRUE(again.text().isEmpty());
     EXPECT_EQ(again.phraseCount(), 0);
+}
+
+TEST_F(AddKeywordsSheetTest, CtrlReturnAddsAndTabLeavesTheEditor)
+{
+    TrackedApp *app = addApp(42);
+    makeStore();
+    auto sheet = std::make_unique<AddKeywordsSheet>(stores(), app);
+    sheet->open();
+    QApplication::setActiveWindow(sheet.get());
+    sheet->setText(QStringLiteral("habit tracker"));
+    sheet->editor()->moveCursor(QTextCursor::End);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->addButton())->text(QAccessible::Name),
+              QStringLiteral("Add 1 & Track"))
+        << "read as drawn, ampersand and all";
+
+    const auto press = [](QWidget *target, int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &event);
+    };
+    press(sheet->editor(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(sheet->text(), QStringLiteral("habit tracker")) << "no tab typed";
+    EXPECT_NE(QApplication::focusWidget(), sheet->editor()) << "Tab moved on";
+    sheet->editor()->setFocus();
+
+    // With nothing to add, Ctrl+Return neither adds nor types a line.
+    sheet->setText(QStringLiteral("   "));
+    press(sheet->editor(), Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->text(), QStringLiteral("   "));
+
+    sheet->setText(QStringLiteral("habit tracker\nsleep"));
+    press(sheet->editor(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(textsOf(app), (QStringList{QStringLiteral("habit tracker"), QStringLiteral("sleep")}));
 }
 
 TEST_F(AddKeywordsSheetTest, ARightToLeftPhraseStartsAtTheRightEdgeOfTheBox)

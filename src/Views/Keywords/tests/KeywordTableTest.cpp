@@ -9,9 +9,12 @@
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/InfoLabel.h"
 #include "Views/Kit/RingGauge.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -291,6 +294,100 @@ TEST_F(KeywordTableTest, DeleteAndBackspaceDeleteTheVisibleSelectionLikeTheBar)
     EXPECT_TRUE(keywords[4]->isDeleted());
     EXPECT_TRUE(store->selectedKeywordIDs().isEmpty());
     EXPECT_EQ(table->rowList()->rowCount(), 2);
+}
+
+TEST_F(KeywordTableTest, KeyboardAloneSelectsCopiesOpensAndDeletes)
+{
+    // The table in a window after a field, reached by Tab as a user would.
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    field->move(0, 0);
+    table = std::make_unique<KeywordTableView>(stores(), clipboard);
+    table->setSingleClickDelay(0);
+    table->setParent(&window);
+    table->setGeometry(0, 40, 1180, 560);
+    window.resize(1180, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    QList<Model::Keyword *> opened;
+    table->setOnOpenKeyword([&](Model::Keyword *keyword) { opened.append(keyword); });
+    // Keys go where a user's would: to the widget that has the keyboard.
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::focusWidget();
+        EXPECT_NE(target, nullptr);
+        QKeyEvent event(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(target, &event);
+    };
+
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), table->rowList());
+    EXPECT_EQ(table->rowList()->currentId(), keywords[0]->persistentId());
+    EXPECT_TRUE(store->selectedKeywordIDs().isEmpty()) << "reaching the table selects nothing";
+
+    key(Qt::Key_Down);
+    EXPECT_TRUE(store->selectedKeywordIDs().isEmpty()) << "a plain move only moves";
+    key(Qt::Key_Space);
+    EXPECT_EQ(store->selectedKeywordIDs(), idsOf({1}));
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(store->selectedKeywordIDs(), idsOf({1, 2, 3})) << "Shift extends from the anchor";
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(store->selectedKeywordIDs(), idsOf({1, 2}));
+    key(Qt::Key_Space);
+    EXPECT_EQ(store->selectedKeywordIDs(), idsOf({1})) << "Space takes the current row out again";
+
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text, QStringLiteral("bb")) << "as the bar's Copy";
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(store->selectedKeywordIDs().size(), 5);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard.text, QStringLiteral("a\nbb\nccc\ndddd\neeeee"));
+
+    key(Qt::Key_Return);
+    EXPECT_EQ(opened, QList<Model::Keyword *>{keywords[2]});
+
+    store->clearKeywordSelection();
+    key(Qt::Key_Delete);
+    EXPECT_FALSE(keywords[2]->isDeleted()) << "nothing selected: nothing deleted";
+    key(Qt::Key_Space);
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(keywords[2]->isDeleted());
+    EXPECT_EQ(table->rowList()->currentId(), keywords[3]->persistentId()) << "the next row takes its place";
+    EXPECT_EQ(QApplication::focusWidget(), table->rowList()) << "the keyboard stays in the table";
+
+    // A click moves the current row to the clicked keyword.
+    click(4);
+    EXPECT_EQ(table->rowList()->currentId(), keywords[4]->persistentId());
+    table.reset();
+}
+
+TEST_F(KeywordTableTest, AReaderGetsEveryKeywordAsARowOfCells)
+{
+    for (int i = 0; i < 300; ++i)
+        keywords.append(insertKeyword(app, QStringLiteral("phrase %1").arg(i, 3, 10, QLatin1Char('0'))));
+    keywords[1]->setNotes(QStringLiteral("check weekly"));
+    makeTable(1180, 400);
+    QStringList phrases;
+    for (Model::Keyword *keyword : std::as_const(keywords))
+        phrases.append(keyword->text());
+    EXPECT_LT(table->rowList()->liveWidgetCount(), 20) << "most rows are not built";
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unreachableTexts(table.get(), phrases, "table"))
+        ADD_FAILURE() << finding.toString().toStdString();
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(table->rowList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::Table);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Keywords"));
+    QAccessibleInterface *second = list->child(1); // "bb", alphabetical
+    ASSERT_NE(second, nullptr);
+    QStringList cells;
+    for (int i = 0; i < second->childCount(); ++i)
+        cells.append(second->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(cells, (QStringList{"bb", "Not measured", "Not measured", "Not measured", "Not measured",
+                                  "check weekly"}));
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(table.get(), "table"))
+        ADD_FAILURE() << finding.toString().toStdString();
 }
 
 TEST_F(KeywordTableTest, MeterTurnsPoorAbove100Characters)

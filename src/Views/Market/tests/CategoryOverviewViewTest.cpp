@@ -370,6 +370,15 @@ TEST_F(CategoryOverviewViewTest, HeaderClicksSortAndARowOpensItsCategory)
     QTest::keyClick(business, Qt::Key_Return);
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->name, QStringLiteral("Business"));
+    // And from the list's current row, moved with the arrow keys.
+    opened.reset();
+    auto *list = view->findChild<LazyRowList *>();
+    ASSERT_NE(list, nullptr);
+    list->setCurrentId(genreNamed(QStringLiteral("Books")).id);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->name, view->displayedOrder().value(1).name);
 }
 
 TEST_F(CategoryOverviewViewTest, ReloadCountsEveryCategoryAndWritesNothingOnceThePageHasGone)

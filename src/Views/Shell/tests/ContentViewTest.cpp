@@ -1,7 +1,9 @@
 #include "ShellFixture.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
@@ -211,6 +213,10 @@ TEST_F(ContentViewTest, detailOverlayClosesOnBackdropEscapeAndItsOwnActionButNot
     };
     ContentView view(stores(), std::move(parts));
     view.resize(1180, 760);
+    // Where the keyboard was when the detail opened, as the keyword table would be.
+    QLineEdit before(&view);
+    view.show();
+    QApplication::setActiveWindow(&view);
 
     const QList<std::pair<const char *, std::function<void(KeywordDetailOverlay *)>>> closers{
         {"backdrop click", [](KeywordDetailOverlay *overlay) { click(overlay, QPoint(5, 5)); }},
@@ -219,6 +225,7 @@ TEST_F(ContentViewTest, detailOverlayClosesOnBackdropEscapeAndItsOwnActionButNot
     };
     for (const auto &[name, close] : closers) {
         SCOPED_TRACE(name);
+        before.setFocus(Qt::TabFocusReason);
         workspaceActions.onOpenKeyword(keyword);
         KeywordDetailOverlay *overlay = view.detailOverlay();
         ASSERT_NE(overlay, nullptr);
@@ -230,6 +237,7 @@ TEST_F(ContentViewTest, detailOverlayClosesOnBackdropEscapeAndItsOwnActionButNot
         close(overlay);
         EXPECT_EQ(view.detailKeyword(), nullptr);
         EXPECT_EQ(view.detailOverlay(), nullptr);
+        EXPECT_TRUE(before.hasFocus()) << "the keyboard goes back where it was";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

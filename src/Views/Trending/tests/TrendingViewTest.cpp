@@ -12,6 +12,7 @@
 #include "Views/Rankings/TrackTermButton.h"
 #include "Views/Trending/TrendingKeywordRow.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace Velmora;
@@ -176,6 +177,12 @@ TEST_F(TrendingViewTest, RegenerateKeepsTheListShownUntilTheNewOneArrives)
     TrendingKeywordRow *row = shown->rowFor(QStringLiteral("rain"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->signalTag()->signal().score, 21);
+    // A screen reader reads each term as a row of cells.
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(shown->list());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->role(), QAccessible::Table);
+    ASSERT_EQ(rows->childCount(), 2);
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), QStringLiteral("rain, 3, 53"));
 
     hintsDelay = std::chrono::milliseconds(300);
     QTest::mouseClick(shown->regenerateButton(), Qt::LeftButton);
