@@ -43,7 +43,7 @@ protected:
         capsule.addRoundedRect(QRectF(rect()), r, r);
         p.fillPath(capsule, Palette::withOpacity(colour, 0.12));
         p.setFont(font10());
-        p.setPen(colour);
+        p.setPen(Palette::textOnTint(colour, 0.12, palette()));
         p.drawText(QRectF(rect()), Qt::AlignCenter, m_verdict);
     }
 
