@@ -4,6 +4,8 @@
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/RankingIconsRow.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Velmora::Views;
@@ -120,4 +122,28 @@ TEST(BadgesTest, PositionTextsAndOverflowPill)
     RankingIconsRow onlyPill({}, 12, 20);
     EXPECT_GT(onlyPill.width(), 16);
     EXPECT_EQ(onlyPill.height(), 20);
+}
+
+TEST(BadgesTest, ANarrowColumnShowsFewerRankingIconsAndCountsTheRest)
+{
+    // Five icons of 22 and "+96" need more than the keyword table's least last column (132).
+    RankingIconsRow row({"", "", "", "", ""}, 101, 22);
+    const int full = row.width();
+    ASSERT_GT(full, 132);
+    struct Case {
+        int available;
+        qsizetype shown;
+    };
+    for (const Case c : {Case{full, 5}, Case{full + 40, 5}, Case{132, 3}, Case{10, 1}, Case{full, 5}}) {
+        row.fitWidth(c.available);
+        EXPECT_EQ(row.shownIcons(), c.shown) << c.available;
+        if (c.shown > 1) {
+            EXPECT_LE(row.width(), c.available) << c.available;
+        }
+        const auto visible = std::count_if(row.children().cbegin(), row.children().cend(), [](QObject *child) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            return widget && !widget->isHidden();
+        });
+        EXPECT_EQ(visible, c.shown) << c.available;
+    }
 }
