@@ -3,6 +3,9 @@
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/RankingIconsRow.h"
+#include "Views/Kit/Theme.h"
+
+#include <QImage>
 
 #include <algorithm>
 
@@ -64,6 +67,26 @@ TEST(BadgesTest, RatingButtonRunsItsActionAndCarriesItsHelp)
     button.setState(AppRatingScore{9, RatingBand::invisible}, true);
     EXPECT_EQ(button.toolTip(), "App Rating 9 of 100, Hard to find. How strong this app is in its own category. "
                                 "Click for the breakdown.");
+}
+
+TEST(BadgesTest, ASqueezedRatingButtonShowsItsDiscWithoutCutWords)
+{
+    AppRatingButton button(AppRatingScore{72, RatingBand::established}, false, [] {});
+    button.setPalette(Theme::lightPalette());
+    // Ink right of the disc (29 wide after 6 of padding), in a picture of the button at the width.
+    const auto inkBesideTheDisc = [&button](int width) {
+        button.resize(width, button.sizeHint().height());
+        const QImage picture = button.grab().toImage();
+        const QRgb background = picture.pixel(picture.width() - 1, 0);
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 6 + 29 + 2; x < picture.width(); ++x)
+                ink += picture.pixel(x, y) != background;
+        return ink;
+    };
+    EXPECT_GT(inkBesideTheDisc(button.sizeHint().width()), 0) << "with room, the words";
+    EXPECT_EQ(inkBesideTheDisc(button.sizeHint().width() - 20), 0) << "short of room, none of them";
+    EXPECT_EQ(inkBesideTheDisc(button.minimumSizeHint().width() + 30), 0);
 }
 
 TEST(BadgesTest, ConfidenceLevelsAndTheUnmeasuredDot)
