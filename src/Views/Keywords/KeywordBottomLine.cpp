@@ -63,7 +63,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(p, QRectF(rect()), drawableSymbol(KeywordBottomLine::gradeSymbol(m_grade)), 14,
+        Symbols::draw(p, QRectF(rect()), KeywordBottomLine::gradeSymbol(m_grade), 14,
                       Palette::color(KeywordBottomLine::gradeColor(m_grade), palette()));
     }
 

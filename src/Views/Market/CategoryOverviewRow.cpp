@@ -154,7 +154,7 @@ void CategoryOverviewRow::setCategory(const Model::AppGenre &genre, double maxAu
     QWidget *name = cellBox(QStringLiteral("category"), layout.name);
     auto *nameRow = static_cast<QHBoxLayout *>(name->layout());
     nameRow->setSpacing(8);
-    auto *symbol = new SymbolGlyph(drawableSymbol(genre.symbol), 12, PaletteRole::accent, name);
+    auto *symbol = new SymbolGlyph(genre.symbol, 12, PaletteRole::accent, name);
     symbol->setFixedWidth(18);
     nameRow->addWidget(symbol);
     auto *title = new ThemedLabel(QString(), 13, QFont::Medium, PaletteRole::primary, name);
