@@ -4,6 +4,7 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace Velmora::Views {
@@ -48,6 +49,21 @@ std::optional<QString> RankingIconsRow::overflowText(qsizetype shown, int total)
     if (more < 1)
         return std::nullopt;
     return QStringLiteral("+") + QString::number(more);
+}
+
+void RankingIconsRow::followParentWidth()
+{
+    if (QWidget *parent = parentWidget()) {
+        parent->installEventFilter(this);
+        fitWidth(parent->contentsRect().width());
+    }
+}
+
+bool RankingIconsRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitWidth(parentWidget()->contentsRect().width());
+    return QWidget::eventFilter(watched, event);
 }
 
 qreal RankingIconsRow::pillWidth(qsizetype shown) const

@@ -23,11 +23,14 @@ public:
     // column cuts no icon and no count.
     void fitWidth(qreal available);
     qsizetype shownIcons() const { return m_shown; }
+    // Keeps fitting the width of the parent's contents as the parent is resized.
+    void followParentWidth();
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     qreal widthFor(qsizetype shown) const;

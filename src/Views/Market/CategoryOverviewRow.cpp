@@ -293,12 +293,14 @@ void CategoryOverviewRow::refresh()
         fillMissing(QStringLiteral("subscription"), loading, Qt::AlignLeft);
     }
 
-    if (summary && !summary->topIcons.isEmpty())
-        fill(QStringLiteral("topApps"), new RankingIconsRow(summary->topIcons, summary->appCount, topIconSide,
-                                                             m_cells.value(QStringLiteral("topApps"))),
-             Qt::AlignLeft);
-    else
+    if (summary && !summary->topIcons.isEmpty()) {
+        auto *icons = new RankingIconsRow(summary->topIcons, summary->appCount, topIconSide,
+                                          m_cells.value(QStringLiteral("topApps")));
+        fill(QStringLiteral("topApps"), icons, Qt::AlignLeft);
+        icons->followParentWidth();
+    } else {
         fillMissing(QStringLiteral("topApps"), loading, Qt::AlignLeft);
+    }
 }
 
 CategoryOverviewRow::Cell CategoryOverviewRow::cellState(const QString &cell) const

@@ -169,4 +169,15 @@ TEST(BadgesTest, ANarrowColumnShowsFewerRankingIconsAndCountsTheRest)
         });
         EXPECT_EQ(visible, c.shown) << c.available;
     }
+
+    // Following its cell, the row fits the cell's width whenever the cell is resized.
+    QWidget cell;
+    cell.resize(400, 30);
+    auto *following = new RankingIconsRow({"", "", "", "", ""}, 101, 22, &cell);
+    following->followParentWidth();
+    cell.show();
+    EXPECT_EQ(following->shownIcons(), 5);
+    cell.resize(132, 30);
+    EXPECT_EQ(following->shownIcons(), 3);
+    EXPECT_LE(following->width(), 132);
 }
