@@ -70,7 +70,14 @@ public:
     static constexpr int collapsedWidth = 120;
 
     QSize sizeHint() const override { return QSize(m_width, m_field->sizeHint().height()); }
-    QSize minimumSizeHint() const override { return QSize(collapsedWidth, m_field->sizeHint().height()); }
+    QSize minimumSizeHint() const override
+    {
+        // The whole placeholder beside the glass, with the frame's padding either side.
+        const QMargins margins = m_field->textMargins();
+        const int placeholder = m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + margins.left()
+                                + margins.right() + 12 + 22 * int(m_field->actions().size());
+        return QSize(std::max(collapsedWidth, placeholder), m_field->sizeHint().height());
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override { m_field->setGeometry(rect()); }

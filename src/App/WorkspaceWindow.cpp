@@ -2,6 +2,7 @@
 
 #include "App/WorkspacePage.h"
 #include "Model/UserDefaults.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Shell/ContentView.h"
 #include "Views/Shell/NotificationCenter.h"
 
@@ -31,11 +32,10 @@ WorkspaceWindow::WorkspaceWindow(Views::ContentView *content, std::shared_ptr<Mo
 
 void WorkspaceWindow::restorePlacement()
 {
-    if (!m_defaults)
-        return;
-    const std::optional<QString> stored = m_defaults->stringValue(geometryKey);
+    const std::optional<QString> stored = m_defaults ? m_defaults->stringValue(geometryKey) : std::nullopt;
     // restoreGeometry keeps the window on a screen that exists now; unreadable data is ignored.
-    if (stored && !restoreGeometry(QByteArray::fromBase64(stored->toLatin1())))
+    m_placeOnShow = !(stored && restoreGeometry(QByteArray::fromBase64(stored->toLatin1())));
+    if (m_placeOnShow)
         resize(defaultSize);
 }
 
@@ -124,6 +124,14 @@ void WorkspaceWindow::findKeywords()
 void WorkspaceWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (m_placeOnShow) {
+        // Placed here rather than by the window manager, which may put it anywhere, even partly
+        // off the screen. The show event comes before the window is mapped, with its layout and
+        // so its least size known.
+        m_placeOnShow = false;
+        setGeometry(Views::windowPlacement(size(), minimumSizeHint().expandedTo(minimumSize()),
+                                           Views::availableArea(this)));
+    }
     if (!m_wasShown) {
         m_wasShown = true;
         emit shown();

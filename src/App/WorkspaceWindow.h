@@ -70,6 +70,8 @@ private:
     QAction *m_settings = nullptr;
     QAction *m_checkForUpdates = nullptr;
     bool m_wasShown = false;
+    // No remembered place: the first show centres the window on its screen.
+    bool m_placeOnShow = false;
     std::shared_ptr<Model::UserDefaults> m_defaults;
     // Moves and resizes come in bursts; the placement is written once the burst ends.
     QTimer m_placementSave;

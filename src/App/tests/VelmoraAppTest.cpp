@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -509,13 +510,22 @@ TEST_F(VelmoraAppTest, menuCommandsPostTheirNotifications)
     EXPECT_FALSE(app->window()->content()->sidebarVisible());
 }
 
+// With no remembered place the window opens at the default size, held to the screen, centred on
+// it whatever the window manager would choose.
+void expectDefaultPlacement(const QWidget &window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_EQ(window.size(), App::WorkspaceWindow::defaultSize.boundedTo(available.size()));
+    EXPECT_EQ(window.geometry().center(), available.center());
+}
+
 TEST_F(VelmoraAppTest, theWindowComesBackWithItsSizeAndPlaceAtTheNextStart)
 {
     const QRect placed(QPoint(140, 90), QSize(1320, 830));
     {
         auto app = create(false);
         app->openWorkspaceWindow();
-        EXPECT_EQ(app->window()->size(), App::WorkspaceWindow::defaultSize) << "the first start uses the default size";
+        expectDefaultPlacement(*app->window());
         app->window()->setGeometry(placed);
         app->window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -525,11 +535,11 @@ TEST_F(VelmoraAppTest, theWindowComesBackWithItsSizeAndPlaceAtTheNextStart)
         app->openWorkspaceWindow();
         EXPECT_EQ(app->window()->geometry(), placed);
     }
-    // Unreadable stored placement: the default size.
+    // Unreadable stored placement: the default size and place.
     defaults->setValue(App::WorkspaceWindow::geometryKey, QStringLiteral("not a placement"));
     auto app = create(false);
     app->openWorkspaceWindow();
-    EXPECT_EQ(app->window()->size(), App::WorkspaceWindow::defaultSize);
+    expectDefaultPlacement(*app->window());
 }
 
 } // namespace

@@ -186,9 +186,26 @@ TEST_F(WorkspacePartsTest, theToolbarRowNeverWidensTheWindowBeyondThePage)
         page()->layout()->activate();
         page()->toolbarRow()->layout()->activate();
         EXPECT_EQ(page()->width(), pageMinimum);
-        EXPECT_GT(page()->searchField()->width(), 0);
+        // Whatever gives way, no control is squeezed under another or below its own least size,
+        // and the search field still shows its whole placeholder.
+        Views::MainToolbar *toolbar = page()->toolbar();
+        EXPECT_GE(toolbar->width(), toolbar->minimumSizeHint().width());
+        QList<QWidget *> controls;
+        for (QWidget *child : toolbar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(toolbar) && !child->isWindow())
+                controls.append(child);
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                    << controls[i]->metaObject()->className() << " over " << controls[j]->metaObject()->className();
+        QLineEdit *search = page()->searchField();
+        EXPECT_GE(search->width(), search->minimumSizeHint().width());
+        // The placeholder beside the glass, with the frame's padding either side.
+        const int placeholder = search->fontMetrics().horizontalAdvance(search->placeholderText());
+        EXPECT_GE(search->width(), placeholder + 12 + 22 * int(search->actions().size()));
     };
     check("at rest");
+    EXPECT_FALSE(page()->toolbar()->suggestionsButton()->isCompact());
     // With room to spare the toolbar keeps all it needs and the search field takes what is left.
     EXPECT_GE(page()->toolbar()->width(), page()->toolbar()->minimumSizeHint().width());
 
@@ -197,10 +214,13 @@ TEST_F(WorkspacePartsTest, theToolbarRowNeverWidensTheWindowBeyondThePage)
     const QList<Model::PersistentId> ids{tracked->keywords().first()->persistentId()};
     store().beginRefresh(ids);
     ASSERT_TRUE(page()->toolbar()->progressStrip()->isVisibleTo(page()));
-    ASSERT_GT(page()->toolbar()->minimumSizeHint().width() + WorkspacePage::searchFieldWidth, pageMinimum)
+    Views::SuggestionsButton *suggestions = page()->toolbar()->suggestionsButton();
+    const int titleWidth = suggestions->fullWidth() - suggestions->width();
+    ASSERT_GT(page()->toolbar()->minimumSizeHint().width() + titleWidth + WorkspacePage::searchFieldWidth, pageMinimum)
         << "this state should put the row under pressure";
     check("while a refresh shows its progress");
     EXPECT_LT(page()->searchField()->width(), WorkspacePage::searchFieldWidth);
+    EXPECT_TRUE(suggestions->isCompact()) << "the suggestions button gives up its title";
     store().endRefresh(ids);
 }
 

@@ -1,6 +1,5 @@
 #include "Views/Chrome/AddAppPopover.h"
 
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -60,7 +59,7 @@ protected:
         if (hasFocus())
             FocusRing::draw(p, QRectF(rect()), 5, palette());
         const QColor ink = isEnabled() ? Palette::primary(palette()) : Palette::tertiary(palette());
-        Symbols::draw(p, QRectF(8, 0, 16, height()), chromeSymbol(m_symbol), 13, ink);
+        Symbols::draw(p, QRectF(8, 0, 16, height()), m_symbol, 13, ink);
         p.setFont(Typography::systemFont(13));
         p.setPen(ink);
         p.drawText(QRectF(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -4,7 +4,6 @@
 #include "Store/AppStore.h"
 #include "Support/Clock.h"
 #include "Views/Chrome/AppSearchResultRow.h"
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/PresenceTransition.h"
 #include "Views/Chrome/SheetParts.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -267,7 +266,7 @@ void AddAppSheet::styleSymbols()
         QPixmap::fromImage(Symbols::image(QStringLiteral("magnifyingglass"), 14, Palette::secondary(pal), dpr)));
     m_globe->setPixmap(QPixmap::fromImage(Symbols::image(QStringLiteral("globe"), 11, Palette::accent(pal), dpr)));
     m_emptySymbol->setPixmap(QPixmap::fromImage(
-        Symbols::image(chromeSymbol(QStringLiteral("app.dashed")), 34, Palette::tertiary(pal), dpr)));
+        Symbols::image(QStringLiteral("app.dashed"), 34, Palette::tertiary(pal), dpr)));
     setTextColour(m_noteLabel, Palette::secondary(pal));
     setTextColour(m_emptyMessage, Palette::secondary(pal));
 }

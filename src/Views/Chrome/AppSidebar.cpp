@@ -4,7 +4,6 @@
 #include "Model/TrackedApp.h"
 #include "Views/Chrome/AddAppPopover.h"
 #include "Views/Chrome/AppSidebarRow.h"
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/GlobalPageRow.h"
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Kit/Accessibility.h"
@@ -182,7 +181,7 @@ void AppSidebar::styleEmptyState()
 {
     const QColor tertiary = Palette::tertiary(palette());
     m_emptySymbol->setPixmap(QPixmap::fromImage(
-        Symbols::image(chromeSymbol(QStringLiteral("square.stack.3d.up")), 30, tertiary, devicePixelRatioF())));
+        Symbols::image(QStringLiteral("square.stack.3d.up"), 30, tertiary, devicePixelRatioF())));
     QPalette title = m_emptyTitle->palette();
     title.setColor(QPalette::WindowText, Palette::secondary(palette()));
     m_emptyTitle->setPalette(title);

@@ -1,7 +1,6 @@
 #include "Views/Chrome/AppSidebarRow.h"
 
 #include "Model/TrackedApp.h"
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Kit/Accessibility.h"
 #include "Views/Kit/AppIconView.h"
 #include "Views/Kit/FocusRing.h"
@@ -172,7 +171,7 @@ void AppSidebarRow::paintEvent(QPaintEvent *)
     // Caption line.
     const qreal captionTop = top + nameMetrics.height() + 2;
     const QColor secondary = Palette::secondary(pal);
-    Symbols::draw(p, QRectF(x, captionTop, 9, captionMetrics.height()), chromeSymbol(captionSymbol(*m_app)), 9,
+    Symbols::draw(p, QRectF(x, captionTop, 9, captionMetrics.height()), captionSymbol(*m_app), 9,
                   secondary);
     p.setFont(captionFont());
     p.setPen(secondary);

@@ -1,6 +1,5 @@
 #include "Views/Chrome/GlobalPageRow.h"
 
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -88,7 +87,7 @@ void GlobalPageRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     const QColor symbolColour = m_selected ? QColor(Qt::white) : colour;
-    Symbols::draw(p, QRectF(hPadding, 0, symbolWidth, height()), chromeSymbol(symbol(m_page)), symbolSide,
+    Symbols::draw(p, QRectF(hPadding, 0, symbolWidth, height()), symbol(m_page), symbolSide,
                   symbolColour);
     p.setFont(titleFont());
     p.setPen(m_selected ? QColor(Qt::white) : Palette::primary(palette()));

@@ -122,13 +122,13 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
     layout->addSpacing(12);
     layout->addWidget(m_rating);
     layout->addStretch(1);
-    auto *trailing = new QHBoxLayout;
-    trailing->setSpacing(12);
-    trailing->addWidget(m_addKeywords);
-    trailing->addWidget(m_suggestions);
-    trailing->addWidget(m_tags);
-    trailing->addWidget(m_more);
-    layout->addLayout(trailing);
+    m_trailing = new QHBoxLayout;
+    m_trailing->setSpacing(12);
+    m_trailing->addWidget(m_addKeywords);
+    m_trailing->addWidget(m_suggestions);
+    m_trailing->addWidget(m_tags);
+    m_trailing->addWidget(m_more);
+    layout->addLayout(m_trailing);
     // The row is as tall as its tallest control, the App Rating button, also while that button is
     // absent (test apps, no app): the controls stay put when the selected app changes.
     const QMargins margins = layout->contentsMargins();
@@ -216,10 +216,38 @@ void MainToolbar::refresh()
     }
     setPresent(m_suggestions, hasApp);
     m_suggestions->setEnabled(hasApp && bool(m_actions.onShowSuggestions));
+    // A nested layout keeps its children's old sizes until told: the count's badge comes and goes.
+    m_trailing->invalidate();
 
     m_tags->setLabel(m_store.activeTagFilter() ? QStringLiteral("tag.fill") : QStringLiteral("tag"));
     m_tags->setEnabled(hasApp);
     m_more->setEnabled(hasApp);
+}
+
+void MainToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitSuggestions();
+}
+
+bool MainToolbar::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A control shown or hidden (the refresh's progress, the App Rating button) changes what the
+    // row needs without resizing it.
+    if (event->type() == QEvent::LayoutRequest)
+        fitSuggestions();
+    return handled;
+}
+
+void MainToolbar::fitSuggestions()
+{
+    const int titleWidth = m_suggestions->fullWidth() - m_suggestions->width();
+    const bool compact = width() < layout()->minimumSize().width() + titleWidth;
+    if (compact == m_suggestions->isCompact())
+        return;
+    m_suggestions->setCompact(compact);
+    m_trailing->invalidate();
 }
 
 QMenu *MainToolbar::viewModeMenu() { return m_viewMode->menu(); }

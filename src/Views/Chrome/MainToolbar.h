@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
 class QMenu;
 
 namespace Velmora::Store {
@@ -71,7 +72,13 @@ public:
     QMenu *tagMenu();
     QMenu *moreMenu();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    // The suggestions button drops its title while the row is too short for every control.
+    void fitSuggestions();
     void fillViewModeMenu(QMenu &menu);
     void fillSortMenu(QMenu &menu);
     void fillTagMenu(QMenu &menu);
@@ -97,6 +104,7 @@ private:
     SuggestionsButton *m_suggestions;
     ToolbarButton *m_tags;
     ToolbarButton *m_more;
+    QHBoxLayout *m_trailing = nullptr;
 };
 
 } // namespace Velmora::Views

@@ -1,6 +1,5 @@
 #include "Views/Chrome/PillButton.h"
 
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/SpinnerStep.h"
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -100,7 +99,7 @@ void PillButton::paintEvent(QPaintEvent *)
     if (m_showsSpinner)
         paintSpinner(p, iconRect, Qt::white, m_spinner->step());
     else
-        Symbols::draw(p, iconRect, chromeSymbol(m_systemImage), iconSide, Qt::white);
+        Symbols::draw(p, iconRect, m_systemImage, iconSide, Qt::white);
     x += icon + spacing;
     p.setFont(titleFont());
     p.setPen(Qt::white);

@@ -61,12 +61,29 @@ void SuggestionsButton::setState(qsizetype count, bool loading)
     update();
 }
 
-QSize SuggestionsButton::sizeHint() const
+void SuggestionsButton::setCompact(bool compact)
 {
-    qreal w = 2 * hPadding + iconSide + spacing + Typography::textWidth(titleFont(), title());
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    updateGeometry();
+    setFixedSize(sizeHint());
+    update();
+}
+
+int SuggestionsButton::widthFor(bool compact) const
+{
+    qreal w = 2 * hPadding + iconSide;
+    if (!compact)
+        w += spacing + Typography::textWidth(titleFont(), title());
     if (const auto badge = badgeText(m_count, m_loading))
         w += spacing + 12 + Typography::textWidth(badgeFont(), *badge, true);
-    return QSize(qCeil(w), int(buttonHeight));
+    return qCeil(w);
+}
+
+QSize SuggestionsButton::sizeHint() const
+{
+    return QSize(widthFor(m_compact), int(buttonHeight));
 }
 
 void SuggestionsButton::paintEvent(QPaintEvent *)
@@ -89,11 +106,13 @@ void SuggestionsButton::paintEvent(QPaintEvent *)
     else
         Symbols::draw(p, iconRect, QStringLiteral("lightbulb"), iconSide, ink);
     x += iconSide + spacing;
-    const qreal titleWidth = Typography::textWidth(titleFont(), title());
-    p.setFont(titleFont());
-    p.setPen(ink);
-    p.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title());
-    x += titleWidth + spacing;
+    if (!m_compact) {
+        const qreal titleWidth = Typography::textWidth(titleFont(), title());
+        p.setFont(titleFont());
+        p.setPen(ink);
+        p.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, title());
+        x += titleWidth + spacing;
+    }
     if (const auto badge = badgeText(m_count, m_loading)) {
         const QColor accent = Palette::accent(pal);
         const qreal badgeHeight = QFontMetricsF(badgeFont()).height() + 2;

@@ -27,6 +27,13 @@ public:
     static std::optional<QString> badgeText(qsizetype count, bool loading);
     static QString helpText(qsizetype count);
 
+    // Compact, the button drops its title (its tooltip still says what it holds): the toolbar
+    // asks for this when its row is too short for every control at full width.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // The width the button takes with its title.
+    int fullWidth() const { return widthFor(false); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -34,8 +41,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int widthFor(bool compact) const;
+
     qsizetype m_count = 0;
     bool m_loading = false;
+    bool m_compact = false;
     SpinnerStep *m_spinner;
 };
 

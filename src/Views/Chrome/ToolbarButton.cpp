@@ -1,6 +1,5 @@
 #include "Views/Chrome/ToolbarButton.h"
 
-#include "Views/Chrome/ChromeSymbols.h"
 #include "Views/Chrome/SpinnerStep.h"
 #include "Views/Kit/Accessibility.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -109,7 +108,7 @@ void ToolbarButton::paintEvent(QPaintEvent *)
         return;
     }
     if (m_kind == Label::symbol) {
-        Symbols::draw(p, QRectF(rect()), chromeSymbol(m_label), m_symbolSide, ink);
+        Symbols::draw(p, QRectF(rect()), m_label, m_symbolSide, ink);
         return;
     }
     p.setFont(labelFont());

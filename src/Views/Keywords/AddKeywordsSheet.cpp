@@ -45,7 +45,7 @@ protected:
         QPainterPath tile;
         tile.addRoundedRect(QRectF(rect()), 9, 9);
         p.fillPath(tile, Palette::withOpacity(accent, 0.12));
-        Symbols::draw(p, QRectF(rect()), drawableSymbol(QStringLiteral("text.badge.plus")), 18, accent);
+        Symbols::draw(p, QRectF(rect()), QStringLiteral("text.badge.plus"), 18, accent);
     }
 };
 

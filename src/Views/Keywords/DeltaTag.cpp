@@ -71,7 +71,7 @@ void DeltaTag::paintEvent(QPaintEvent *)
     p.fillPath(capsule, Palette::withOpacity(colour, 0.12));
     Symbols::draw(p, QRectF(hPadding, (r.height() - symbolSide) / 2, symbolSide, symbolSide), symbolName(m_delta),
                   symbolSide, colour);
-    p.setPen(colour);
+    p.setPen(Palette::textOnTint(colour, 0.12, palette()));
     p.setFont(numberFont());
     Typography::drawText(p, QRectF(hPadding + symbolSide + spacing, 0, r.width(), r.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, numberText(m_delta), true);

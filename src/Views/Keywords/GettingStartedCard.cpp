@@ -59,7 +59,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(p, QRectF(rect()), drawableSymbol(m_symbol), m_side, m_color.resolve(palette()));
+        Symbols::draw(p, QRectF(rect()), m_symbol, m_side, m_color.resolve(palette()));
     }
 
 private:
@@ -152,7 +152,7 @@ protected:
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(rect()), r, r);
         p.fillPath(capsule, Palette::withOpacity(primary, isDown() ? 0.1 : 0.05));
-        Symbols::draw(p, QRectF(12, (height() - 11) / 2.0, 11, 11), drawableSymbol(m_symbol), 11, primary);
+        Symbols::draw(p, QRectF(12, (height() - 11) / 2.0, 11, 11), m_symbol, 11, primary);
         p.setFont(font12());
         p.setPen(primary);
         Typography::drawText(p, QRectF(12 + 11 + 5, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -19,7 +19,9 @@ constexpr qreal axisLabelWidth = 28;
 constexpr qreal dateLabelHeight = 16;
 constexpr qreal legendHeight = 18;
 // Dot of area 40 (in square points), as a circle.
-const qreal pointRadius = std::sqrt(40.0 / M_PI);
+const qreal dotRadius = std::sqrt(40.0 / M_PI);
+// Between a point on the plot's right edge and the value labels.
+constexpr qreal labelGap = 4;
 
 double niceStep(double span, int targetTicks)
 {
@@ -155,7 +157,17 @@ double HistoryChart::yFor(double value, const ChartDomain &domain, const QRectF 
 QRectF HistoryChart::plotRect() const
 {
     const qreal bottom = dateLabelHeight + (m_showsLegend ? legendHeight : 0);
-    return QRectF(4, 6, width() - axisLabelWidth - 8, height() - 6 - bottom);
+    return QRectF(4, 6, width() - axisLabelWidth - 4 - dotRadius - labelGap, height() - 6 - bottom);
+}
+
+QRectF HistoryChart::axisLabelRect(const QRectF &plot, double y)
+{
+    return QRectF(plot.right() + dotRadius + labelGap, y - 7, axisLabelWidth, 14);
+}
+
+qreal HistoryChart::pointRadius()
+{
+    return dotRadius;
 }
 
 QSize HistoryChart::sizeHint() const
@@ -179,8 +191,7 @@ void HistoryChart::paintEvent(QPaintEvent *)
         p.setPen(QPen(Palette::withOpacity(Palette::primary(pal), 0.1), 0.5));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(Palette::secondary(pal));
-        Typography::drawText(p, QRectF(plot.right() + 4, y - 7, axisLabelWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                             valueLabel(tick));
+        Typography::drawText(p, axisLabelRect(plot, y), Qt::AlignLeft | Qt::AlignVCenter, valueLabel(tick));
     }
 
     // The dates of all series span the horizontal axis.
@@ -211,7 +222,7 @@ void HistoryChart::paintEvent(QPaintEvent *)
     }
 
     p.save();
-    p.setClipRect(plot.adjusted(-pointRadius, -pointRadius, pointRadius, pointRadius));
+    p.setClipRect(plot.adjusted(-dotRadius, -dotRadius, dotRadius, dotRadius));
     for (const HistorySeries &series : m_series) {
         const QColor colour = series.color.resolve(pal);
         QPainterPath line;
@@ -229,8 +240,8 @@ void HistoryChart::paintEvent(QPaintEvent *)
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             for (const HistoryPoint &point : series.points)
-                p.drawEllipse(QPointF(xFor(point.date), yFor(point.value, dom, plot, m_reversed)), pointRadius,
-                              pointRadius);
+                p.drawEllipse(QPointF(xFor(point.date), yFor(point.value, dom, plot, m_reversed)), dotRadius,
+                              dotRadius);
         }
     }
     p.restore();

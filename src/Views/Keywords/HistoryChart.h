@@ -83,6 +83,11 @@ public:
     static double yFor(double value, const ChartDomain &domain, const QRectF &plot, bool reversed);
     // The plot area inside the widget, leaving room for the axis labels and the legend.
     QRectF plotRect() const;
+    // Where the value label of a grid line at y goes: beside the plot, clear of a point drawn on
+    // its right edge (a rank that never moved puts every point on a grid line).
+    static QRectF axisLabelRect(const QRectF &plot, double y);
+    // The radius of a series' points.
+    static qreal pointRadius();
 
     QSize sizeHint() const override;
 

@@ -43,7 +43,7 @@ protected:
         capsule.addRoundedRect(QRectF(rect()), r, r);
         p.fillPath(capsule, Palette::withOpacity(colour, 0.12));
         p.setFont(font10());
-        p.setPen(colour);
+        p.setPen(Palette::textOnTint(colour, 0.12, palette()));
         p.drawText(QRectF(rect()), Qt::AlignCenter, m_verdict);
     }
 
@@ -63,7 +63,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Symbols::draw(p, QRectF(rect()), drawableSymbol(KeywordBottomLine::gradeSymbol(m_grade)), 14,
+        Symbols::draw(p, QRectF(rect()), KeywordBottomLine::gradeSymbol(m_grade), 14,
                       Palette::color(KeywordBottomLine::gradeColor(m_grade), palette()));
     }
 

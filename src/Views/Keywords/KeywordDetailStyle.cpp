@@ -8,7 +8,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -22,23 +21,6 @@ constexpr qreal cornerRadius = 6;
 constexpr qreal symbolGap = 6;
 
 } // namespace
-
-QString drawableSymbol(const QString &symbolName)
-{
-    if (!Symbols::iconFile(symbolName).isEmpty())
-        return symbolName;
-    // Symbols the icon set names differently; each maps to the closest picture it has.
-    static const QHash<QString, QString> nearest = {
-        {QStringLiteral("text.badge.plus"), QStringLiteral("journal.plus")},
-        {QStringLiteral("list.star"), QStringLiteral("list.stars")},
-        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrow.down.up")},
-        {QStringLiteral("person.3"), QStringLiteral("people")},
-        {QStringLiteral("chart.pie"), QStringLiteral("pie.chart")},
-        {QStringLiteral("flame"), QStringLiteral("fire")},
-        {QStringLiteral("minus.circle.fill"), QStringLiteral("dash.circle.fill")},
-    };
-    return nearest.value(symbolName, symbolName);
-}
 
 SheetButton::SheetButton(const QString &title, Look look, ThemeColor tint, QWidget *parent)
     : QPushButton(title, parent), m_look(look), m_tint(tint), m_font(Typography::systemFont(13))
@@ -148,7 +130,7 @@ void SheetButton::paintEvent(QPaintEvent *)
     const qreal contentWidth = textWidth + (m_symbol.isEmpty() ? 0 : symbolSide + symbolGap);
     qreal x = std::max<qreal>(horizontalInset, (width() - contentWidth) / 2);
     if (!m_symbol.isEmpty()) {
-        Symbols::draw(p, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), drawableSymbol(m_symbol),
+        Symbols::draw(p, QRectF(x, (height() - symbolSide) / 2, symbolSide, symbolSide), m_symbol,
                       symbolSide, ink);
         x += symbolSide + symbolGap;
     }

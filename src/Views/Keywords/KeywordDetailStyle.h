@@ -12,9 +12,6 @@ namespace Velmora::Views {
 // The small building blocks the keyword detail, its sheets and the first-steps card share:
 // push buttons in the two looks they use, labels coloured by palette role, hairline dividers.
 
-// A symbol name that the icon set can draw: the name itself when it can, else the nearest icon.
-QString drawableSymbol(const QString &symbolName);
-
 // A push button drawn in one of the two looks: bordered (the plain default button) or
 // prominent (filled with a tint, white text). Made flat, it is borderless: its title alone, in the
 // tint. An optional symbol sits before the title.

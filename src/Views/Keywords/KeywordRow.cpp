@@ -295,6 +295,8 @@ void KeywordRow::rebuildIcons()
     m_icons = nullptr;
     if (!icons.isEmpty()) {
         m_icons = passive(new RankingIconsRow(icons, total, iconSize, this));
+        if (!m_appsRect.isEmpty())
+            m_icons->fitWidth(m_appsRect.width());
         m_icons->show();
     }
     m_iconUrls = icons;
@@ -398,8 +400,10 @@ void KeywordRow::relayout()
 
     // Apps column.
     m_appsRect = QRect(int(c.appsX), 0, int(c.appsWidth), h);
-    if (m_icons)
+    if (m_icons) {
+        m_icons->fitWidth(m_appsRect.width());
         m_icons->move(m_appsRect.x(), (h - m_icons->height()) / 2);
+    }
 }
 
 void KeywordRow::paintEvent(QPaintEvent *)

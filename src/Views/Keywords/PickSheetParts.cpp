@@ -100,7 +100,7 @@ void SheetSymbol::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(p, QRectF(rect()), drawableSymbol(m_symbol), m_side, m_colour.resolve(palette()));
+    Symbols::draw(p, QRectF(rect()), m_symbol, m_side, m_colour.resolve(palette()));
 }
 
 SheetCloseButton::SheetCloseButton(QWidget *parent) : QAbstractButton(parent)

@@ -99,9 +99,10 @@ void AppRatingButton::paintEvent(QPaintEvent *)
     const qreal captionHeight = QFontMetricsF(caption).height();
     const qreal statusHeight = QFontMetricsF(status).height();
     const qreal top = (height() - captionHeight - 1 - statusHeight) / 2;
-    // Squeezed, the words are cut with an ellipsis, and left out when not even a few letters fit.
+    // Squeezed, the button is its disc alone (the tooltip still reads it out): words cut to a few
+    // letters ("AP…") told nothing.
     const qreal room = width() - x - padding;
-    if (room < 24)
+    if (room + 0.5 < captionWidth())
         return;
     p.setFont(caption);
     p.setPen(Palette::secondary(pal));

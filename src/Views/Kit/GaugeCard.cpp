@@ -73,7 +73,8 @@ void GaugeCard::paintEvent(QPaintEvent *)
     if (m_caption) {
         y += labelHeight + 2;
         p.setFont(captionFont);
-        p.setPen(m_color.resolve(pal));
+        const QColor card = Palette::over(Palette::track(pal), pal.color(QPalette::Window));
+        p.setPen(Palette::readableOn(m_color.resolve(pal), card));
         p.drawText(QRectF(x, y, available, captionHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
                    Typography::elided(captionFont, *m_caption, available));
     }

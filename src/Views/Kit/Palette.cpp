@@ -1,5 +1,8 @@
 #include "Views/Kit/Palette.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Velmora::Views {
 namespace {
 
@@ -46,8 +49,18 @@ QColor Palette::primary(const QPalette &palette)
     return c;
 }
 
-QColor Palette::secondary(const QPalette &palette) { return withOpacity(primary(palette), 0.5); }
-QColor Palette::tertiary(const QPalette &palette) { return withOpacity(primary(palette), 0.26); }
+// The lower levels are as faint as they can be while a text in them still reads at 3:1 on the
+// window, the base and the faint fills over them; Light's near-white window needs more ink.
+QColor Palette::secondary(const QPalette &palette)
+{
+    return withOpacity(primary(palette), appearanceOf(palette) == Appearance::dark ? 0.5 : 0.6);
+}
+
+QColor Palette::tertiary(const QPalette &palette)
+{
+    return withOpacity(primary(palette), appearanceOf(palette) == Appearance::dark ? 0.42 : 0.52);
+}
+
 QColor Palette::quaternary(const QPalette &palette) { return withOpacity(primary(palette), 0.1); }
 
 QColor Palette::color(PaletteRole role, const QPalette &palette)
@@ -75,6 +88,43 @@ QColor Palette::withOpacity(QColor colour, qreal opacity)
 {
     colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
+}
+
+QColor Palette::over(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a), top.greenF() * a + bottom.greenF() * (1 - a),
+                            top.blueF() * a + bottom.blueF() * (1 - a), 1.0f);
+}
+
+double Palette::contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Palette::readableOn(const QColor &text, const QColor &background, double least)
+{
+    QColor shown = over(text, background);
+    if (contrastRatio(shown, background) >= least)
+        return text;
+    const bool darken = background.lightnessF() >= 0.5;
+    float h = 0, s = 0, l = 0, a = 0;
+    shown.getHslF(&h, &s, &l, &a);
+    for (int step = 0; step < 100 && contrastRatio(shown, background) < least; ++step) {
+        l = std::clamp(l + (darken ? -0.01f : 0.01f), 0.0f, 1.0f);
+        shown = QColor::fromHslF(h, s, l, 1.0f);
+    }
+    return shown;
+}
+
+QColor Palette::textOnTint(const QColor &hue, qreal fillOpacity, const QPalette &palette)
+{
+    return readableOn(hue, over(withOpacity(hue, fillOpacity), palette.color(QPalette::Window)));
 }
 
 } // namespace Velmora::Views

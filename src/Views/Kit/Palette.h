@@ -40,6 +40,18 @@ public:
 
     static QColor color(PaletteRole role, const QPalette &palette);
     static QColor withOpacity(QColor colour, qreal opacity);
+
+    // The colour `top` shows when painted over the opaque `bottom`.
+    static QColor over(const QColor &top, const QColor &bottom);
+    // The ratio of the lighter colour's relative luminance to the darker one's (each plus 0.05):
+    // 1 for the same colour, 21 for black on white.
+    static double contrastRatio(const QColor &a, const QColor &b);
+    // A text colour of the hue of `text` that reads on `background` with at least the ratio: as it
+    // is where it does, else darkened (on a light background) or lightened (on a dark one) just
+    // enough. For a role's text on a fill of its own tint, where the bright roles all but vanish.
+    static QColor readableOn(const QColor &text, const QColor &background, double least = 4.5);
+    // The text colour of a chip filled with its hue at the opacity over the palette's window.
+    static QColor textOnTint(const QColor &hue, qreal fillOpacity, const QPalette &palette);
 };
 
 } // namespace Velmora::Views

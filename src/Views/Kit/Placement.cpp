@@ -30,6 +30,15 @@ QRect sheetPlacement(const QRect &window, const QSize &sheet, const QRect &avail
     return keptInside(placed, available);
 }
 
+QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available)
+{
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), wanted.expandedTo(least));
+    QRect placed(QPoint(0, 0), wanted.boundedTo(available.size()).expandedTo(least));
+    placed.moveCenter(available.center());
+    return keptInside(placed, available);
+}
+
 QRect popoverPlacement(const QRect &anchor, const QSize &popover, const QRect &available, int gap)
 {
     QRect placed(QPoint(anchor.center().x() - popover.width() / 2, anchor.bottom() + 1 + gap), popover);

@@ -14,6 +14,10 @@ QRect keptInside(QRect wanted, const QRect &available);
 // A sheet centred over its window's rectangle, then kept inside the screen's available area.
 QRect sheetPlacement(const QRect &window, const QSize &sheet, const QRect &available);
 
+// A window opened without a remembered place: its wanted size held to the available area (but
+// never below its least size), centred on that area.
+QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available);
+
 // A popover under the middle of its anchor (global rectangle), gap points below it; where there
 // is no room below it goes above, and either way it is kept inside the available area.
 QRect popoverPlacement(const QRect &anchor, const QSize &popover, const QRect &available, int gap = 4);

@@ -84,7 +84,7 @@ void TagChip::paintEvent(QPaintEvent *)
     p.setBrush(Palette::withOpacity(colour, 0.12));
     p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
     p.setFont(tagFont());
-    p.setPen(colour);
+    p.setPen(Palette::textOnTint(colour, 0.12, palette()));
     const qreal textWidth = Typography::textWidth(tagFont(), m_tag);
     p.drawText(QRectF(hPadding, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_tag);
     if (m_removable)

@@ -52,7 +52,7 @@ protected:
         p.setBrush(Palette::withOpacity(colour, 0.13));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         Symbols::draw(p, QRectF(6, (height() - 8.5) / 2, 8.5, 8.5), m_chip->symbol, 8.5, colour);
-        p.setPen(colour);
+        p.setPen(Palette::textOnTint(colour, 0.13, palette()));
         p.setFont(numberFont());
         Typography::drawText(p, QRectF(6 + 8.5 + 2, 0, width() - 16.5, height()), Qt::AlignLeft | Qt::AlignVCenter,
                              text(), true);

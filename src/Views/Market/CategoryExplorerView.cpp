@@ -51,7 +51,7 @@ protected:
 
 QIcon genreIcon(const Model::AppGenre &genre, const QPalette &palette, qreal dpr)
 {
-    return QIcon(QPixmap::fromImage(Symbols::image(drawableSymbol(genre.symbol), 14, Palette::primary(palette), dpr)));
+    return QIcon(QPixmap::fromImage(Symbols::image(genre.symbol, 14, Palette::primary(palette), dpr)));
 }
 
 } // namespace
@@ -120,7 +120,7 @@ QWidget *CategoryExplorerView::buildToolbar()
     }
     auto *title = new QHBoxLayout;
     title->setSpacing(9);
-    m_titleSymbol = new SymbolGlyph(drawableSymbol(m_genre.symbol), 15, PaletteRole::accent, bar);
+    m_titleSymbol = new SymbolGlyph(m_genre.symbol, 15, PaletteRole::accent, bar);
     title->addWidget(m_titleSymbol, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
@@ -507,7 +507,7 @@ void CategoryExplorerView::showAllApps()
 void CategoryExplorerView::refreshTitle()
 {
     m_titleName->setText(m_genre.name);
-    auto *glyph = new SymbolGlyph(drawableSymbol(m_genre.symbol), 15, PaletteRole::accent, m_titleSymbol->parentWidget());
+    auto *glyph = new SymbolGlyph(m_genre.symbol, 15, PaletteRole::accent, m_titleSymbol->parentWidget());
     delete m_titleSymbol->parentWidget()->layout()->replaceWidget(m_titleSymbol, glyph);
     delete m_titleSymbol;
     m_titleSymbol = glyph;

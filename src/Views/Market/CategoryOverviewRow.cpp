@@ -154,7 +154,7 @@ void CategoryOverviewRow::setCategory(const Model::AppGenre &genre, double maxAu
     QWidget *name = cellBox(QStringLiteral("category"), layout.name);
     auto *nameRow = static_cast<QHBoxLayout *>(name->layout());
     nameRow->setSpacing(8);
-    auto *symbol = new SymbolGlyph(drawableSymbol(genre.symbol), 12, PaletteRole::accent, name);
+    auto *symbol = new SymbolGlyph(genre.symbol, 12, PaletteRole::accent, name);
     symbol->setFixedWidth(18);
     nameRow->addWidget(symbol);
     auto *title = new ThemedLabel(QString(), 13, QFont::Medium, PaletteRole::primary, name);
@@ -293,12 +293,14 @@ void CategoryOverviewRow::refresh()
         fillMissing(QStringLiteral("subscription"), loading, Qt::AlignLeft);
     }
 
-    if (summary && !summary->topIcons.isEmpty())
-        fill(QStringLiteral("topApps"), new RankingIconsRow(summary->topIcons, summary->appCount, topIconSide,
-                                                             m_cells.value(QStringLiteral("topApps"))),
-             Qt::AlignLeft);
-    else
+    if (summary && !summary->topIcons.isEmpty()) {
+        auto *icons = new RankingIconsRow(summary->topIcons, summary->appCount, topIconSide,
+                                          m_cells.value(QStringLiteral("topApps")));
+        fill(QStringLiteral("topApps"), icons, Qt::AlignLeft);
+        icons->followParentWidth();
+    } else {
         fillMissing(QStringLiteral("topApps"), loading, Qt::AlignLeft);
+    }
 }
 
 CategoryOverviewRow::Cell CategoryOverviewRow::cellState(const QString &cell) const

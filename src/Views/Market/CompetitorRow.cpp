@@ -43,6 +43,19 @@ QWidget *fixedColumn(QWidget *content, int width, QWidget *parent)
     return frame;
 }
 
+// Gives the cells of a row (or of the titles above the rows) their widths for the row's width.
+void fitColumns(QWidget *owner)
+{
+    auto *row = static_cast<QHBoxLayout *>(owner->layout());
+    if (!row || row->count() != CompetitorColumns::columnCount)
+        return;
+    const QMargins margins = row->contentsMargins();
+    const auto widths = CompetitorColumns::widths(owner->width() - margins.left() - margins.right());
+    row->itemAt(0)->widget()->setMinimumWidth(widths[0]);
+    for (int index = 1; index < CompetitorColumns::columnCount; ++index)
+        row->itemAt(index)->widget()->setFixedWidth(widths[std::size_t(index)]);
+}
+
 void paintBottomHairline(QWidget *widget)
 {
     QPainter p(widget);
@@ -50,6 +63,26 @@ void paintBottomHairline(QWidget *widget)
 }
 
 } // namespace
+
+std::array<int, CompetitorColumns::columnCount> CompetitorColumns::widths(int width)
+{
+    std::array<int, columnCount> result{app, rating, category, shared, visibility, best, actions};
+    const std::array<int, columnCount> least{appLeast, rating, categoryLeast, sharedLeast, visibilityLeast, best, actions};
+    int cells = 0;
+    for (const int cell : result)
+        cells += cell;
+    int missing = cells + (columnCount - 1) * spacing - width;
+    if (missing < 0) {
+        result[0] -= missing; // the app column takes the rest
+        return result;
+    }
+    for (const std::size_t index : {std::size_t(0), std::size_t(2), std::size_t(3), std::size_t(4)}) {
+        const int given = std::min(missing, result[index] - least[index]);
+        result[index] -= given;
+        missing -= given;
+    }
+    return result;
+}
 
 CompetitorColumnTitles::CompetitorColumnTitles(QWidget *parent) : QWidget(parent)
 {
@@ -105,6 +138,13 @@ void CompetitorColumnTitles::setAppName(const QString &name)
 void CompetitorColumnTitles::setTrailingInset(int inset)
 {
     m_row->setContentsMargins(CompetitorColumns::padding, 0, CompetitorColumns::padding + std::max(0, inset), 0);
+    fitColumns(this);
+}
+
+void CompetitorColumnTitles::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns(this);
 }
 
 void CompetitorColumnTitles::paintEvent(QPaintEvent *)
@@ -311,6 +351,12 @@ void CompetitorRow::setHovering(bool hovering)
         return;
     m_hovering = hovering;
     m_hover->animateTo(hovering ? 1 : 0, hoverMs);
+}
+
+void CompetitorRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns(this);
 }
 
 void CompetitorRow::enterEvent(QEnterEvent *event)

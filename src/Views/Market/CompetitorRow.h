@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QGraphicsOpacityEffect;
@@ -25,20 +26,31 @@ struct CompetitorColumns
 {
     static constexpr int padding = 20; // left and right of every row
     static constexpr int spacing = 16;
-    static constexpr int app = 240; // at least; the column takes the remaining width
+    static constexpr int app = 240; // at least, while there is room; the column takes the remaining width
     static constexpr int rating = 84;
     static constexpr int category = 130;
     static constexpr int shared = 92;
     static constexpr int visibility = 150;
     static constexpr int best = 74;
     static constexpr int actions = 168;
+    // Where the page is narrower than all of the above, the app, category, shared and visibility
+    // columns give up room in that order, down to these widths; the others hold what they show.
+    static constexpr int appLeast = 150;
+    static constexpr int categoryLeast = 90;
+    static constexpr int sharedLeast = 72;
+    static constexpr int visibilityLeast = 130;
+    static constexpr int columnCount = 7;
     static constexpr int barWidth = 96;
     static constexpr int rowHeight = 52;
     static constexpr int headerHeight = 38;
     // The narrowest row: the app column at its least, the fixed columns, the spacing and padding.
     // A narrower page scrolls the table sideways.
-    static constexpr int tableWidth =
-        2 * padding + app + rating + category + shared + visibility + best + actions + 6 * spacing;
+    static constexpr int tableWidth = 2 * padding + appLeast + rating + categoryLeast + sharedLeast + visibilityLeast
+                                      + best + actions + 6 * spacing;
+
+    // The width of each column, left to right, in a row whose cells and the spacing between them
+    // have `width`.
+    static std::array<int, columnCount> widths(int width);
 };
 
 // The column titles of the competitors table on the bar material; the app column's help names the
@@ -57,6 +69,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QHBoxLayout *m_row;
@@ -111,6 +124,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

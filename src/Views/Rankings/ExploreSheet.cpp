@@ -101,7 +101,8 @@ QWidget *ExploreSheet::buildInputs()
     m_seed = new QLineEdit(inputs);
     m_seed->setPlaceholderText(tr("Seed term (e.g. what to watch), or leave blank and pick a category"));
     m_seed->setAccessibleName(tr("Seed term"));
-    m_seed->setFont(Typography::systemFont(13));
+    // At 13 the bundled face runs the placeholder past the field's edge in the sheet's fixed width.
+    m_seed->setFont(Typography::systemFont(12));
     connect(m_seed, &QLineEdit::textChanged, this, &ExploreSheet::refresh);
     seedRow->addWidget(m_seed, 1);
     m_explore = new SheetButton(tr("Explore"), SheetButton::Look::prominent, PaletteRole::accent, inputs);

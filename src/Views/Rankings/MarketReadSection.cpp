@@ -52,7 +52,7 @@ protected:
         QPainterPath tile;
         tile.addRoundedRect(QRectF(rect()), 9, 9);
         p.fillPath(tile, Palette::withOpacity(colour, 0.1));
-        Symbols::draw(p, QRectF(rect()), drawableSymbol(QStringLiteral("waveform.path.ecg")), 20, colour);
+        Symbols::draw(p, QRectF(rect()), QStringLiteral("waveform.path.ecg"), 20, colour);
     }
 
 private:

@@ -88,7 +88,7 @@ void SymbolGlyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(p, QRectF(rect()), drawableSymbol(m_symbol), m_side, m_color.resolve(palette()));
+    Symbols::draw(p, QRectF(rect()), m_symbol, m_side, m_color.resolve(palette()));
 }
 
 SymbolButton::SymbolButton(const QString &symbol, qreal side, ThemeColor color, QWidget *parent)
@@ -122,7 +122,7 @@ void SymbolButton::paintEvent(QPaintEvent *)
     if (isDown())
         ink = Palette::primary(pal);
     p.setOpacity(hasFocus() ? 1.0 : m_opacity);
-    Symbols::draw(p, QRectF(rect()), drawableSymbol(m_symbol), m_side, ink);
+    Symbols::draw(p, QRectF(rect()), m_symbol, m_side, ink);
     if (hasFocus()) {
         p.setOpacity(1.0);
         p.setPen(QPen(Palette::withOpacity(Palette::accent(pal), 0.6), 1.5));

@@ -61,7 +61,7 @@ void StatusPill::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::withOpacity(colour(), 0.14));
     painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
-    painter.setPen(colour());
+    painter.setPen(Palette::textOnTint(colour(), 0.14, palette()));
     painter.setFont(pillFont());
     painter.drawText(shape, Qt::AlignCenter, text());
 }

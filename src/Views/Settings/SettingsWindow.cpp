@@ -1,7 +1,10 @@
 #include "Views/Settings/SettingsWindow.h"
 
 #include "Model/AppSettings.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Settings/SettingsView.h"
+
+#include <QApplication>
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -32,6 +35,10 @@ void SettingsWindow::show()
         m_view = new SettingsView(m_context, window);
         column->addWidget(m_view);
         window->setFixedSize(SettingsView::viewWidth, SettingsView::viewHeight);
+        // Centred on the screen of the window it was opened from, not wherever the window manager
+        // would put it (partly off the screen under some).
+        const QRect screen = availableArea(QApplication::activeWindow());
+        window->setGeometry(windowPlacement(window->size(), window->size(), screen));
         for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
             auto *shortcut = new QShortcut(keys, window);
             connect(shortcut, &QShortcut::activated, window, &QWidget::close);

@@ -5,7 +5,6 @@
 #include "Views/Kit/ThemeBinding.h"
 
 #include <QEvent>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -13,32 +12,6 @@
 #include <algorithm>
 
 namespace Velmora::Views {
-namespace {
-
-// Symbols of the first-run screens that the shared icon table does not know, by their nearest icon.
-QString iconName(const QString &symbol)
-{
-    static const QHash<QString, QString> names{
-        {QStringLiteral("scope"), QStringLiteral("bullseye")},
-        {QStringLiteral("chart.xyaxis.line"), QStringLiteral("graph-up")},
-        {QStringLiteral("checklist"), QStringLiteral("list-check")},
-        {QStringLiteral("text.magnifyingglass"), QStringLiteral("search")},
-        {QStringLiteral("rectangle.stack"), QStringLiteral("layers")},
-        {QStringLiteral("slider.horizontal.3"), QStringLiteral("sliders")},
-        {QStringLiteral("chart.bar.doc.horizontal"), QStringLiteral("file-earmark-bar-graph")},
-        {QStringLiteral("flame"), QStringLiteral("fire")},
-        {QStringLiteral("square.grid.3x3"), QStringLiteral("grid-3x3-gap")},
-        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("card-list")},
-        {QStringLiteral("list.star"), QStringLiteral("list-stars")},
-        {QStringLiteral("chart.pie"), QStringLiteral("pie-chart")},
-        {QStringLiteral("star.circle"), QStringLiteral("star")},
-        {QStringLiteral("arrow.turn.down.right"), QStringLiteral("arrow-return-right")},
-        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrow-down-up")},
-    };
-    return names.value(symbol, symbol);
-}
-
-} // namespace
 
 TintedLabel::TintedLabel(const QString &text, const QFont &font, ThemeColor colour, QWidget *parent, qreal opacity)
     : QLabel(text, parent)
@@ -127,7 +100,7 @@ void SymbolMark::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(p, QRectF(rect()), iconName(m_symbol), m_side, m_colour.resolve(palette()));
+    Symbols::draw(p, QRectF(rect()), m_symbol, m_side, m_colour.resolve(palette()));
 }
 
 HairLine::HairLine(Qt::Orientation orientation, qreal opacity, QWidget *parent)

@@ -56,4 +56,16 @@ TEST(HistoryChartTest, AReversedAxisPutsTheBestRankOnTop)
     EXPECT_LT(HistoryChart::yFor(3, domain, plot, true), HistoryChart::yFor(8, domain, plot, true));
 }
 
+TEST(HistoryChartTest, APointOnTheRightEdgeStaysClearOfTheValueLabels)
+{
+    // A rank that never moved: every point sits on a grid line, the last one beside its label.
+    HistoryChart chart;
+    chart.resize(420, HistoryChart::chartHeight);
+    const QRectF plot = chart.plotRect();
+    const QRectF label = HistoryChart::axisLabelRect(plot, plot.center().y());
+    EXPECT_GE(label.left() - (plot.right() + HistoryChart::pointRadius()), 3.0) << "a gap between the dot and the label";
+    EXPECT_LE(label.right(), chart.width()) << "the label stays inside the chart";
+    EXPECT_GT(HistoryChart::pointRadius(), 3.0);
+}
+
 } // namespace

@@ -3,6 +3,11 @@
 #include "Views/Kit/ConfidenceDot.h"
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/RankingIconsRow.h"
+#include "Views/Kit/Theme.h"
+
+#include <QImage>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,26 @@ TEST(BadgesTest, RatingButtonRunsItsActionAndCarriesItsHelp)
                                 "Click for the breakdown.");
 }
 
+TEST(BadgesTest, ASqueezedRatingButtonShowsItsDiscWithoutCutWords)
+{
+    AppRatingButton button(AppRatingScore{72, RatingBand::established}, false, [] {});
+    button.setPalette(Theme::lightPalette());
+    // Ink right of the disc (29 wide after 6 of padding), in a picture of the button at the width.
+    const auto inkBesideTheDisc = [&button](int width) {
+        button.resize(width, button.sizeHint().height());
+        const QImage picture = button.grab().toImage();
+        const QRgb background = picture.pixel(picture.width() - 1, 0);
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 6 + 29 + 2; x < picture.width(); ++x)
+                ink += picture.pixel(x, y) != background;
+        return ink;
+    };
+    EXPECT_GT(inkBesideTheDisc(button.sizeHint().width()), 0) << "with room, the words";
+    EXPECT_EQ(inkBesideTheDisc(button.sizeHint().width() - 20), 0) << "short of room, none of them";
+    EXPECT_EQ(inkBesideTheDisc(button.minimumSizeHint().width() + 30), 0);
+}
+
 TEST(BadgesTest, ConfidenceLevelsAndTheUnmeasuredDot)
 {
     EXPECT_EQ(ConfidenceDot::levelColor(2), PaletteRole::good);
@@ -120,4 +145,39 @@ TEST(BadgesTest, PositionTextsAndOverflowPill)
     RankingIconsRow onlyPill({}, 12, 20);
     EXPECT_GT(onlyPill.width(), 16);
     EXPECT_EQ(onlyPill.height(), 20);
+}
+
+TEST(BadgesTest, ANarrowColumnShowsFewerRankingIconsAndCountsTheRest)
+{
+    // Five icons of 22 and "+96" need more than the keyword table's least last column (132).
+    RankingIconsRow row({"", "", "", "", ""}, 101, 22);
+    const int full = row.width();
+    ASSERT_GT(full, 132);
+    struct Case {
+        int available;
+        qsizetype shown;
+    };
+    for (const Case c : {Case{full, 5}, Case{full + 40, 5}, Case{132, 3}, Case{10, 1}, Case{full, 5}}) {
+        row.fitWidth(c.available);
+        EXPECT_EQ(row.shownIcons(), c.shown) << c.available;
+        if (c.shown > 1) {
+            EXPECT_LE(row.width(), c.available) << c.available;
+        }
+        const auto visible = std::count_if(row.children().cbegin(), row.children().cend(), [](QObject *child) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            return widget && !widget->isHidden();
+        });
+        EXPECT_EQ(visible, c.shown) << c.available;
+    }
+
+    // Following its cell, the row fits the cell's width whenever the cell is resized.
+    QWidget cell;
+    cell.resize(400, 30);
+    auto *following = new RankingIconsRow({"", "", "", "", ""}, 101, 22, &cell);
+    following->followParentWidth();
+    cell.show();
+    EXPECT_EQ(following->shownIcons(), 5);
+    cell.resize(132, 30);
+    EXPECT_EQ(following->shownIcons(), 3);
+    EXPECT_LE(following->width(), 132);
 }

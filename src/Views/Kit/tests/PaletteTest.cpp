@@ -60,6 +60,55 @@ TEST(PaletteTest, DerivedTintsComeFromThePrimaryColour)
     EXPECT_EQ(ThemeColor(QColor(1, 2, 3)).resolve(Theme::darkPalette()), QColor(1, 2, 3));
 }
 
+TEST(PaletteTest, SecondaryAndTertiaryTextReadsOnEveryBackgroundOfBothAppearances)
+{
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        const char *name = Palette::appearanceOf(palette) == Appearance::dark ? "dark" : "light";
+        const QColor window = palette.color(QPalette::Window), base = palette.color(QPalette::Base);
+        // Chips and rows lay faint fills of the text colour over the window or the base.
+        const QColor backgrounds[] = {window,
+                                      base,
+                                      Palette::over(Palette::subtleFill(palette), window),
+                                      Palette::over(Palette::quaternary(palette), window),
+                                      Palette::over(Palette::quaternary(palette), base)};
+        for (const QColor &background : backgrounds)
+            for (const PaletteRole role : {PaletteRole::secondary, PaletteRole::tertiary}) {
+                const QColor text = Palette::over(Palette::color(role, palette), background);
+                EXPECT_GE(Palette::contrastRatio(text, background), 3.0)
+                    << name << " role " << int(role) << " on " << background.name().toStdString();
+            }
+        // Still a hierarchy: each level fainter than the one above.
+        EXPECT_GT(Palette::secondary(palette).alphaF(), Palette::tertiary(palette).alphaF()) << name;
+        EXPECT_GT(Palette::tertiary(palette).alphaF(), Palette::quaternary(palette).alphaF()) << name;
+    }
+}
+
+TEST(PaletteTest, ARoleOnItsOwnTintIsDarkenedOrLightenedUntilItReads)
+{
+    EXPECT_NEAR(Palette::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(Palette::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        const bool dark = Palette::appearanceOf(palette) == Appearance::dark;
+        for (const PaletteRole role : {PaletteRole::fair, PaletteRole::good, PaletteRole::poor, PaletteRole::attention,
+                                       PaletteRole::accent}) {
+            const QColor hue = Palette::color(role, palette);
+            const QColor fill = Palette::over(Palette::withOpacity(hue, 0.12), palette.color(QPalette::Window));
+            const QColor text = Palette::readableOn(hue, fill);
+            EXPECT_GE(Palette::contrastRatio(text, fill), 4.5) << dark << " role " << int(role);
+            EXPECT_NEAR(text.hslHueF(), hue.hslHueF(), 0.01) << dark << " role " << int(role);
+            if (text != hue) {
+                EXPECT_EQ(text.lightnessF() < hue.lightnessF(), !dark) << "darker on light, lighter on dark";
+            }
+        }
+    }
+    // A colour that already reads is left alone.
+    EXPECT_EQ(Palette::readableOn(QColor(0x1d, 0x1d, 0x1f), Qt::white), QColor(0x1d, 0x1d, 0x1f));
+    EXPECT_LT(Palette::contrastRatio(Palette::fair(), Palette::over(Palette::withOpacity(Palette::fair(), 0.12),
+                                                                    Theme::lightPalette().color(QPalette::Window))),
+              1.5)
+        << "the fair colour as it is all but vanishes on its own tint";
+}
+
 TEST(PaletteTest, AppearanceSettingPicksTheApplicationPalette)
 {
     Theme::applyAppearance("dark");

@@ -38,6 +38,25 @@ TEST(PlacementTest, SheetsAreCentredOverTheirWindowAndKeptOnItsScreen)
         EXPECT_EQ(sheetPlacement(c.window, c.sheet, screen), c.expected) << c.name;
 }
 
+TEST(PlacementTest, AWindowWithNoRememberedPlaceOpensWhollyOnItsScreen)
+{
+    struct Case {
+        const char *name;
+        QSize wanted, least;
+        QRect available, expected;
+    };
+    const Case cases[] = {
+        {"centred on a large screen", {1180, 760}, {1180, 600}, {0, 0, 1920, 1080}, {370, 160, 1180, 760}},
+        {"centred on a screen just larger", {1180, 760}, {1180, 600}, {0, 0, 1280, 800}, {50, 20, 1180, 760}},
+        {"centred on a second screen with a panel", {1180, 760}, {1180, 600}, {1920, 32, 1920, 1048},
+         {2290, 176, 1180, 760}},
+        {"held to a short screen", {1180, 760}, {1180, 600}, {0, 0, 1366, 700}, {93, 0, 1180, 700}},
+        {"never below its least size", {1180, 760}, {1180, 600}, {0, 0, 1024, 560}, {0, 0, 1180, 600}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(windowPlacement(c.wanted, c.least, c.available), c.expected) << c.name;
+}
+
 TEST(PlacementTest, PopoversOpenUnderTheirAnchorAndStayOnScreen)
 {
     struct Case {

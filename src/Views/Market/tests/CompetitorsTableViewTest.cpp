@@ -258,6 +258,27 @@ QList<QWidget *> cellsInOrder(QWidget *row)
     return cells;
 }
 
+TEST(CompetitorColumnsTest, ANarrowRowTakesRoomFromTheAppCategorySharedAndVisibilityColumnsInThatOrder)
+{
+    using Widths = std::array<int, CompetitorColumns::columnCount>;
+    const int full = 240 + 84 + 130 + 92 + 150 + 74 + 168 + 6 * CompetitorColumns::spacing;
+    const struct
+    {
+        int width;
+        Widths expected;
+    } cases[] = {
+        {full, {240, 84, 130, 92, 150, 74, 168}},
+        {full + 100, {340, 84, 130, 92, 150, 74, 168}},
+        {full - 60, {180, 84, 130, 92, 150, 74, 168}},
+        {full - 120, {150, 84, 100, 92, 150, 74, 168}},
+        {full - 150, {150, 84, 90, 72, 150, 74, 168}},
+        {full - 160, {150, 84, 90, 72, 140, 74, 168}},
+        {full - 400, {150, 84, 90, 72, 130, 74, 168}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CompetitorColumns::widths(c.width), c.expected) << c.width;
+}
+
 TEST_F(CompetitorsTableViewTest, AtEveryPageWidthTheCellsKeepTheirColumnsAndTheTitlesStayOverThem)
 {
     // Enough rows for the list's scroll bar, and a name and a seller far too long for their column.
@@ -276,8 +297,8 @@ TEST_F(CompetitorsTableViewTest, AtEveryPageWidthTheCellsKeepTheirColumnsAndTheT
         bool scrollsSideways;
         bool nameElided;
     };
-    for (const Case c : {Case{950, true, true}, Case{CompetitorColumns::tableWidth, true, true}, Case{1180, false, true},
-                         Case{1800, false, false}}) {
+    for (const Case c : {Case{CompetitorColumns::tableWidth - 40, true, true}, Case{CompetitorColumns::tableWidth, true, true},
+                         Case{950, false, true}, Case{1180, false, true}, Case{1800, false, false}}) {
         SCOPED_TRACE(testing::Message() << "page width " << c.pageWidth);
         shown->resize(c.pageWidth, 600);
         settle(30);
@@ -292,7 +313,10 @@ TEST_F(CompetitorsTableViewTest, AtEveryPageWidthTheCellsKeepTheirColumnsAndTheT
         const QList<QWidget *> titles = cellsInOrder(shown->columnTitles());
         ASSERT_EQ(cells.size(), 7);
         ASSERT_EQ(titles.size(), 7);
-        EXPECT_GE(cells.first()->width(), CompetitorColumns::app);
+        EXPECT_GE(cells.first()->width(), CompetitorColumns::appLeast);
+        const bool roomForAll = c.pageWidth >= 1180;
+        EXPECT_EQ(cells[2]->width(), roomForAll ? CompetitorColumns::category : CompetitorColumns::categoryLeast)
+            << "the category column gives up room once the app column is at its least";
         for (int index = 0; index < cells.size(); ++index) {
             if (index + 1 < cells.size()) {
                 EXPECT_LE(cells[index]->geometry().right() + CompetitorColumns::spacing, cells[index + 1]->x())

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QLocale>
 #include <QToolButton>
 
@@ -131,6 +132,19 @@ TEST_F(ExploreSheetTest, ASeedOfTwoCharactersOrACategoryLetsAnExplorationStart)
     EXPECT_EQ(script->runs, 0);
     sheet.seedField()->setText(QStringLiteral("ab"));
     EXPECT_TRUE(sheet.exploreButton()->isEnabled());
+}
+
+TEST_F(ExploreSheetTest, TheSeedFieldShowsItsWholePlaceholderInTheSheetsFixedWidth)
+{
+    ExploreSheet sheet(stores(), explorationOf(script));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QLineEdit *seed = sheet.seedField();
+    const QMargins margins = seed->textMargins();
+    // The placeholder, the field's own margins and its frame's padding either side.
+    const int needed = seed->fontMetrics().horizontalAdvance(seed->placeholderText()) + margins.left()
+                       + margins.right() + 12;
+    EXPECT_GE(seed->width(), needed);
 }
 
 TEST_F(ExploreSheetTest, TheCategoryMenuLeavesOutOverallAndChosenGenresAndGoesAtTwo)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -39,6 +40,8 @@ TEST_F(SettingsWindowTest, OpensAt560By480OnGeneralWithTheFourTabsInTheirOrder)
     ASSERT_NE(window.window(), nullptr);
     EXPECT_EQ(window.window()->size(), QSize(560, 480));
     EXPECT_EQ(window.window()->minimumSize(), window.window()->maximumSize()) << "the tabs never resize the window";
+    const QRect available = window.window()->screen()->availableGeometry();
+    EXPECT_EQ(window.window()->geometry().center(), available.center()) << "centred on its screen";
     QTabWidget *tabs = window.view()->tabWidget();
     ASSERT_EQ(tabs->count(), 4);
     const QStringList titles{QStringLiteral("General"), QStringLiteral("Intelligence"), QStringLiteral("Connections"),
