@@ -118,7 +118,10 @@ double cpuOf(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// state.range(0): seconds to settle; state.range(1): seconds measured.
+// state.range(0): seconds to settle; state.range(1): seconds measured. With every request failing,
+// what the window loads on its own at start-up (the top charts of every category at their pacing,
+// the estimates of the rows shown) is over within about 45 seconds: the 60-second settle measures
+// the window with nothing loading, the 20-second one while the last of those loads still fail.
 void idleWindow(benchmark::State &state)
 {
     const QString program = qEnvironmentVariableIsSet("VELMORA_PROGRAM")
@@ -181,7 +184,7 @@ void idleWindow(benchmark::State &state)
         state.counters["cpuSecondsPerMinute"] = cpu * 60 / seconds;
     }
 }
-BENCHMARK(idleWindow)->Args({20, 60})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(idleWindow)->Args({20, 60})->Args({60, 60})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
