@@ -214,10 +214,7 @@ void KeywordWorkspace::refreshLoadingBar()
     m_loadingBar->setProgress(loadingText(loads), count - loads, count);
     // Loads that wait for a slot behind other work, or at a pacer, do not turn the spinner.
     m_loadingBar->setTurning(m_workspace.appStoreClient.requestsOnWire().isBusy()
-                             && std::any_of(visible.cbegin(), visible.cend(), [this](const Model::Keyword *keyword) {
-                                    return m_workspace.monetization.isMonetizationRunning(keyword->text(),
-                                                                                          keyword->countryCode());
-                                }));
+                             && m_workspace.monetization.isVisibleMonetizationRunning());
     m_loadingBar->show();
 }
 

@@ -262,22 +262,6 @@ TEST_F(KeywordRowTest, ItsSpinnersTurnOnlyWhileARequestIsOnTheWire)
     EXPECT_FALSE(row->spinnerVisible());
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
 {
     ab->setLastUpdated(clock->now().addSecs(-5));
@@ -285,7 +269,7 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     row->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("5 seconds ago")));
-    PaintCounter counter(row.get());
+    Testing::PaintCounter counter(row.get());
     // Binding the row starts its market estimate, whose end redraws the money cells: let that and
     // whatever the first showing still had to draw finish before counting.
     QElapsedTimer waited;
