@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -33,14 +34,18 @@ void drainEvents()
     }
 }
 
+// A measurement of a keyword that drifts as real ones do: slow swings with a little noise.
 Model::RankSnapshot::Data point(const QDateTime &date, int i)
 {
+    const auto drift = [i](double period, int middle, int swing) {
+        return middle + int(std::lround(swing * std::sin(i / period))) + (i * 7) % 3;
+    };
     Model::RankSnapshot::Data data;
     data.date = date;
-    data.position = 1 + (i * 13) % 80;
-    data.popularity = 20 + i % 60;
-    data.demand = 10 + (i * 7) % 80;
-    data.difficulty = 30 + (i * 3) % 60;
+    data.position = drift(23, 40, 30);
+    data.popularity = drift(41, 50, 25);
+    data.demand = drift(31, 45, 30);
+    data.difficulty = drift(53, 60, 20);
     data.confidence = i % 3;
     data.rankedAppsTotal = 200;
     return data;
