@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 namespace Velmora::Services {
 
@@ -18,7 +19,8 @@ public:
     int count() const { return m_count; }
     bool isBusy() const { return m_count > 0; }
 
-    // Held for the life of one request on the wire.
+    // Held for the life of one request on the wire; harmless when the wire's client went first (a
+    // request's frame may outlive the client that sent it).
     class Request
     {
     public:
@@ -28,7 +30,7 @@ public:
         Request &operator=(const Request &) = delete;
 
     private:
-        RequestsOnWire &m_wire;
+        QPointer<RequestsOnWire> m_wire;
     };
 
 signals:
