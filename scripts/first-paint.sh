@@ -21,7 +21,8 @@ runs="${3:-5}"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v sqlite3 >/dev/null \
     || { echo "first-paint.sh: needs Xvfb, xdotool and sqlite3" >&2; exit 2; }
 
-display=":$((200 + RANDOM % 500))"
+# FIRST_PAINT_DISPLAY names the display to start (":46"); by default one picked at random.
+display="${FIRST_PAINT_DISPLAY:-:$((200 + RANDOM % 500))}"
 Xvfb "$display" -screen 0 1600x1000x24 >/dev/null 2>&1 &
 xvfb=$!
 home="$(mktemp -d "${TMPDIR:-/tmp}/velmora-paint.XXXXXX")"

@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcMonetization, "velmora.research.monetization")
@@ -190,14 +192,41 @@ bool MonetizationStore::isMonetizationRunning(const QString &term, const QString
     return m_tasks.contains(key) && m_running.contains(key);
 }
 
+const QSet<QString> &MonetizationStore::visibleKeys() const
+{
+    // Made again only for another visible list: a table of thousands of keywords asks at every row
+    // that comes into view, and only a few computations run at a time.
+    const QList<Model::Keyword *> visible = m_store.visibleKeywords();
+    if (!m_visibleKeys || m_visibleKeys->visible.constData() != visible.constData()
+        || m_visibleKeys->visible.size() != visible.size()) {
+        QSet<QString> keys;
+        keys.reserve(visible.size());
+        for (const Model::Keyword *keyword : visible)
+            keys.insert(MonetizationCache::monetizationKey(keyword->text(), keyword->countryCode()));
+        // The list is kept with them: while it lives no other list can be taken for it.
+        m_visibleKeys = VisibleKeys{visible, std::move(keys)};
+    }
+    return m_visibleKeys->keys;
+}
+
 int MonetizationStore::monetizationLoadsInFlight() const
 {
+    if (m_tasks.isEmpty())
+        return 0;
+    const QSet<QString> &visible = visibleKeys();
     int count = 0;
-    for (const Model::Keyword *keyword : m_store.visibleKeywords()) {
-        if (isLoadingMonetization(keyword->text(), keyword->countryCode()))
-            ++count;
-    }
+    for (auto it = m_tasks.keyBegin(); it != m_tasks.keyEnd(); ++it)
+        count += visible.contains(*it) ? 1 : 0;
     return count;
+}
+
+bool MonetizationStore::isVisibleMonetizationRunning() const
+{
+    if (m_running.isEmpty())
+        return false;
+    const QSet<QString> &visible = visibleKeys();
+    return std::any_of(m_running.cbegin(), m_running.cend(),
+                       [&](const QString &key) { return m_tasks.contains(key) && visible.contains(key); });
 }
 
 QCoro::Task<MonetizationSummary> MonetizationStore::loadMonetization(QString term, QString countryCode, bool force,

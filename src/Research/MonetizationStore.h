@@ -60,6 +60,8 @@ public:
     bool isMonetizationRunning(const QString &term, const QString &countryCode) const;
     // How many of the visible keywords have their summary being computed.
     int monetizationLoadsInFlight() const;
+    // Whether the computation of a visible keyword's summary is under way (not waiting for a slot).
+    bool isVisibleMonetizationRunning() const;
 
     // The term's summary: unless forced, one held or cached, or the computation already running for
     // the term; otherwise computed anew. A summary with apps is kept (store and cache); one without,
@@ -99,6 +101,13 @@ private:
         MonetizationSummary summary;
         bool partial = false;
     };
+    // The keys of the visible keywords, made once for each visible list.
+    struct VisibleKeys
+    {
+        QList<Model::Keyword *> visible;
+        QSet<QString> keys;
+    };
+    const QSet<QString> &visibleKeys() const;
     QCoro::Task<Computed> compute(QString term, QString countryCode, Support::FetchPriority priority);
 
     Store::AppStore &m_store;
@@ -109,6 +118,7 @@ private:
     QHash<QString, Support::SharedTask<Computed>> m_tasks;
     QSet<QString> m_running; // keys whose computation has its slot
     Support::CancelSource m_cancel;
+    mutable std::optional<VisibleKeys> m_visibleKeys;
 };
 
 } // namespace Velmora::Research

@@ -159,6 +159,7 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
         RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), context, RequestLog::Outcome::sent,
                            RequestLog::targetOf(request.url));
     try {
+        const RequestsOnWire::Request onWire(m_onWire);
         HttpResponse response = co_await m_http.send(std::move(request), context.cancel);
         // A refusal that says when to come back holds every later request to this service until then.
         if (response.status >= 400) {

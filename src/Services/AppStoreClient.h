@@ -5,6 +5,7 @@
 #include "Services/AppStoreEndpoints.h"
 #include "Services/HintsCache.h"
 #include "Services/RateLimiter.h"
+#include "Services/RequestsOnWire.h"
 
 #include "Support/CancelToken.h"
 #include "Support/Clock.h"
@@ -109,6 +110,8 @@ public:
     RateLimiter &reviewsPacer() { return m_reviewsPacer; }
     RateLimiter &chartsPacer() { return m_chartsPacer; }
     RateLimiter &productPagePacer() { return m_productPagePacer; }
+    // The requests past their pacer and not yet answered.
+    RequestsOnWire &requestsOnWire() { return m_onWire; }
 
 private:
     // The service a request goes to, as the request log names it.
@@ -142,6 +145,7 @@ private:
     RateLimiter m_reviewsPacer;
     RateLimiter m_chartsPacer;
     RateLimiter m_productPagePacer;
+    RequestsOnWire m_onWire;
 };
 
 } // namespace Velmora::Services

@@ -118,7 +118,11 @@ double cpuOf(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// state.range(0): seconds to settle; state.range(1): seconds measured.
+// state.range(0): seconds to settle; state.range(1): seconds measured. With every request failing,
+// what the window loads on its own at start-up (the top charts of every category, then the market
+// estimates of the 20 rows shown, one search every 3⅓ seconds) is over within about 100 seconds:
+// the 120-second settle measures the window with nothing loading, the 20-second one while those
+// loads still fail one after another.
 void idleWindow(benchmark::State &state)
 {
     const QString program = qEnvironmentVariableIsSet("VELMORA_PROGRAM")
@@ -181,7 +185,7 @@ void idleWindow(benchmark::State &state)
         state.counters["cpuSecondsPerMinute"] = cpu * 60 / seconds;
     }
 }
-BENCHMARK(idleWindow)->Args({20, 60})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(idleWindow)->Args({20, 60})->Args({120, 60})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -239,10 +239,20 @@ TEST_F(MonetizationStoreTest, WaitsForASlotOfTheGateAndCountsVisibleLoads)
     EXPECT_EQ(count(server, "/search"), 0);
     EXPECT_EQ(gate.waiting(), 1);
     EXPECT_EQ(money->monetizationLoadsInFlight(), 1);
+    EXPECT_FALSE(money->isVisibleMonetizationRunning()) << "it waits for its slot";
+    // A term of no visible keyword is no visible load; the count follows the list as it narrows.
+    auto elsewhere = money->loadMonetization("budget", "gb", false, user);
+    EXPECT_EQ(money->monetizationLoadsInFlight(), 1);
+    store->setSearchText(QStringLiteral("sav"));
+    EXPECT_EQ(money->monetizationLoadsInFlight(), 0);
+    store->setSearchText(QString());
+    EXPECT_EQ(money->monetizationLoadsInFlight(), 1);
 
     held.pop_back();
+    held.pop_back();
     syncWait(std::move(waiting));
-    EXPECT_EQ(count(server, "/search"), 1);
+    syncWait(std::move(elsewhere));
+    EXPECT_EQ(count(server, "/search"), 2);
     EXPECT_EQ(money->monetizationLoadsInFlight(), 0);
 }
 

@@ -86,6 +86,27 @@ TEST_F(AppStoreClientTest, SearchSendsAnEncodedQueryAndReadsTheReply)
     EXPECT_TRUE(request.pathAndQuery.contains(QLatin1String("%26")));
 }
 
+TEST_F(AppStoreClientTest, ARequestIsOnTheWireOnlyFromItsPacerToItsAnswer)
+{
+    // What the server sees while it answers, and each change the client announces.
+    QList<int> countsAtServer;
+    server.respond("GET", "/search", [&](const auto &) {
+        countsAtServer.append(client.requestsOnWire().count());
+        return countsAtServer.size() == 1 ? FakeReply::json(searchReply({1})) : FakeReply::text("down", 503);
+    });
+    QList<bool> announced;
+    QObject::connect(&client.requestsOnWire(), &RequestsOnWire::busyChanged, [&](bool busy) { announced.append(busy); });
+
+    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5));
+    EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5); }),
+              iTunesError::Kind::http);
+    // The second search waited out its spacing with nothing on the wire; a failed answer ends it too.
+    EXPECT_EQ(clock->sleeps, QList<std::chrono::milliseconds>{AppStoreClient::searchSpacing});
+    EXPECT_EQ(countsAtServer, (QList<int>{1, 1}));
+    EXPECT_EQ(announced, (QList<bool>{true, false, true, false}));
+    EXPECT_FALSE(client.requestsOnWire().isBusy());
+}
+
 TEST_F(AppStoreClientTest, FailedSearchesThrowTheMatchingError)
 {
     struct Case {

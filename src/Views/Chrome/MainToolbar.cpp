@@ -4,6 +4,7 @@
 #include "Model/TrackedApp.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
+#include "Services/AppStoreClient.h"
 #include "Store/KeywordListText.h"
 #include "Views/Chrome/CountryPicker.h"
 #include "Views/Chrome/FileDialogExportChooser.h"
@@ -141,6 +142,11 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
         setTabOrder(order[i - 1], order[i]);
 
     m_progress->hide();
+    // The rating's build turns its spinner only while a request is on the wire, not while it waits
+    // its turn at the App Store's pacing behind other work.
+    Services::RequestsOnWire &onWire = workspace.appStoreClient.requestsOnWire();
+    m_rating->setTurning(onWire.isBusy());
+    connect(&onWire, &Services::RequestsOnWire::busyChanged, m_rating, &AppRatingButton::setTurning);
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);
     connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &MainToolbar::refresh);
     connect(&m_store, &Store::AppStore::refreshingChanged, this, &MainToolbar::refresh);

@@ -3,6 +3,7 @@
 #include "Model/Keyword.h"
 #include "Research/MonetizationCache.h"
 #include "Research/MonetizationStore.h"
+#include "Services/AppStoreClient.h"
 #include "Store/AppStore.h"
 #include "Support/Clock.h"
 #include "Views/Keywords/DeltaTag.h"
@@ -32,6 +33,7 @@
 #include <QTimerEvent>
 #include <QToolTip>
 #include <algorithm>
+#include <cstdlib>
 
 namespace Velmora::Views {
 
@@ -58,6 +60,13 @@ QFont placeholderFont()
     return Typography::systemFont(12);
 }
 
+// An age in seconds moves on every second; longer ones let the shared beat slow down.
+void keepSecondBeatIfNeeded(const std::optional<QDateTime> &lastUpdated, const QDateTime &now)
+{
+    if (lastUpdated && std::llabs(lastUpdated->secsTo(now)) < 60)
+        RelativeTimeTicker::shared().keepSecondBeat();
+}
+
 // Child views only draw; the row takes every click and the context menu over its whole rectangle.
 template<class W>
 W *passive(W *widget)
@@ -70,7 +79,8 @@ W *passive(W *widget)
 
 KeywordRow::KeywordRow(Store::Workspace &workspace, Store::KeywordClipboard &clipboard,
                        QWidget *parent)
-    : QWidget(parent), m_store(workspace.store), m_monetization(workspace.monetization), m_clipboard(clipboard)
+    : QWidget(parent), m_store(workspace.store), m_monetization(workspace.monetization),
+      m_onWire(workspace.appStoreClient.requestsOnWire()), m_clipboard(clipboard)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -99,9 +109,14 @@ KeywordRow::KeywordRow(Store::Workspace &workspace, Store::KeywordClipboard &cli
     });
     // The measurement's age moves on while the row is on screen; it is redrawn when its words change.
     RelativeTimeTicker::shared().subscribe(this, [this] {
-        if (isVisible() && m_keyword && ageText(m_keyword->lastUpdated(), m_store.clock()->now()) != m_paintedAge)
+        if (!isVisible() || !m_keyword)
+            return;
+        const QDateTime now = m_store.clock()->now();
+        keepSecondBeatIfNeeded(m_keyword->lastUpdated(), now);
+        if (ageText(m_keyword->lastUpdated(), now) != m_paintedAge)
             update(m_noteRect);
     });
+    connect(&m_onWire, &Services::RequestsOnWire::busyChanged, this, &KeywordRow::refreshSpinnerTurning);
     connect(&m_store, &Store::AppStore::measurementFailuresChanged, this, [this] {
         refreshFailureMark();
         update();
@@ -171,10 +186,15 @@ bool KeywordRow::spinnerVisible() const
 
 void KeywordRow::refreshSpinnerTurning()
 {
-    // A keyword being measured turns it; an estimate only once its computation has its turn.
-    m_spinner->setTurning(m_keyword
-                          && (m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())
-                              || m_monetization.isMonetizationRunning(m_keyword->text(), m_keyword->countryCode())));
+    // A keyword being measured turns it; an estimate only once its computation has its turn. Either
+    // turns only while a request is on the wire: work waiting at a pacer shows a still spinner.
+    const bool onWire = m_onWire.isBusy() && m_keyword;
+    const bool marketRunning =
+        onWire && m_monetization.isMonetizationRunning(m_keyword->text(), m_keyword->countryCode());
+    m_downloads->setTurning(marketRunning);
+    m_revenue->setTurning(marketRunning);
+    m_spinner->setTurning(marketRunning
+                          || (onWire && m_store.refreshingKeywordIDs().contains(m_keyword->persistentId())));
 }
 
 void KeywordRow::refreshFailureMark()
@@ -309,11 +329,8 @@ void KeywordRow::refreshMarket()
         return;
     const auto figures = marketFigures(m_monetization, m_keyword->text(), m_keyword->countryCode());
     const bool loading = m_monetization.isLoadingMonetization(m_keyword->text(), m_keyword->countryCode());
-    const bool running = m_monetization.isMonetizationRunning(m_keyword->text(), m_keyword->countryCode());
     m_downloads->setState(figures, loading);
     m_revenue->setState(figures, loading);
-    m_downloads->setTurning(running);
-    m_revenue->setTurning(running);
     refreshSpinnerTurning();
     m_spinner->setVisible(spinnerVisible());
     // The cells' widths follow their new values (a figure is wider than the spinner it replaces).
@@ -406,7 +423,71 @@ void KeywordRow::relayout()
     }
 }
 
-void KeywordRow::paintEvent(QPaintEvent *)
+KeywordRow::TextsKey KeywordRow::textsKey() const
+{
+    TextsKey key;
+    key.term = termText();
+    key.age = ageText(m_keyword->lastUpdated(), m_store.clock()->now());
+    key.suffix = noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    key.apps = m_icons ? QString() : appsText();
+    key.failed = measurementFailed();
+    key.termRect = m_termRect;
+    key.noteRect = m_noteRect;
+    key.appsRect = m_appsRect;
+    return key;
+}
+
+// One line of text shaped once, placed as drawText places it left-aligned and centred in `rect`.
+std::optional<KeywordRow::LaidOutText> KeywordRow::laidOut(const QString &text, const QFont &font, const QRectF &rect)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return std::nullopt;
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    const qreal lineHeight = QFontMetricsF(font).height();
+    return LaidOutText{std::move(shaped), QPointF(rect.left(), rect.top() + (rect.height() - lineHeight) / 2)};
+}
+
+void KeywordRow::layOutTexts(TextsKey key)
+{
+    LaidOutTexts texts;
+    const QFont term = termFont();
+    const QFont note = noteFont();
+    texts.term = laidOut(Typography::elided(term, key.term, key.termRect.width()), term, key.termRect)
+                     .value_or(LaidOutText{});
+    // Age, then "·" and the note (on one line), 5 apart; a failed measurement's mark goes first.
+    QRectF piece = key.noteRect;
+    if (key.failed) {
+        const QString mark = failedText() + QLatin1Char(' ') + middleDot + QLatin1Char(' ');
+        texts.mark = laidOut(Typography::elided(note, mark, piece.width()), note, piece);
+        piece.setLeft(piece.left() + std::min<qreal>(Typography::textWidth(note, mark), piece.width()));
+    }
+    const qreal ageWidth = std::min<qreal>(Typography::textWidth(note, key.age), piece.width());
+    texts.age = laidOut(Typography::elided(note, key.age, piece.width()), note, piece).value_or(LaidOutText{});
+    if (!key.suffix.isEmpty()) {
+        piece.setLeft(piece.left() + ageWidth + 5);
+        const qreal dotWidth = Typography::textWidth(note, QString(middleDot));
+        if (piece.width() >= dotWidth)
+            texts.dot = laidOut(QString(middleDot), note, piece);
+        piece.setLeft(piece.left() + dotWidth + 5);
+        texts.suffix = laidOut(Typography::elided(note, key.suffix, piece.width()), note, piece);
+    }
+    texts.apps = laidOut(key.apps, placeholderFont(), key.appsRect);
+    texts.key = std::move(key);
+    m_texts = std::move(texts);
+}
+
+void KeywordRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Colours are taken as each frame is drawn; shapes follow the fonts.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_texts.reset();
+}
+
+void KeywordRow::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -428,41 +509,39 @@ void KeywordRow::paintEvent(QPaintEvent *)
     for (double x : {c.firstDividerX, c.secondDividerX, c.thirdDividerX})
         p.fillRect(QRectF(x, sepTop, 1, separatorHeight), hairline);
 
-    p.setFont(termFont());
-    p.setPen(Palette::primary(pal));
-    p.drawText(m_termRect, Qt::AlignLeft | Qt::AlignVCenter,
-               Typography::elided(termFont(), termText(), m_termRect.width()));
+    TextsKey key = textsKey();
+    m_paintedAge = key.age;
+    keepSecondBeatIfNeeded(m_keyword->lastUpdated(), m_store.clock()->now());
+    if (!m_texts || !(m_texts->key == key))
+        layOutTexts(std::move(key));
+    const LaidOutTexts &texts = *m_texts;
+    const QRect dirty = event->rect();
+    const auto draw = [&p](const std::optional<LaidOutText> &text) {
+        if (text)
+            p.drawStaticText(text->at, text->text);
+    };
 
-    // Age, then "·" and the note (on one line), 5 apart.
-    p.setFont(noteFont());
-    p.setPen(Palette::secondary(pal));
-    const QString age = ageText(m_keyword->lastUpdated(), m_store.clock()->now());
-    m_paintedAge = age;
-    const QString suffix =
-        noteSuffix(m_keyword->notes(), m_hovering, isNoteOpen()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QRectF piece = m_noteRect;
-    if (measurementFailed()) {
-        // The mark, in the colour of a poor figure, then the age of the figures kept.
-        const QString mark = failedText() + QLatin1Char(' ') + middleDot + QLatin1Char(' ');
-        p.setPen(Palette::poor());
-        p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), mark, piece.width()));
-        piece.setLeft(piece.left() + std::min<qreal>(Typography::textWidth(noteFont(), mark), piece.width()));
+    if (dirty.intersects(texts.key.termRect)) {
+        p.setFont(termFont());
+        p.setPen(Palette::primary(pal));
+        p.drawStaticText(texts.term.at, texts.term.text);
+    }
+    if (dirty.intersects(texts.key.noteRect)) {
+        p.setFont(noteFont());
+        if (texts.mark) {
+            // The mark, in the colour of a poor figure, then the age of the figures kept.
+            p.setPen(Palette::poor());
+            draw(texts.mark);
+        }
         p.setPen(Palette::secondary(pal));
+        p.drawStaticText(texts.age.at, texts.age.text);
+        draw(texts.dot);
+        draw(texts.suffix);
     }
-    const qreal ageWidth = std::min<qreal>(Typography::textWidth(noteFont(), age), piece.width());
-    p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), age, piece.width()));
-    if (!suffix.isEmpty()) {
-        piece.setLeft(piece.left() + ageWidth + 5);
-        p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, QString(middleDot));
-        piece.setLeft(piece.left() + Typography::textWidth(noteFont(), QString(middleDot)) + 5);
-        if (piece.width() > 0)
-            p.drawText(piece, Qt::AlignLeft | Qt::AlignVCenter, Typography::elided(noteFont(), suffix, piece.width()));
-    }
-
-    if (!m_icons) {
+    if (texts.apps && dirty.intersects(texts.key.appsRect)) {
         p.setFont(placeholderFont());
         p.setPen(Palette::tertiary(pal));
-        p.drawText(m_appsRect, Qt::AlignLeft | Qt::AlignVCenter, appsText());
+        draw(texts.apps);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QBasicTimer>
 #include <QDateTime>
 #include <QPointer>
+#include <QStaticText>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -16,6 +17,9 @@
 
 namespace Velmora::Research {
 class MonetizationStore;
+}
+namespace Velmora::Services {
+class RequestsOnWire;
 }
 namespace Velmora::Store {
 class AppStore;
@@ -109,8 +113,42 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The texts the row draws, shaped once for what they say and where: painting a frame (a spinner
+    // beside the term, a fade) draws them again without laying them out.
+    struct TextsKey
+    {
+        QString term;
+        QString age;
+        QString suffix;
+        QString apps;
+        bool failed = false;
+        QRect termRect;
+        QRect noteRect;
+        QRect appsRect;
+        bool operator==(const TextsKey &) const = default;
+    };
+    struct LaidOutText
+    {
+        QStaticText text;
+        QPointF at;
+    };
+    struct LaidOutTexts
+    {
+        TextsKey key;
+        LaidOutText term;
+        std::optional<LaidOutText> mark;
+        LaidOutText age;
+        std::optional<LaidOutText> dot;
+        std::optional<LaidOutText> suffix;
+        std::optional<LaidOutText> apps;
+    };
+    static std::optional<LaidOutText> laidOut(const QString &text, const QFont &font, const QRectF &rect);
+    TextsKey textsKey() const;
+    void layOutTexts(TextsKey key);
+
     void refreshFailureMark();
     void refreshSpinnerTurning();
     void setHovering(bool hovering);
@@ -126,6 +164,7 @@ private:
     Store::AppStore &m_store;
     int m_singleClickDelay = -1;
     Research::MonetizationStore &m_monetization;
+    Services::RequestsOnWire &m_onWire;
     Store::KeywordClipboard &m_clipboard;
     QPointer<Model::Keyword> m_keyword;
     QMetaObject::Connection m_keywordConnection;
@@ -162,6 +201,7 @@ private:
     bool m_releaseEndsDoubleClick = false;
     // The age as last drawn, to redraw only when its words change.
     QString m_paintedAge;
+    std::optional<LaidOutTexts> m_texts;
 };
 
 } // namespace Velmora::Views

@@ -5,6 +5,7 @@
 #include "Research/MonetizationStore.h"
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
+#include "Services/AppStoreClient.h"
 #include "Store/AppStore.h"
 #include "Views/Chrome/ToolbarReads.h"
 #include "Views/Keywords/GettingStartedCard.h"
@@ -88,6 +89,10 @@ KeywordWorkspace::KeywordWorkspace(Store::Workspace &workspace, Store::KeywordCl
     });
     connect(&workspace.monetization, &Research::MonetizationStore::monetizationChanged, this,
             &KeywordWorkspace::refreshLoadingBar);
+    connect(&workspace.appStoreClient.requestsOnWire(), &Services::RequestsOnWire::busyChanged, this, [this] {
+        if (!m_loadingBar->isHidden())
+            refreshLoadingBar();
+    });
     // "Run Ads" follows the Apple Ads connection.
     for (auto signal : {&SearchAds::ASAStore::enabledChanged, &SearchAds::ASAStore::stateChanged,
                         &SearchAds::ASAStore::credentialsChanged})
@@ -212,10 +217,9 @@ void KeywordWorkspace::refreshLoadingBar()
     }
     const int count = int(visible.size());
     m_loadingBar->setProgress(loadingText(loads), count - loads, count);
-    // Loads that wait for a slot behind other work do not turn the spinner.
-    m_loadingBar->setTurning(std::any_of(visible.cbegin(), visible.cend(), [this](const Model::Keyword *keyword) {
-        return m_workspace.monetization.isMonetizationRunning(keyword->text(), keyword->countryCode());
-    }));
+    // Loads that wait for a slot behind other work, or at a pacer, do not turn the spinner.
+    m_loadingBar->setTurning(m_workspace.appStoreClient.requestsOnWire().isBusy()
+                             && m_workspace.monetization.isVisibleMonetizationRunning());
     m_loadingBar->show();
 }
 

@@ -29,6 +29,11 @@ AppRatingBadge::AppRatingBadge(std::optional<AppRatingScore> result, Size, bool 
     refresh();
 }
 
+void AppRatingBadge::setTurning(bool turning)
+{
+    m_spinner->setTurning(turning);
+}
+
 void AppRatingBadge::setState(std::optional<AppRatingScore> result, bool isBuilding)
 {
     m_result = result;

@@ -23,6 +23,8 @@ public:
     AppRatingBadge(std::optional<AppRatingScore> result, Size size, bool isBuilding, QWidget *parent = nullptr);
 
     void setState(std::optional<AppRatingScore> result, bool isBuilding);
+    // Whether the build's spinner turns (its work is being fetched) or stands still (it waits its turn).
+    void setTurning(bool turning);
 
     // max(score ÷ 100, 0.02) with a result, so a 0 still shows a dot; else 0.
     static qreal arcFraction(const std::optional<AppRatingScore> &result);

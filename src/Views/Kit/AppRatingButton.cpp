@@ -35,6 +35,11 @@ AppRatingButton::AppRatingButton(std::optional<AppRatingScore> result, bool isBu
     setState(result, isBuilding);
 }
 
+void AppRatingButton::setTurning(bool turning)
+{
+    m_badge->setTurning(turning);
+}
+
 void AppRatingButton::setState(std::optional<AppRatingScore> result, bool isBuilding)
 {
     m_result = result;

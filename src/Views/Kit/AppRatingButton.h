@@ -22,6 +22,7 @@ public:
                     QWidget *parent = nullptr);
 
     void setState(std::optional<AppRatingScore> result, bool isBuilding);
+    void setTurning(bool turning);
 
     // The tier phrase with a result, else "Measuring…" or "Not measured yet".
     static QString statusText(const std::optional<AppRatingScore> &result, bool isBuilding);

@@ -7,7 +7,7 @@ namespace Velmora::Views {
 
 RelativeTimeTicker::RelativeTimeTicker(QObject *parent) : QObject(parent)
 {
-    m_timer.setInterval(intervalMs);
+    m_timer.setInterval(slowIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &RelativeTimeTicker::tick);
 }
 
@@ -26,6 +26,22 @@ void RelativeTimeTicker::subscribe(QObject *receiver, std::function<void()> onTi
     connect(receiver, &QObject::destroyed, this, &RelativeTimeTicker::receiverGone);
     if (++m_receivers == 1)
         m_timer.start();
+}
+
+void RelativeTimeTicker::tick()
+{
+    m_secondsShown = false;
+    emit ticked();
+    if (!m_secondsShown)
+        m_timer.setInterval(slowIntervalMs);
+}
+
+void RelativeTimeTicker::keepSecondBeat()
+{
+    m_secondsShown = true;
+    // setInterval starts a running timer anew: the next beat comes a second from now.
+    if (m_timer.interval() != intervalMs)
+        m_timer.setInterval(intervalMs);
 }
 
 void RelativeTimeTicker::receiverGone()

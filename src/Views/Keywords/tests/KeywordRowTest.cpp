@@ -9,6 +9,7 @@
 #include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/MoneyCell.h"
+#include "Views/Kit/Motion.h"
 #include "Views/Kit/PositionBadge.h"
 #include "Views/Kit/RelativeTimeTicker.h"
 
@@ -19,6 +20,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace Velmora;
@@ -235,21 +237,30 @@ TEST_F(KeywordRowTest, TheSpinnerSitsBesideTheTermEvenWhenTheRowWasBoundOffScree
     store->endRefresh({measuring->persistentId(), cde->persistentId()});
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter final : public QObject
+TEST_F(KeywordRowTest, ItsSpinnersTurnOnlyWhileARequestIsOnTheWire)
 {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    // "ab" has its market estimate held, so only its measurement stands behind the spinner.
+    Research::MonetizationSummary held;
+    held.apps.append(Research::AppMonetization{});
+    held.apps.first().estMonthlyRevenue = 100.0;
+    Research::MonetizationCache::storeSummary(
+        store->derivedCache(), Research::MonetizationCache::monetizationKey(QStringLiteral("ab"), QStringLiteral("us")),
+        held);
+    Motion::setEnabled(true);
+    const auto stillAgain = qScopeGuard([] { Motion::setEnabled(false); });
+    store->beginRefresh({ab->persistentId()});
+    row->setKeyword(ab);
+    row->show();
+    ASSERT_TRUE(row->spinnerVisible());
+    EXPECT_FALSE(row->spinner()->isAnimating()) << "the measurement waits at a pacer: nothing is being fetched";
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
+        const Services::RequestsOnWire::Request sent(appStoreClient.requestsOnWire());
+        EXPECT_TRUE(row->spinner()->isAnimating());
     }
-};
+    EXPECT_FALSE(row->spinner()->isAnimating()) << "the answer came: the spinner stands still again";
+    store->endRefresh({ab->persistentId()});
+    EXPECT_FALSE(row->spinnerVisible());
+}
 
 TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
 {
@@ -258,7 +269,7 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     row->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("5 seconds ago")));
-    PaintCounter counter(row.get());
+    Testing::PaintCounter counter(row.get());
     // Binding the row starts its market estimate, whose end redraws the money cells: let that and
     // whatever the first showing still had to draw finish before counting.
     QElapsedTimer waited;
@@ -280,6 +291,20 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     EXPECT_GE(counter.paints, 1) << "the row still shows \"5 seconds ago\"";
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("35 seconds ago")));
     EXPECT_TRUE(RelativeTimeTicker::shared().isRunning());
+    EXPECT_EQ(RelativeTimeTicker::shared().interval(), RelativeTimeTicker::intervalMs)
+        << "an age in seconds moves on every second";
+
+    // Past a minute the words change once a minute at most: the beat slows down, and a row that
+    // shows seconds again brings the second beat back.
+    clock->advance(60);
+    RelativeTimeTicker::shared().tick();
+    QCoreApplication::processEvents();
+    RelativeTimeTicker::shared().tick();
+    EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("1 minute ago")));
+    EXPECT_EQ(RelativeTimeTicker::shared().interval(), RelativeTimeTicker::slowIntervalMs);
+    ab->setLastUpdated(clock->now().addSecs(-2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RelativeTimeTicker::shared().interval(), RelativeTimeTicker::intervalMs);
 }
 
 TEST_F(KeywordRowTest, LoadsTheMarketEstimateOnlyWhenNoneIsHeld)
