@@ -97,8 +97,8 @@ TEST_F(AppStoreClientTest, ARequestIsOnTheWireOnlyFromItsPacerToItsAnswer)
     QList<bool> announced;
     QObject::connect(&client.requestsOnWire(), &RequestsOnWire::busyChanged, [&](bool busy) { announced.append(busy); });
 
-    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5));
-    EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5); }),
+    syncWait(client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5, {}));
+    EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("tide"), QStringLiteral("us"), 5, {}); }),
               iTunesError::Kind::http);
     // The second search waited out its spacing with nothing on the wire; a failed answer ends it too.
     EXPECT_EQ(clock->sleeps, QList<std::chrono::milliseconds>{AppStoreClient::searchSpacing});
