@@ -1,6 +1,7 @@
 #include "Views/Kit/Theme.h"
 
 #include "Views/Kit/DesktopAppearance.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
 #include <QApplication>
@@ -50,12 +51,13 @@ QPalette Theme::lightPalette()
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Highlight, QColor(22, 115, 81));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 64));
+    // A field's hint reads as the tertiary texts do, which stay readable on the field's fill.
+    p.setColor(QPalette::PlaceholderText, Palette::tertiary(p));
     return p;
 }
 
@@ -72,12 +74,12 @@ QPalette Theme::darkPalette()
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Highlight, QColor(50, 165, 118));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 64));
+    p.setColor(QPalette::PlaceholderText, Palette::tertiary(p));
     return p;
 }
 
