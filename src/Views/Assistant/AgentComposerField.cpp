@@ -18,6 +18,7 @@ constexpr int verticalInset = 3;
 
 AgentComposerField::AgentComposerField(QWidget *parent) : QPlainTextEdit(parent)
 {
+    setAccessibleName(tr("Message"));
     setFont(Typography::systemFont(12.5));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

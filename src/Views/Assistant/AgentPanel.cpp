@@ -56,6 +56,7 @@ AgentPanel::AgentPanel(AgentSession &session, AgentPanelSources sources, QWidget
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("assistantTranscript"));
+    m_scroll->setAccessibleName(tr("Conversation"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -77,8 +77,9 @@ private:
 class SidewaysScroller : public QScrollArea
 {
 public:
-    explicit SidewaysScroller(QWidget *content)
+    SidewaysScroller(QWidget *content, const QString &name)
     {
+        setAccessibleName(name);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -199,7 +200,7 @@ public:
         m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         m_code->setStyleSheet(
             QStringLiteral("color: %1; padding: 9px; background: transparent").arg(colour.name(QColor::HexArgb)));
-        m_scroller = new SidewaysScroller(m_code);
+        m_scroller = new SidewaysScroller(m_code, QObject::tr("Code"));
         layout->addWidget(m_scroller);
     }
 
@@ -317,7 +318,7 @@ private:
 class TableView final : public SidewaysScroller
 {
 public:
-    TableView(const MarkdownBlock &block, const QColor &colour) : SidewaysScroller(new TableContent(block, colour)) {}
+    TableView(const MarkdownBlock &block, const QColor &colour) : SidewaysScroller(new TableContent(block, colour), QObject::tr("Table")) {}
 
     bool update(const MarkdownBlock &old, const MarkdownBlock &block)
     {

@@ -30,6 +30,7 @@ KeywordNoteEditor::KeywordNoteEditor(Model::Keyword *keyword, std::function<void
     layout->addWidget(m_caption);
 
     m_editor = new QPlainTextEdit(this);
+    m_editor->setAccessibleName(tr("Note"));
     m_editor->setFont(Typography::systemFont(12));
     m_editor->setFixedSize(240, 90);
     m_editor->setFrameShape(QFrame::NoFrame);

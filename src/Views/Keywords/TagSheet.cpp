@@ -35,6 +35,7 @@ NewTagSheet::NewTagSheet(Store::Workspace &workspace, const QList<Model::Keyword
 
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(tr("Tag name"));
+    m_field->setAccessibleName(tr("Tag name"));
     m_field->setFont(Typography::systemFont(13));
     layout->addWidget(m_field);
 

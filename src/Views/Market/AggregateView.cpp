@@ -143,6 +143,7 @@ AggregateView::AggregateView(Store::Workspace &workspace, Model::TrackedApp *app
     m_stack->addWidget(m_analysing);
 
     m_scroll = new QScrollArea(m_stack);
+    m_scroll->setAccessibleName(tr("Market"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -28,6 +28,7 @@ CompetitorKeywordsSheet::CompetitorKeywordsSheet(Store::Workspace &workspace, Mo
     m_area = new QStackedWidget(this);
     m_list = new PickList([this](const QString &term) { toggle(term); }, m_area);
     m_list->setDetailSymbol(QStringLiteral("trophy.fill"));
+    m_list->setAccessibleName(tr("Keywords"));
     m_progress = new QWidget;
     auto *progress = new QHBoxLayout(m_progress);
     progress->setContentsMargins(16, 10, 16, 4);

@@ -165,6 +165,7 @@ QWidget *AppKeywordProfileSheet::buildList()
     column->addWidget(m_checkingBar);
 
     auto *scroll = new QScrollArea(list);
+    scroll->setAccessibleName(tr("Ranking keywords"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -115,6 +115,7 @@ TermRankingSheet::TermRankingSheet(Store::Workspace &workspace, std::shared_ptr<
     layout->addWidget(new HairlineDivider(this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(tr("Apps ranking for this term"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

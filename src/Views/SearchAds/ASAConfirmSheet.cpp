@@ -157,6 +157,7 @@ ASAConfirmSheet::ASAConfirmSheet(const ASAChange &change, bool isSending, const 
     root->addWidget(header);
     root->addWidget(sheetDivider(this));
 
+    m_detailsScroll->setAccessibleName(tr("Change details"));
     m_detailsScroll->setFrameShape(QFrame::NoFrame);
     m_detailsScroll->setWidgetResizable(true);
     m_detailsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -79,6 +79,7 @@ ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app
         Symbols::image(QStringLiteral("xmark.circle.fill"), 16, Palette::tertiary(pal), 2.0))));
     closeSymbol->setIconSize(QSize(16, 16));
     closeSymbol->setToolTip(tr("Close"));
+    closeSymbol->setAccessibleName(tr("Close"));
     connect(closeSymbol, &QToolButton::clicked, this, &QDialog::reject);
     headerRow->addWidget(closeSymbol, 0, Qt::AlignTop);
     root->addWidget(header);

@@ -100,6 +100,7 @@ PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &t
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(0);
     auto *scroll = new QScrollArea(m_form);
+    scroll->setAccessibleName(tr("Run ads for these keywords"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);

@@ -182,6 +182,7 @@ QWidget *SearchAdsView::buildConnectPrompt()
 QWidget *SearchAdsView::buildDataColumn()
 {
     auto *scroll = new QScrollArea(this);
+    scroll->setAccessibleName(tr("Apple Search Ads"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

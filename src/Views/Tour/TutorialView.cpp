@@ -158,6 +158,7 @@ void TutorialView::showStep()
         old->deleteLater();
     }
     auto *page = new QScrollArea(m_pageSlot->parentWidget());
+    page->setAccessibleName(tr("Tour"));
     page->setFrameShape(QFrame::NoFrame);
     page->setWidgetResizable(true);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
