@@ -163,6 +163,10 @@ QString fileName(const QString &screen)
 void judge(QWidget *root, const QString &screen, bool sidewaysScroll)
 {
     pump(40);
+    // A layout asked for in the last event of the pump is done before the screen is judged, as it
+    // is before the next frame a user sees.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage picture;
     findings += Audit::auditScreen(root, screen, sidewaysScroll, &picture);
     // What a screen reader gets: every control named, every keyword of a shown table as a cell.
