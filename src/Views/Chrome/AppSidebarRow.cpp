@@ -110,12 +110,14 @@ void AppSidebarRow::keyPressEvent(QKeyEvent *event)
 
 void AppSidebarRow::focusInEvent(QFocusEvent *event)
 {
+    m_ringShown = FocusRing::ringAfterFocusIn(event->reason(), m_ringShown);
     QWidget::focusInEvent(event);
     update();
 }
 
 void AppSidebarRow::focusOutEvent(QFocusEvent *event)
 {
+    m_ringShown = FocusRing::ringAfterFocusOut(event->reason(), m_ringShown);
     QWidget::focusOutEvent(event);
     update();
 }
@@ -179,7 +181,7 @@ void AppSidebarRow::paintEvent(QPaintEvent *)
     p.drawText(QRectF(captionX, captionTop, std::max<qreal>(0, right - captionX), captionMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter,
                Typography::elided(captionFont(), captionText(*m_app), std::max<qreal>(0, right - captionX)));
-    if (hasFocus())
+    if (hasFocus() && m_ringShown)
         FocusRing::draw(p, QRectF(rect()), 7, pal);
 }
 

@@ -59,6 +59,7 @@ private:
     QString m_iconURL;
     QString m_iconName;
     bool m_selected = false;
+    bool m_ringShown = false;
 };
 
 } // namespace Velmora::Views

@@ -5,6 +5,8 @@
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace Velmora::Views {
@@ -94,8 +96,40 @@ void GlobalPageRow::paintEvent(QPaintEvent *)
     const qreal x = hPadding + symbolWidth + spacing;
     p.drawText(QRectF(x, 0, width() - x - hPadding, height()), Qt::AlignLeft | Qt::AlignVCenter,
                Typography::elided(titleFont(), text(), width() - x - hPadding));
-    if (hasFocus())
+    if (hasFocus() && m_ringShown)
         FocusRing::draw(p, QRectF(rect()), 8, palette(), m_selected);
+}
+
+bool GlobalPageRow::event(QEvent *event)
+{
+    // The window opened with the keyboard here unseen: the first Tab shows where it is rather
+    // than moving on past this first stop.
+    if (event->type() == QEvent::KeyPress && m_unseenFocus && hasFocus()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+            m_unseenFocus = false;
+            m_ringShown = true;
+            update();
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
+}
+
+void GlobalPageRow::focusInEvent(QFocusEvent *event)
+{
+    m_unseenFocus = event->reason() == Qt::ActiveWindowFocusReason && !m_ringShown;
+    m_ringShown = FocusRing::ringAfterFocusIn(event->reason(), m_ringShown);
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void GlobalPageRow::focusOutEvent(QFocusEvent *event)
+{
+    m_ringShown = FocusRing::ringAfterFocusOut(event->reason(), m_ringShown);
+    m_unseenFocus = m_unseenFocus && event->reason() == Qt::ActiveWindowFocusReason;
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace Velmora::Views

@@ -31,10 +31,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Store::AppStore::GlobalPage m_page;
     bool m_selected = false;
+    bool m_ringShown = false;
+    bool m_unseenFocus = false; // focus came with the window opening and shows no ring yet
 };
 
 } // namespace Velmora::Views

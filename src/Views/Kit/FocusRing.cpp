@@ -27,6 +27,20 @@ bool FocusRing::isKeyboardReason(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
+bool FocusRing::ringAfterFocusIn(Qt::FocusReason reason, bool shown)
+{
+    if (reason == Qt::MouseFocusReason)
+        return false;
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return shown;
+    return true;
+}
+
+bool FocusRing::ringAfterFocusOut(Qt::FocusReason reason, bool shown)
+{
+    return (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && shown;
+}
+
 FocusRingOverlay::FocusRingOverlay(QWidget *parent, qreal radius) : QWidget(parent), m_radius(radius)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

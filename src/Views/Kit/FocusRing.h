@@ -13,6 +13,11 @@ QColor color(const QPalette &palette, bool onAccent = false);
 void draw(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, bool onAccent = false);
 // Focus that came from the keyboard (Tab, Backtab) rather than a click or a window opening.
 bool isKeyboardReason(Qt::FocusReason reason);
+// Whether a control that shows its ring while it has the keyboard shows it after gaining or losing
+// focus for `reason`, given whether it showed it before. A click hides it; the window opening or
+// coming back leaves it as it was, so a window that opens shows no ring until the keyboard moves.
+bool ringAfterFocusIn(Qt::FocusReason reason, bool shown);
+bool ringAfterFocusOut(Qt::FocusReason reason, bool shown);
 } // namespace FocusRing
 
 // A ring laid over a part of its parent, above the parent's other children; it takes no mouse.

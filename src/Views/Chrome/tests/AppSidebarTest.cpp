@@ -122,7 +122,9 @@ TEST_F(AppSidebarTest, TabReachesThePagesAndTheAppListWhoseKeysStepAndChoose)
         QApplication::sendEvent(target, &event);
     };
     // The Tab stops among the pages and apps on the way to the Add App button: the three pages, then
-    // the list once, at its chosen app.
+    // the list once, at its chosen app. (The window opening put the keyboard on the first page
+    // unseen; Tab brings it there from elsewhere.)
+    sidebar->addAppButton()->setFocus(Qt::TabFocusReason);
     sidebar->pageRows().first()->setFocus(Qt::TabFocusReason);
     QStringList stops;
     for (int i = 0; i < 8; ++i) {

@@ -7,9 +7,15 @@
 #include "Views/Chrome/PillButton.h"
 #include "Views/Chrome/SuggestionsButton.h"
 #include "Views/Chrome/ToolbarButton.h"
+#include "Views/Kit/FocusRing.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Kit/testing/FocusRingProbe.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -69,6 +75,70 @@ TEST_P(ChromeFocusRing, EveryToolbarAndSidebarStopShowsKeyboardFocus)
     EXPECT_GE(change.changedPixels, addApp->width()) << "Add App";
     EXPECT_GE(change.strongestStep, 90) << "Add App";
     addApp->setParent(&sidebar);
+}
+
+// A window that opens hands its first Tab stop the keyboard: the sidebar's first page then takes
+// focus with no ring, so it is not taken for the chosen page. A click shows none either; Tab does,
+// and the ring stays when the window loses and regains the keyboard.
+TEST(ChromeFocusRingReasons, OnlyTheKeyboardShowsTheSidebarsRing)
+{
+    struct Step
+    {
+        Qt::FocusReason reason;
+        bool focusIn;
+        bool ringAfter;
+    };
+    const struct
+    {
+        const char *name;
+        QList<Step> steps;
+    } cases[] = {
+        {"window opens", {{Qt::ActiveWindowFocusReason, true, false}}},
+        {"click", {{Qt::MouseFocusReason, true, false}}},
+        {"Tab", {{Qt::TabFocusReason, true, true}}},
+        {"Shift+Tab", {{Qt::BacktabFocusReason, true, true}}},
+        {"arrow key steps the list", {{Qt::OtherFocusReason, true, true}}},
+        {"window away and back after Tab",
+         {{Qt::TabFocusReason, true, true}, {Qt::ActiveWindowFocusReason, false, true}, {Qt::ActiveWindowFocusReason, true, true}}},
+        {"a menu over it after Tab", {{Qt::TabFocusReason, true, true}, {Qt::PopupFocusReason, false, true}, {Qt::PopupFocusReason, true, true}}},
+        {"Tab then a click elsewhere", {{Qt::TabFocusReason, true, true}, {Qt::MouseFocusReason, false, false}}},
+        {"click then the window away and back",
+         {{Qt::MouseFocusReason, true, false}, {Qt::ActiveWindowFocusReason, false, false}, {Qt::ActiveWindowFocusReason, true, false}}},
+    };
+    for (const auto &c : cases) {
+        bool shown = false;
+        for (const Step &step : c.steps)
+            shown = step.focusIn ? FocusRing::ringAfterFocusIn(step.reason, shown)
+                                 : FocusRing::ringAfterFocusOut(step.reason, shown);
+        EXPECT_EQ(shown, c.steps.last().ringAfter) << c.name;
+    }
+
+    // The page row itself: focus from the window opening draws as no focus does.
+    QWidget window;
+    window.setPalette(Theme::lightPalette());
+    auto *column = new QVBoxLayout(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    auto *page = new GlobalPageRow(Store::AppStore::GlobalPage::trending);
+    column->addWidget(elsewhere);
+    column->addWidget(page);
+    page->setFixedSize(page->sizeHint().expandedTo(QSize(120, 28)));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    elsewhere->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    page->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(page->hasFocus());
+    EXPECT_EQ(page->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused)
+        << "the first page shows a ring as the window opens";
+    // The first Tab then shows the ring where the keyboard is, instead of passing this first stop.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(page, &tab);
+    EXPECT_TRUE(page->hasFocus()) << "the first Tab went past the first page";
+    const QImage revealed = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(revealed, unfocused) << "the first Tab shows no ring";
+    elsewhere->setFocus(Qt::TabFocusReason);
+    page->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(page->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused) << "Tab shows no ring";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ChromeFocusRing, ::testing::Values(false, true),
