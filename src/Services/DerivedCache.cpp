@@ -293,13 +293,15 @@ void DerivedCache::planWrite()
     // A clock set back starts the wait afresh rather than leaving it unbounded.
     if (!m_unsavedSince || *m_unsavedSince > current)
         m_unsavedSince = current;
-    if (m_holds > 0) {
-        m_heldSave = true;
-        return;
-    }
+    // The ceiling holds inside a batch too: a run of batches that never lets go of the saves must
+    // not leave the file unwritten, and a crash then loses at most the ceiling's worth.
     if (m_unsavedSince->msecsTo(current) >= m_saveCeiling.count()) {
         m_saveTimer.stop();
         submitSnapshot();
+        return;
+    }
+    if (m_holds > 0) {
+        m_heldSave = true;
         return;
     }
     m_saveTimer.start(); // restarts: the write follows the last call by the full delay

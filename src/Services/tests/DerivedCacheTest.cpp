@@ -351,34 +351,54 @@ TEST_F(DerivedCacheTest, AStreamOfChangesIsWrittenWithinTheCeiling)
     EXPECT_EQ(cache->writesPerformed(), 2);
 }
 
-// A batch holds the saves: however long it runs, nothing is written until it ends, then once, with
-// everything it changed; nested holds end together, and a quit during a hold still writes.
+// A batch holds the saves: a batch shorter than the ceiling writes nothing until it ends, then once,
+// with everything it changed; nested holds end together. A longer batch writes once per ceiling, not
+// once per change, so a run of batches never leaves the file unwritten. A quit during a hold writes.
 TEST_F(DerivedCacheTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds)
 {
     auto cache = open();
-    cache->setSaveDelay(std::chrono::hours(1)); // a write can only follow the hold's end past the ceiling
+    cache->setSaveDelay(std::chrono::hours(1)); // no write can come from the delay's timer here
     cache->setSaveCeiling(std::chrono::seconds(30));
     cache->setEntry(Section::market, QStringLiteral("before"), 1);
     cache->scheduleSave(); // waiting when the batch starts: it joins the batch's write
     {
         const DerivedCache::SaveHold batch = cache->holdSaves();
         std::optional<DerivedCache::SaveHold> inner(cache->holdSaves());
-        for (int keyword = 0; keyword < 50; ++keyword) {
+        for (int keyword = 0; keyword < 10; ++keyword) {
             cache->setEntry(Section::ranked, QStringLiteral("k%1|us").arg(keyword), keyword);
             cache->scheduleSave();
-            clock->advance(std::chrono::seconds(2)); // far past the ceiling over the batch
+            clock->advance(std::chrono::seconds(2)); // 20 s in all, inside the ceiling
         }
         inner.reset();
         EXPECT_TRUE(cache->isSavePending());
         cache->waitForWrites();
         EXPECT_EQ(cache->writesPerformed(), 0);
     }
+    EXPECT_TRUE(cache->isSavePending()) << "the batch's changes wait for the delay as any other";
+    cache->flush();
     cache->waitForWrites();
     EXPECT_EQ(cache->writesPerformed(), 1);
     EXPECT_FALSE(cache->isSavePending());
     EXPECT_EQ(cache->lastWrittenGeneration(), cache->generation());
-    EXPECT_EQ(fileSections()[QStringLiteral("ranked")].toObject().size(), 50);
+    EXPECT_EQ(fileSections()[QStringLiteral("ranked")].toObject().size(), 10);
     EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("before")][QStringLiteral("value")].toInt(), 1);
+
+    {
+        // 50 changes 2 s apart: written at 30, 62 and 94 s, never once per change.
+        const DerivedCache::SaveHold batch = cache->holdSaves();
+        for (int keyword = 0; keyword < 50; ++keyword) {
+            cache->setEntry(Section::ranked, QStringLiteral("k%1|us").arg(keyword), keyword + 100);
+            cache->scheduleSave();
+            cache->waitForWrites(); // each write counted apart: the writer folds writes that queue up
+            clock->advance(std::chrono::seconds(2));
+        }
+        cache->waitForWrites();
+        EXPECT_EQ(cache->writesPerformed(), 1 + 3);
+        cache->flush();
+    }
+    cache->waitForWrites();
+    EXPECT_EQ(cache->writesPerformed(), 1 + 3 + 1);
+    EXPECT_EQ(fileSections()[QStringLiteral("ranked")].toObject().size(), 50);
 
     // Within the delay after a short batch the write waits as any other; a hold that saw no change
     // writes nothing.
@@ -392,7 +412,7 @@ TEST_F(DerivedCacheTest, HeldSavesAreWrittenOnceWhenTheLastHoldEnds)
         cache->flush(); // the program quits while the batch runs
     }
     cache->waitForWrites();
-    EXPECT_EQ(cache->writesPerformed(), 2);
+    EXPECT_EQ(cache->writesPerformed(), 1 + 3 + 1 + 1);
     EXPECT_FALSE(cache->isSavePending());
     EXPECT_EQ(fileSections()[QStringLiteral("market")][QStringLiteral("during")][QStringLiteral("value")].toInt(), 2);
 }

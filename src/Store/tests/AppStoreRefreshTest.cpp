@@ -216,7 +216,8 @@ TEST_F(AppStoreRefreshTest, KeywordsDeletedWhileTheirBatchRunsAreSkipped)
 }
 
 // The pages a batch measures reach the derived cache's file in one write after its last keyword,
-// however long its paced searches take.
+// though its paced searches take far longer than the cache's delay (a batch past the ceiling writes
+// once per ceiling).
 TEST_F(AppStoreRefreshTest, ABatchWritesTheDerivedCacheOnceAfterItsLastKeyword)
 {
     TrackedApp *app = addApp(10);
@@ -233,7 +234,7 @@ TEST_F(AppStoreRefreshTest, ABatchWritesTheDerivedCacheOnceAfterItsLastKeyword)
 
     auto refresh = store.refreshKeywords(keywords);
     for (qsizetype i = 0; i < terms.size(); ++i) {
-        clock->advance(40); // longer than the longest a save waits behind later changes
+        clock->advance(8); // far longer than the delay, and the three within the ceiling
         measurement.gates.value(terms[i])->fire();
         ASSERT_TRUE(Support::waitUntil([&] { return keywords[i]->snapshots().size() == 1; })) << qPrintable(terms[i]);
         if (i + 1 < terms.size()) {
