@@ -11,6 +11,7 @@
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
 #include "Model/UserDefaults.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -191,9 +192,5 @@ BENCHMARK(idleWindow)->Args({20, 60})->Args({120, 60})->Iterations(1)->Unit(benc
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

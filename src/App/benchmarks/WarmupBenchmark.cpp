@@ -28,6 +28,7 @@
 #include "Store/Workspace.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/JumpingClock.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -283,9 +284,5 @@ BENCHMARK(BM_UnforcedWarmAllOnWarmCaches)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

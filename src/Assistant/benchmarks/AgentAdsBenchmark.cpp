@@ -18,6 +18,7 @@
 #include "Support/HttpClient.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -221,9 +222,5 @@ BENCHMARK(getAdsPerformance)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -283,9 +284,5 @@ BENCHMARK(readHistory)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

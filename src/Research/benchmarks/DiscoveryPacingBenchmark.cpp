@@ -5,6 +5,7 @@
 #include "Services/RateLimiter.h"
 #include "Support/ManualClock.h"
 #include "Support/SharedTask.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -183,9 +184,5 @@ BENCHMARK(BM_ExploreTermsPaced)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

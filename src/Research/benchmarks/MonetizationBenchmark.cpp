@@ -14,6 +14,7 @@
 #include "Store/AppleAdsSignals.h"
 #include "Support/HttpClient.h"
 #include "Support/testing/JumpingClock.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -170,9 +171,5 @@ BENCHMARK(BM_ColdMonetizationOfFiftyApps)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

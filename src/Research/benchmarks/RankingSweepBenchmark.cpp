@@ -19,6 +19,7 @@
 #include "Support/testing/JumpingClock.h"
 #include "Support/Clock.h"
 #include "Support/HttpClient.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -212,9 +213,5 @@ BENCHMARK(BM_RankingSweep75Terms)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QCoreApplication>(argc, argv);
 }

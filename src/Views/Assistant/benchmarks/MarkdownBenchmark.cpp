@@ -10,6 +10,7 @@
 #include "Views/Kit/Typography.h"
 
 #include "Assistant/AgentEntry.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -129,9 +130,5 @@ BENCHMARK(BM_StreamLongReplyIntoShownRow)->Unit(benchmark::kMillisecond)->Measur
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Velmora::Support::runBenchmarks<QApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Kit/LazyRowList.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -101,11 +102,5 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Table::slot().reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return 0;
+    return Velmora::Support::runBenchmarks<QApplication>(argc, argv, [] { Table::slot().reset(); });
 }

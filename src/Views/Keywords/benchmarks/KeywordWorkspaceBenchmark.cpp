@@ -11,6 +11,7 @@
 #include "Views/Keywords/KeywordTableView.h"
 #include "Views/Keywords/KeywordWorkspace.h"
 #include "Views/Kit/LazyRowList.h"
+#include "Support/testing/BenchmarkMain.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -183,11 +184,5 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    windows().clear();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return 0;
+    return Velmora::Support::runBenchmarks<QApplication>(argc, argv, [] { windows().clear(); });
 }
