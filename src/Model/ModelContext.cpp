@@ -347,8 +347,10 @@ bool ModelContext::save()
     // Changed rows first: a keyword moved away from an app deleted in the same
     // save must not be taken by that app's cascade. Deletions come before
     // insertions so that an app can be removed and added again in one save.
+    // Only a row inserted in this save can be linked to before it is written (a changed keyword
+    // moved to a new app); otherwise every row a link names is already stored.
     QString error;
-    bool ok = m_storage->begin(&error);
+    bool ok = m_storage->begin(!inserts.isEmpty(), &error);
     const auto writePoint = [this, &error](PersistentId id, bool insert) {
         const Keyword *keyword = m_pendingPoints.value(id).keyword;
         const qsizetype index = keyword ? keyword->snapshotIndex(id) : -1;

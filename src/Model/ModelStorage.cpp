@@ -657,10 +657,13 @@ SqliteStatement &ModelStorage::prepared(const char *sql)
 }
 
 // Every save begins and commits: those statements, too, are prepared once.
-bool ModelStorage::begin(QString *error)
+bool ModelStorage::begin(bool deferLinks, QString *error)
 {
-    // Links are checked at commit, so rows can be written in any order.
+    // Setting the pragma makes SQLite prepare every kept statement again at its next use, so it is
+    // set only for the saves that need it.
     for (const char *sql : {beginSql, deferLinksSql}) {
+        if (sql == deferLinksSql && !deferLinks)
+            break;
         SqliteStatement &statement = prepared(sql);
         if (!statement.run()) {
             *error = statement.errorText();

@@ -71,7 +71,8 @@ public:
     // The snapshots of one keyword, in id order.
     bool loadSnapshots(PersistentId keywordId, QList<RankSnapshot> *points, QString *error);
 
-    bool begin(QString *error);
+    // With `deferLinks`, links are checked at commit, so rows can be written in any order.
+    bool begin(bool deferLinks, QString *error);
     bool commit(QString *error);
     void rollback();
 

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <functional>
+
 using namespace Velmora::Model;
 
 namespace {
@@ -202,6 +204,64 @@ TEST_F(ModelContextTest, AKeywordMovedAwayFromAnAppDeletedInTheSameSaveSurvives)
     ctx = reopen();
     ASSERT_TRUE(ctx);
     EXPECT_EQ(texts(ctx->fetchApp(2)->keywords()), QStringList{QStringLiteral("moved")});
+}
+
+// Saves whose rows link to rows written in the same save, in either order, and saves that link
+// only to rows already stored (those check each link as it is written).
+TEST_F(ModelContextTest, EveryMixOfLinkedRowsInOneSaveIsWritten)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ModelContext *, TrackedApp *, Keyword *)> change;
+        qint64 apps, keywords, points;
+    };
+    const Case cases[] = {
+        {"a stored keyword moved to a new app",
+         [](ModelContext *ctx, TrackedApp *, Keyword *keyword) { keyword->setApp(addApp(ctx, 2, QStringLiteral("New"))); },
+         2, 1, 1},
+        {"a new keyword with a point, of a new app",
+         [](ModelContext *ctx, TrackedApp *, Keyword *) {
+             addSnapshot(addKeyword(ctx, addApp(ctx, 2, QStringLiteral("New")), QStringLiteral("fresh")), 3);
+         },
+         2, 2, 2},
+        {"a measured keyword: its fields and a new point",
+         [](ModelContext *, TrackedApp *, Keyword *keyword) {
+             keyword->setCurrentPosition(2);
+             addSnapshot(keyword, 2, 1);
+         },
+         1, 1, 2},
+        {"a point replaced by another",
+         [](ModelContext *, TrackedApp *, Keyword *keyword) {
+             keyword->removeSnapshot(keyword->snapshots().constFirst().persistentId());
+             addSnapshot(keyword, 6, 1);
+         },
+         1, 1, 1},
+        {"a new point of a keyword whose app goes",
+         [](ModelContext *ctx, TrackedApp *app, Keyword *keyword) {
+             addSnapshot(keyword, 6, 1);
+             ctx->deleteObject(app);
+         },
+         0, 0, 0},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ModelContext *ctx = reopen();
+        for (TrackedApp *app : ctx->fetchAppsBySortIndex())
+            ctx->deleteObject(app);
+        ASSERT_TRUE(ctx->save()) << ctx->lastError().toStdString();
+        runDeferredDeletes();
+        TrackedApp *app = addApp(ctx, 1, QStringLiteral("App"));
+        Keyword *keyword = addKeyword(ctx, app, QStringLiteral("linked"));
+        addSnapshot(keyword, 4);
+        ASSERT_TRUE(ctx->save()) << ctx->lastError().toStdString();
+
+        test.change(ctx, app, keyword);
+        ASSERT_TRUE(ctx->save()) << ctx->lastError().toStdString();
+        EXPECT_EQ(rowCount("tracked_app"), test.apps);
+        EXPECT_EQ(rowCount("keyword"), test.keywords);
+        EXPECT_EQ(rowCount("rank_snapshot"), test.points);
+    }
 }
 
 TEST_F(ModelContextTest, DuplicateTrackIdIsASaveErrorAndDeletingAnAppLetsItsIdBeAddedAgain)
