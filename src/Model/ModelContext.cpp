@@ -7,6 +7,7 @@
 #include "Model/TrackedApp.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -48,11 +49,16 @@ const SaveObserver &SaveObserver::current()
 ModelContext::ModelContext(sqlite3 *db, QObject *parent)
     : QObject(parent)
     , m_storage(std::make_unique<ModelStorage>(db))
+    , m_syncCeiling(new QTimer(this))
 {
+    m_syncCeiling->setSingleShot(true);
+    m_syncCeiling->setInterval(std::chrono::seconds(30));
+    connect(m_syncCeiling, &QTimer::timeout, this, &ModelContext::syncSaves);
 }
 
 ModelContext::~ModelContext()
 {
+    syncSaves();
     // The objects are QObject children and go with the context; cut their links
     // first so that no destructor reaches into an object already gone.
     const QList<QObject *> owned = children();
@@ -252,6 +258,37 @@ void ModelContext::objectDidChange(ModelObject *object)
     m_pending.insert(object);
 }
 
+ModelContext::SyncHold::SyncHold(ModelContext &context) : m_context(&context)
+{
+    if (++context.m_syncHolds == 1)
+        context.m_storage->setSyncEachCommit(false);
+}
+
+ModelContext::SyncHold::~SyncHold()
+{
+    if (!m_context || --m_context->m_syncHolds > 0)
+        return;
+    m_context->m_storage->setSyncEachCommit(true);
+    m_context->syncSaves();
+}
+
+void ModelContext::setSyncCeiling(std::chrono::milliseconds ceiling)
+{
+    m_syncCeiling->setInterval(ceiling);
+}
+
+void ModelContext::syncSaves()
+{
+    m_syncCeiling->stop();
+    if (!m_unsyncedSaves)
+        return;
+    QString error;
+    if (m_storage->syncLog(&error))
+        m_unsyncedSaves = false;
+    else
+        qCWarning(lcModelContext).noquote() << error;
+}
+
 ModelContext::ChangeBatch::ChangeBatch(ModelContext &context) : m_context(context)
 {
     ++m_context.m_changeBatches;
@@ -402,6 +439,11 @@ bool ModelContext::save()
     }
 
     m_lastError.clear();
+    if (m_syncHolds > 0) {
+        m_unsyncedSaves = true;
+        if (!m_syncCeiling->isActive())
+            m_syncCeiling->start();
+    }
     for (ModelObject *object : std::as_const(m_pending)) {
         object->m_state = ModelObject::State::clean;
         object->m_stored = true;

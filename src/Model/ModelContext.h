@@ -8,8 +8,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <type_traits>
+#include <utility>
+
+class QTimer;
 
 struct sqlite3;
 
@@ -58,6 +62,29 @@ public:
     private:
         ModelContext &m_context;
     };
+
+    // While one is held, each save still commits, so what it wrote survives the program being
+    // killed, but does not wait for the disk to have it: the last hold to end has the disk take every
+    // save of the held time at once, and a hold longer than syncCeiling does so at that interval. A
+    // power cut or a crash of the whole system can lose the saves of that time; for runs of saves
+    // in quick succession, such as a refresh batch's, one for each keyword.
+    class SyncHold final
+    {
+    public:
+        explicit SyncHold(ModelContext &context);
+        ~SyncHold();
+        SyncHold(SyncHold &&other) noexcept : m_context(std::exchange(other.m_context, nullptr)) {}
+        SyncHold(const SyncHold &) = delete;
+        SyncHold &operator=(const SyncHold &) = delete;
+        SyncHold &operator=(SyncHold &&) = delete;
+
+    private:
+        QPointer<ModelContext> m_context;
+    };
+    [[nodiscard]] SyncHold holdSyncs() { return SyncHold(*this); }
+    void setSyncCeiling(std::chrono::milliseconds ceiling);
+    // Saves of a hold that the disk has not been made to take yet.
+    bool hasUnsyncedSaves() const { return m_unsyncedSaves; }
 
     ~ModelContext() override;
 
@@ -135,6 +162,8 @@ private:
     bool holdChange(ModelObject *object);
     void releaseChanges();
     void forgetObject(ModelObject *object);
+    // Has the disk take the saves of a hold; a failure is logged, and tried again at the next.
+    void syncSaves();
 
     std::unique_ptr<ModelStorage> m_storage;
     QHash<PersistentId, ModelObject *> m_objects;
@@ -158,6 +187,9 @@ private:
     int m_changeBatches = 0;
     QList<QPointer<ModelObject>> m_heldChanges; // in the order they first changed
     QString m_lastError;
+    int m_syncHolds = 0;
+    bool m_unsyncedSaves = false;
+    QTimer *m_syncCeiling = nullptr;
 };
 
 } // namespace Velmora::Model

@@ -6,8 +6,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QVersionNumber>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <utility>
 
 namespace Velmora::Model {
@@ -680,6 +684,31 @@ bool ModelStorage::commit(QString *error)
         return true;
     *error = failure(statement, "save");
     return false;
+}
+
+void ModelStorage::setSyncEachCommit(bool each)
+{
+    // The setting keeps the prepared statements (unlike a flag pragma).
+    sqliteExec(m_db, each ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL", nullptr);
+}
+
+bool ModelStorage::syncLog(QString *error)
+{
+    const char *database = sqlite3_db_filename(m_db, "main");
+    if (!database || !*database)
+        return true; // in memory
+    const auto failed = [error](int code) {
+        *error = QStringLiteral("Could not write the workspace to disk: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    // The log's own descriptor is SQLite's; syncing the file through another reaches the same data.
+    const int log = ::open(sqlite3_filename_wal(database), O_RDONLY | O_CLOEXEC);
+    if (log < 0) // without a log, each checkpoint has already synced what it moved into the database
+        return errno == ENOENT || failed(errno);
+    const bool synced = ::fdatasync(log) == 0;
+    const int code = errno;
+    ::close(log);
+    return synced || failed(code);
 }
 
 void ModelStorage::rollback()

@@ -74,6 +74,11 @@ public:
     // With `deferLinks`, links are checked at commit, so rows can be written in any order.
     bool begin(bool deferLinks, QString *error);
     bool commit(QString *error);
+    // With `each`, a commit returns once the disk has it; without, once the log file has it: then a
+    // commit survives the program being killed but not a power cut until syncLog.
+    void setSyncEachCommit(bool each);
+    // Has the disk take every commit in the log file.
+    bool syncLog(QString *error);
     void rollback();
 
     // Writes one object's row; its relationship is written as the owner's id

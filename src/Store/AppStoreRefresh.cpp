@@ -180,6 +180,9 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
     QPointer<AppStore> self(this);
     // Every measured page goes into the derived cache; the file is written once, after the batch.
     const Services::DerivedCache::SaveHold cacheSaves = m_derivedCache->holdSaves();
+    // Each keyword's save commits as it comes, so a kill keeps every keyword saved before it; the
+    // disk takes them together after the batch (and every 30 s of a long one).
+    const Model::ModelContext::SyncHold commitSyncs = m_modelContext.holdSyncs();
     Support::TaskGroup<BatchResult> group;
     qsizetype next = 0;
     // Starts the next keyword still there; one deleted before its turn is done without a request.

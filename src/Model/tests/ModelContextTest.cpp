@@ -1,5 +1,6 @@
 #include "Model/AppRatingSnapshot.h"
 #include "Model/Keyword.h"
+#include "Model/ModelContainer.h"
 #include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
@@ -8,10 +9,15 @@
 #include "WorkspaceFixture.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 
+#include <csignal>
 #include <functional>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Velmora::Model;
 
@@ -543,4 +549,71 @@ TEST_F(ModelContextTest, AChangeBatchAnnouncesEachChangedObjectOnceWhenTheOuterm
     // Once for the keyword; the object destroyed meanwhile is skipped.
     EXPECT_EQ(keywordChanges.count(), 3);
     EXPECT_EQ(keyword->currentPopularity(), 22);
+}
+
+// A save under a sync hold is committed at once: a program killed right after it keeps it.
+TEST_F(ModelContextTest, ASaveUnderASyncHoldSurvivesTheProgramBeingKilled)
+{
+    ModelContext *ctx = context();
+    addApp(ctx, 1, QStringLiteral("App"));
+    ASSERT_TRUE(ctx->save());
+    m_container.reset();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QString error;
+        auto container = ModelContainer::open(path(), &error);
+        ModelContext *own = container ? container->mainContext() : nullptr;
+        if (!own)
+            ::_exit(2);
+        const ModelContext::SyncHold hold = own->holdSyncs();
+        addSnapshot(addKeyword(own, own->fetchApp(1), QStringLiteral("kept")), 3);
+        if (!own->save() || !own->hasUnsyncedSaves())
+            ::_exit(3);
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    EXPECT_EQ(rowCount("keyword"), 1);
+    EXPECT_EQ(rowCount("rank_snapshot"), 1);
+    ctx = reopen();
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(texts(ctx->fetchAllKeywords()), QStringList{QStringLiteral("kept")});
+}
+
+// The disk is made to take a hold's saves when the last hold ends, or at the ceiling while it lasts.
+TEST_F(ModelContextTest, SavesUnderSyncHoldsAreSyncedWhenTheLastEndsOrAtTheCeiling)
+{
+    ModelContext *ctx = context();
+    TrackedApp *app = addApp(ctx, 1, QStringLiteral("App"));
+    ASSERT_TRUE(ctx->save());
+    EXPECT_FALSE(ctx->hasUnsyncedSaves()) << "a save without a hold waits for the disk itself";
+    {
+        auto outer = std::make_optional(ctx->holdSyncs());
+        {
+            const ModelContext::SyncHold inner = ctx->holdSyncs();
+            addKeyword(ctx, app, QStringLiteral("one"));
+            ASSERT_TRUE(ctx->save());
+            EXPECT_TRUE(ctx->hasUnsyncedSaves());
+        }
+        EXPECT_TRUE(ctx->hasUnsyncedSaves()) << "an outer hold still lasts";
+        addKeyword(ctx, app, QStringLiteral("two"));
+        ASSERT_TRUE(ctx->save());
+        outer.reset();
+        EXPECT_FALSE(ctx->hasUnsyncedSaves());
+    }
+    EXPECT_EQ(rowCount("keyword"), 2);
+
+    ctx->setSyncCeiling(std::chrono::milliseconds(1));
+    const ModelContext::SyncHold hold = ctx->holdSyncs();
+    addKeyword(ctx, app, QStringLiteral("three"));
+    ASSERT_TRUE(ctx->save());
+    EXPECT_TRUE(ctx->hasUnsyncedSaves());
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (ctx->hasUnsyncedSaves() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(ctx->hasUnsyncedSaves()) << "the ceiling syncs while the hold lasts";
 }

@@ -32,6 +32,18 @@ protected:
         return Services::decodeRankedPage(entry->value.toObject());
     }
 
+    // A keyword for each term, whose live measurement (100 apps) waits for the term's gate.
+    QList<Keyword *> gatedKeywords(TrackedApp *app, const QStringList &terms)
+    {
+        QList<Keyword *> keywords;
+        for (const QString &term : terms) {
+            keywords.append(addKeyword(app, term));
+            measurement.live.insert(term, {metricsOf(1, 50, 50, 50), Store::Testing::storeApps(100, 45)});
+            measurement.gates.insert(term, std::make_shared<Support::Wakeup>());
+        }
+        return keywords;
+    }
+
     static QByteArray searchReply(qint64 firstId, int count)
     {
         QByteArray results;
@@ -222,12 +234,7 @@ TEST_F(AppStoreRefreshTest, ABatchWritesTheDerivedCacheOnceAfterItsLastKeyword)
 {
     TrackedApp *app = addApp(10);
     const QStringList terms{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
-    QList<Keyword *> keywords;
-    for (const QString &term : terms) {
-        keywords.append(addKeyword(app, term));
-        measurement.live.insert(term, {metricsOf(1, 50, 50, 50), Store::Testing::storeApps(100, 45)});
-        measurement.gates.insert(term, std::make_shared<Support::Wakeup>());
-    }
+    const QList<Keyword *> keywords = gatedKeywords(app, terms);
     AppStore &store = makeStore();
     DerivedCache &cache = store.derivedCache();
     cache.setSaveDelay(std::chrono::milliseconds(1));
@@ -252,6 +259,26 @@ TEST_F(AppStoreRefreshTest, ABatchWritesTheDerivedCacheOnceAfterItsLastKeyword)
     QStringList written = reread.keys(DerivedCache::Section::ranked);
     written.sort();
     EXPECT_EQ(written, (QStringList{QStringLiteral("alpha|us"), QStringLiteral("beta|us"), QStringLiteral("gamma|us")}));
+}
+
+// Each keyword's save commits as it comes; the disk is made to take them when the batch ends.
+TEST_F(AppStoreRefreshTest, ABatchsSavesAreSyncedToDiskTogetherWhenItEnds)
+{
+    TrackedApp *app = addApp(10);
+    const QStringList terms{QStringLiteral("alpha"), QStringLiteral("beta")};
+    const QList<Keyword *> keywords = gatedKeywords(app, terms);
+    AppStore &store = makeStore();
+    EXPECT_FALSE(context().hasUnsyncedSaves());
+
+    auto refresh = store.refreshKeywords(keywords);
+    measurement.gates.value(terms[0])->fire();
+    ASSERT_TRUE(Support::waitUntil([&] { return keywords[0]->snapshots().size() == 1; }));
+    EXPECT_FALSE(context().hasChanges()) << "the keyword's save is committed";
+    EXPECT_TRUE(context().hasUnsyncedSaves());
+    measurement.gates.value(terms[1])->fire();
+    syncWait(std::move(refresh));
+    EXPECT_EQ(keywords[1]->snapshots().size(), 1);
+    EXPECT_FALSE(context().hasUnsyncedSaves());
 }
 
 TEST_F(AppStoreRefreshTest, RefreshAppMeasuresTheSelectedAppsStorefrontOnly)
