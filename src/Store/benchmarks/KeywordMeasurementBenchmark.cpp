@@ -197,6 +197,9 @@ void measureKeywords(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto refresh = std::make_unique<Refresh>(server.appStore(), ++round);
+        // What setting the workspace up left for the event loop (the settings file's write of the
+        // selected app) is no part of a measurement.
+        QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
         const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double servedBefore = server.cpuSeconds();
