@@ -3,6 +3,8 @@
 #include "Services/MetricRounding.h"
 #include "Services/TermText.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -41,15 +43,15 @@ bool isAscii(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Whether the lower-cased text holds `wanted` (lower-cased already). Listing texts are long and
-// mostly plain ASCII, where lower-casing maps A-Z only: those are searched in place, ignoring case,
-// rather than copied lower-cased.
-bool holdsLowered(const QString &text, const QString &wanted)
+// Whether the lower-cased text holds `wanted` (lower-cased already; `matcher` finds it ignoring
+// case). Listing texts are long and mostly plain ASCII, where lower-casing maps A-Z only: those are
+// searched in place, skipping ahead by the length of `wanted`, rather than copied lower-cased.
+bool holdsLowered(const QString &text, const QString &wanted, const QStringMatcher &matcher)
 {
     if (wanted.isEmpty())
         return false;
     if (isAscii(wanted) && isAscii(text))
-        return text.contains(wanted, Qt::CaseInsensitive);
+        return matcher.indexIn(text) >= 0;
     return text.toLower().contains(wanted);
 }
 
@@ -85,7 +87,8 @@ int keywordDifficulty(const QString &term, const QList<Model::AppStoreApp> &resu
 
     // An empty term is held by no listing, not by every one.
     const QString wanted = term.trimmed().toLower();
-    const auto holds = [&wanted](const QString &text) { return holdsLowered(text, wanted); };
+    const QStringMatcher matcher(wanted, Qt::CaseInsensitive);
+    const auto holds = [&wanted, &matcher](const QString &text) { return holdsLowered(text, wanted, matcher); };
     const qsizetype sampled = std::min<qsizetype>(difficultySampleSize, results.size());
     int inName = 0;
     int inSeller = 0;
