@@ -40,7 +40,12 @@ double median(std::vector<double> values)
 
 bool isAscii(QStringView text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    // Or-ed together with no early way out, which the compiler turns into wide steps.
+    char16_t bits = 0;
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bits |= units[i];
+    return bits < 0x80;
 }
 
 // Whether the lower-cased text holds `wanted` (lower-cased already; `matcher` finds it ignoring
