@@ -284,11 +284,11 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
     server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 45)));
 
     // A failed search answers an empty page and leaves nothing behind.
-    const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(failed, Services::RankedPage{});
     EXPECT_FALSE(cachedPage(QStringLiteral("habit|gb")));
 
-    const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(page.total, 45);
     EXPECT_EQ(page.apps.size(), 40);
     EXPECT_EQ(page.rankedIDs.size(), 45);
@@ -301,13 +301,13 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
 
     // Within a day the cached page answers; the selected storefront is the default.
     clock->advance(86399);
-    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"))), page);
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {})), page);
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 2);
     clock->advance(1);
-    syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
 
-    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"))), Services::RankedPage{});
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"), {})), Services::RankedPage{});
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
 }
 
