@@ -55,6 +55,34 @@ protected:
         return waiting;
     }
 
+    // Moves the clock a search slot at a time until nothing has waited at a pacer or been on its
+    // way for 30 slots (an answer may still bring more): the most that waited at each priority.
+    struct Quiet
+    {
+        bool ended = false;
+        int mostAtUser = 0;
+        int mostInBackground = 0;
+    };
+    Quiet runWarmupToItsEnd()
+    {
+        Quiet result;
+        int quietSlots = 0;
+        QDeadlineTimer deadline(60'000);
+        while (quietSlots < 30 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int atUser = waitingAt(FetchPriority::user);
+            const int inBackground = waitingAt(FetchPriority::background);
+            result.mostAtUser = std::max(result.mostAtUser, atUser);
+            result.mostInBackground = std::max(result.mostInBackground, inBackground);
+            const bool busy = atUser + inBackground > 0 || client.requestsOnWire().isBusy();
+            quietSlots = busy ? 0 : quietSlots + 1;
+            if (!client.requestsOnWire().isBusy())
+                clock->advance(Services::AppStoreClient::searchSpacing);
+        }
+        result.ended = quietSlots == 30;
+        return result;
+    }
+
     // A test app (no listing to look up) whose warm-up mines suggestions from its name and
     // description, then looks for competitors, trending terms and its space.
     static Model::TrackedApp::Data habitsApp()
@@ -68,15 +96,7 @@ protected:
     }
 
     // The terms of the App Store searches received so far, in order.
-    QStringList searchedTerms() const
-    {
-        QStringList terms;
-        for (const auto &request : server.requests()) {
-            if (request.path() == QStringLiteral("/search"))
-                terms.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
-        }
-        return terms;
-    }
+    QStringList searchedTerms() const { return server.queryValues(QStringLiteral("/search"), QStringLiteral("term")); }
 };
 
 } // namespace
@@ -114,25 +134,10 @@ TEST_F(WarmupPriorityTest, NothingTheWarmUpAsksWaitsAtUserPriority)
     ASSERT_TRUE(app);
     selectTestApp(*app, habitsApp(), {QStringLiteral("habit tracker"), QStringLiteral("mindful routine")});
 
-    // Quiet: nothing waits at a pacer and nothing is on its way (an answer may still bring more).
-    int quietSlots = 0;
-    int mostAtUser = 0;
-    int mostInBackground = 0;
-    QDeadlineTimer deadline(60'000);
-    while (quietSlots < 30 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const int atUser = waitingAt(FetchPriority::user);
-        const int inBackground = waitingAt(FetchPriority::background);
-        mostAtUser = std::max(mostAtUser, atUser);
-        mostInBackground = std::max(mostInBackground, inBackground);
-        const bool quiet = atUser + inBackground == 0 && !client.requestsOnWire().isBusy();
-        quietSlots = quiet ? quietSlots + 1 : 0;
-        if (!client.requestsOnWire().isBusy())
-            clock->advance(Services::AppStoreClient::searchSpacing);
-    }
-    EXPECT_EQ(quietSlots, 30) << "the warm-up's queues emptied";
-    EXPECT_GT(mostInBackground, 1) << "the warm-up queued its requests";
-    EXPECT_EQ(mostAtUser, 0);
+    const Quiet quiet = runWarmupToItsEnd();
+    EXPECT_TRUE(quiet.ended) << "the warm-up's queues emptied";
+    EXPECT_GT(quiet.mostInBackground, 1) << "the warm-up queued its requests";
+    EXPECT_EQ(quiet.mostAtUser, 0);
     EXPECT_GT(searchedTerms().size(), 3);
     quit(app);
 }

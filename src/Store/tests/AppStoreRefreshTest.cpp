@@ -311,6 +311,22 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
 }
 
+// Asks for a search already on its way share it: one request, the same page, kept once.
+TEST_F(AppStoreRefreshTest, SearchesOnTheirWaySharedByEveryAsker)
+{
+    AppStore &store = makeStore();
+    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 3)));
+    auto first = store.searchPage(QStringLiteral("habit"), QStringLiteral("gb"), {});
+    auto second = store.searchPage(QStringLiteral("habit"), QStringLiteral("gb"),
+                                   Support::FetchContext::forBackground("AppStoreRefreshTest.search"));
+    const std::optional<Services::RankedPage> page = syncWait(std::move(first));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->total, 3);
+    EXPECT_EQ(syncWait(std::move(second)), page);
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 1);
+    EXPECT_EQ(cachedPage(QStringLiteral("habit|gb")), page);
+}
+
 TEST_F(AppStoreRefreshTest, FailedKeywordsKeepTheirFiguresAreReportedAndRetried)
 {
     TrackedApp *app = addApp(10);
