@@ -20,7 +20,7 @@ namespace {
 // Loads whose results stay in their stores: the warm-up only waits for them.
 QCoro::Task<> buildReport(Listing::ListingStore *listing, Model::TrackedApp *app, bool force)
 {
-    auto building = listing->buildAppRatingReport(app, force);
+    auto building = listing->buildAppRatingReport(app, force, Support::FetchPriority::background);
     co_await building;
 }
 
@@ -51,20 +51,20 @@ Store::WarmupPlan warmupPlan(Store::Workspace &workspace, Research::ReviewRates 
     plan.listingReport = [listing](Model::TrackedApp &app, bool force) { return buildReport(listing, &app, force); };
     Research::SuggestionStore *suggestions = &workspace.suggestions;
     plan.suggestions = [suggestions](Model::TrackedApp &app, bool force) {
-        return suggestions->loadSuggestions(&app, force);
+        return suggestions->loadSuggestions(&app, force, Support::FetchPriority::background);
     };
     Research::CompetitorStore *competitors = &workspace.competitors;
     plan.competitors = [competitors](Model::TrackedApp &app, bool force) {
-        return competitors->loadCompetitors(&app, force);
+        return competitors->loadCompetitors(&app, force, Support::FetchPriority::background);
     };
     Research::TrendingStore *trending = &workspace.trending;
-    plan.trending = [trending](Model::TrackedApp &app, bool force) { return trending->loadTrending(&app, force); };
+    plan.trending = [trending](Model::TrackedApp &app, bool force) { return trending->loadTrending(&app, force, Support::FetchPriority::background); };
     Research::MonetizationStore *monetization = &workspace.monetization;
     plan.monetization = [monetization](QString term, QString countryCode, bool force) {
         return monetize(monetization, std::move(term), std::move(countryCode), force);
     };
     Research::SpaceStore *space = &workspace.space;
-    plan.space = [space](Model::TrackedApp &app, bool force) { return space->loadSpace(app, force); };
+    plan.space = [space](Model::TrackedApp &app, bool force) { return space->loadSpace(app, force, Support::FetchPriority::background); };
     Research::RankingScanStore *scans = &workspace.rankingScans;
     plan.rankingScan = [scans](Model::TrackedApp &app, bool force) { return startSweep(scans, &app, force); };
     return plan;

@@ -186,7 +186,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::loadCategory(AgentJSON::Object argume
     auto summarising = market.loadCategorySummary(genre, force, Support::FetchPriority::user);
     co_await summarising;
     progress(QStringLiteral("Measuring the searches people make in ") + genre.name + QStringLiteral("…"));
-    auto exploring = market.loadCategoryTerms(genre.name, force);
+    auto exploring = market.loadCategoryTerms(genre.name, force, Support::FetchPriority::user);
     co_await exploring;
     auto reading = market.loadCategoryMarket(genre.name, force);
     co_await reading;

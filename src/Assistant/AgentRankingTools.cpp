@@ -303,7 +303,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::getTopApps(AgentJSON::Object argument
     const qint64 limit = limitArgument(arguments, 25);
     progress(QStringLiteral("Reading the ") + title + QStringLiteral(" chart in ") + genre.name + QStringLiteral("…"));
     auto reading = m_workspace.charts.topChart(chart, genre.id, argumentFlag(QStringLiteral("force"), arguments, false),
-                                               int(limit));
+                                               int(limit), std::nullopt, Support::FetchContext::forUser("Agent.topChart"));
     const QList<Model::AppStoreApp> all = co_await reading;
     const QList<Model::AppStoreApp> apps = all.mid(0, qsizetype(std::min<qint64>(limit, all.size())));
     AgentJSON::Array rows;

@@ -122,7 +122,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::findSuggestions(AgentJSON::Object arg
     Research::SuggestionStore *suggestions = &m_workspace.suggestions;
     return discover(std::move(arguments), std::move(progress), QStringLiteral("Reading "),
                     QStringLiteral("'s listing and validating phrases against live demand…"),
-                    [suggestions](Model::TrackedApp *app, bool force) { return suggestions->loadSuggestions(app, force); },
+                    [suggestions](Model::TrackedApp *app, bool force) { return suggestions->loadSuggestions(app, force, Support::FetchPriority::user); },
                     &AgentToolKit::getSuggestions, true);
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::findCompetitors(AgentJSON::Object arg
     Research::CompetitorStore *competitors = &m_workspace.competitors;
     return discover(std::move(arguments), std::move(progress), QStringLiteral("Searching "),
                     QStringLiteral("'s tracked terms and collecting who ranks…"),
-                    [competitors](Model::TrackedApp *app, bool force) { return competitors->loadCompetitors(app, force); },
+                    [competitors](Model::TrackedApp *app, bool force) { return competitors->loadCompetitors(app, force, Support::FetchPriority::user); },
                     &AgentToolKit::getCompetitors, false);
 }
 
@@ -148,7 +148,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::buildSpace(AgentJSON::Object argument
     auto relaying = relaySpaceProgress(*app, progress, stop.token());
     const bool force = argumentFlag(QStringLiteral("force"), arguments, false);
     if (app) {
-        auto loading = m_workspace.space.loadSpace(*app, force);
+        auto loading = m_workspace.space.loadSpace(*app, force, Support::FetchPriority::user);
         co_await loading;
     }
     stop.cancel();
@@ -162,7 +162,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::findTrending(AgentJSON::Object argume
     Research::TrendingStore *trending = &m_workspace.trending;
     return discover(std::move(arguments), std::move(progress), QStringLiteral("Measuring demand for terms rising around "),
                     QStringLiteral("…"),
-                    [trending](Model::TrackedApp *app, bool force) { return trending->loadTrending(app, force); },
+                    [trending](Model::TrackedApp *app, bool force) { return trending->loadTrending(app, force, Support::FetchPriority::user); },
                     &AgentToolKit::getTrending, false);
 }
 
@@ -178,7 +178,8 @@ QCoro::Task<AgentToolOutput> AgentToolKit::exploreTerms(AgentJSON::Object argume
             AgentJSON::object({{QStringLiteral("error"), QStringLiteral("Give a seed phrase, one or more categories, or both.")}}),
             QStringLiteral("Nothing to explore"), std::nullopt, std::nullopt};
     }
-    auto exploring = Research::exploreTerms(Research::explorationSources(store(), m_workspace.appStoreClient),
+    auto exploring = Research::exploreTerms(Research::explorationSources(store(), m_workspace.appStoreClient,
+                                                                      Support::FetchPriority::user),
                                             seed.value_or(QString()), categories, {}, progress);
     const QList<Research::ExploredTerm> terms = co_await exploring;
     QPointer<Model::TrackedApp> selected = store().selectedApp();
@@ -219,6 +220,7 @@ QCoro::Task<AgentToolOutput> AgentToolKit::measureTerms(AgentJSON::Object argume
     const QString code = store().country(*app).code;
     const qint64 trackId = app->trackId();
     const QSet<QString> tracked = trackedSet(app.data());
+    const auto asked = Support::FetchContext::forUser("Agent.measureTerms");
     AgentJSON::Array rows;
     AgentTermTable table{QStringLiteral("Measured against the live store"), trackId, {}};
     qsizetype measured = 0;
@@ -229,11 +231,11 @@ QCoro::Task<AgentToolOutput> AgentToolKit::measureTerms(AgentJSON::Object argume
         const bool alreadyTracked = tracked.contains(term);
         // A failed search is no evidence about the term: it gets no figures rather than made-up ones.
         std::optional<Services::KeywordMetrics> metrics;
-        auto searching = store().searchPage(term, code);
+        auto searching = store().searchPage(term, code, asked);
         const std::optional<Services::RankedPage> page = co_await searching;
         if (page) {
             try {
-                auto measuring = store().measureTerm(term, page->apps, trackId, code);
+                auto measuring = store().measureTerm(term, page->apps, trackId, code, asked);
                 metrics = co_await measuring;
             } catch (const Support::CancelledError &) {
                 throw;

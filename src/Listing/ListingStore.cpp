@@ -137,7 +137,8 @@ bool ListingStore::stillTracked(const QPointer<Model::TrackedApp> &app, qint64 t
     return app && !app->isDeleted() && m_store.trackedApp(trackId) == app.data();
 }
 
-QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(Model::TrackedApp *trackedApp, bool force)
+QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(Model::TrackedApp *trackedApp, bool force,
+                                                                                 Support::FetchPriority priority)
 {
     // Everything the build needs of the app is taken now: it may be deleted while the build waits.
     const QPointer<Model::TrackedApp> app(trackedApp);
@@ -160,7 +161,7 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
 
     QList<Model::AppStoreApp> records;
     try {
-        const auto asked = Support::FetchContext::forUser("ListingStore.buildAppRatingReport");
+        const Support::FetchContext asked{priority, {}, "ListingStore.buildAppRatingReport"};
         auto lookup = m_sources.appStore->lookupApps(QList<qint64>{trackId}, countryCode, asked);
         records = co_await lookup;
     } catch (const std::exception &error) {
@@ -182,7 +183,7 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
     m_store.derivedCache().recordRatingSample(sampleKey, record.userRatingCount);
 
     const int genreId = genreIdOf(record.primaryGenreName);
-    auto chartRead = readCharts(trackId, genreId, countryCode);
+    auto chartRead = readCharts(trackId, genreId, countryCode, priority);
     const ChartReading charts = co_await chartRead;
     if (!self)
         co_return std::nullopt;
@@ -229,7 +230,8 @@ QCoro::Task<std::optional<AppRatingReport>> ListingStore::buildAppRatingReport(M
     co_return report;
 }
 
-QCoro::Task<ListingStore::ChartReading> ListingStore::readCharts(qint64 trackId, int genreId, QString countryCode)
+QCoro::Task<ListingStore::ChartReading> ListingStore::readCharts(qint64 trackId, int genreId, QString countryCode,
+                                                                 Support::FetchPriority priority)
 {
     ChartReading reading;
     if (!m_sources.charts)
@@ -238,7 +240,8 @@ QCoro::Task<ListingStore::ChartReading> ListingStore::readCharts(qint64 trackId,
     for (Model::ChartFeed feed : Model::allChartFeeds()) {
         if (!self)
             co_return reading;
-        auto read = m_sources.charts->topChart(feed, genreId, false, chartLimit, countryCode);
+        auto read = m_sources.charts->topChart(feed, genreId, false, chartLimit, countryCode,
+                                                {priority, {}, "ListingStore.readCharts"});
         const QList<Model::AppStoreApp> entries = co_await read;
         reading.depth = std::max<qint64>(reading.depth, entries.size());
         for (qsizetype i = 0; i < entries.size(); ++i) {

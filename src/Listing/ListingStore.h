@@ -3,6 +3,8 @@
 #include "Listing/AppRatingReport.h"
 #include "Listing/ListingTrend.h"
 
+#include "Support/FetchContext.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -82,8 +84,9 @@ public:
     // (or none) without building again; otherwise built anew, cached, saved as the day's snapshot
     // and announced with the "app_rating_built" event. None for a test app, or when the look-up fails
     // and nothing is cached. An app deleted while the build waits gets nothing written, saved or
-    // sent. The key is released on every way out. Never throws.
-    QCoro::Task<std::optional<AppRatingReport>> buildAppRatingReport(Model::TrackedApp *app, bool force);
+    // sent. The key is released on every way out. Never throws. Its requests go at `priority`.
+    QCoro::Task<std::optional<AppRatingReport>> buildAppRatingReport(Model::TrackedApp *app, bool force,
+                                                                     Support::FetchPriority priority);
     // Releases the key of a build.
     void finishAppRatingLoad(const QString &key);
 
@@ -116,7 +119,8 @@ private:
         QStringList peerNames;
         QList<qint64> peerCounts;
     };
-    QCoro::Task<ChartReading> readCharts(qint64 trackId, int genreId, QString countryCode);
+    QCoro::Task<ChartReading> readCharts(qint64 trackId, int genreId, QString countryCode,
+                                         Support::FetchPriority priority);
     // Whether the app the build began with is still in the workspace.
     bool stillTracked(const QPointer<Model::TrackedApp> &app, qint64 trackId) const;
 

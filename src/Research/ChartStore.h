@@ -80,9 +80,9 @@ public:
     // for a limit of 1 or less); else the public chart feed with its apps looked up (all of them,
     // whatever the limit). A chart found is kept; an empty one never is. Empty when the feed or the
     // look-up fails. Never throws.
-    QCoro::Task<QList<Model::AppStoreApp>> topChart(Model::ChartFeed feed, int genre, bool force = false, int limit = 0,
-                                                    std::optional<QString> countryCode = std::nullopt,
-                                                    Support::FetchContext context = {});
+    QCoro::Task<QList<Model::AppStoreApp>> topChart(Model::ChartFeed feed, int genre, bool force, int limit,
+                                                    std::optional<QString> countryCode,
+                                                    Support::FetchContext context);
     // The phrases that two or more of the chart's first 30 apps use in their listings, with the number
     // of apps using each, most used first (ties in the order first met). Kept half a day, also when
     // empty; nothing is kept for an empty chart. Never throws.
@@ -105,14 +105,14 @@ public:
     // The app's profile in the selected storefront: a kept one younger than a day unless forced, else
     // the one being computed for the same key (whose progress goes only to the caller that started
     // it), else a new computation. Never throws.
-    QCoro::Task<Profile> loadProfile(Model::AppStoreApp app, bool force, bool deep, ProfileUpdate onUpdate = {},
-                                     Support::FetchContext context = {});
+    QCoro::Task<Profile> loadProfile(Model::AppStoreApp app, bool force, bool deep, ProfileUpdate onUpdate,
+                                     Support::FetchContext context);
     // Builds the profile kept under `key`: the app's own listing terms (and, deep, those of its
     // competitors) checked against the pooled rankings at once, the terms the pool cannot answer then
     // searched one by one, all in the storefront selected when it starts. Keeps it unless cancelled
     // or a search failed (an earlier profile then stays). Never throws.
-    QCoro::Task<Profile> computeProfile(QString key, Model::AppStoreApp app, bool deep, ProfileUpdate onUpdate = {},
-                                        Support::FetchContext context = {});
+    QCoro::Task<Profile> computeProfile(QString key, Model::AppStoreApp app, bool deep, ProfileUpdate onUpdate,
+                                        Support::FetchContext context);
     // Stops the running warm-up, then warms, at background priority and one after the other, the plain
     // profiles of those of the first `limit` apps that have no fresh one. Returns at once.
     void prefetchProfiles(const QList<Model::AppStoreApp> &apps, int limit);

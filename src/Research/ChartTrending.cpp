@@ -47,7 +47,8 @@ QCoro::Task<QList<KeywordSuggestion>> ChartStore::trendingKeywords(Model::ChartF
     }
 
     QPointer<ChartStore> self(this);
-    auto charting = topChart(feed, genre, false, 0, storefront);
+    auto charting = topChart(feed, genre, false, 0, storefront,
+                             Support::FetchContext::forUser("ChartStore.trendingKeywords"));
     const QList<Model::AppStoreApp> chart = co_await charting;
     if (chart.isEmpty())
         co_return QList<KeywordSuggestion>{};

@@ -18,7 +18,8 @@ CompetitorSources workspaceSources(Store::AppStore &store, SuggestionStore &sugg
                                    RankingScanStore &rankingScans, Services::AppStoreClient &appStore)
 {
     CompetitorSources sources;
-    sources.search = appSearch(appStore);
+    sources.search = appSearch(appStore, Support::FetchContext::forUser("CompetitorStore.search"));
+    sources.backgroundSearch = appSearch(appStore, Support::FetchContext::forBackground("CompetitorStore.search"));
     sources.appTerms = [&rankingScans](const Model::TrackedApp &app) { return rankingScans.appTerms(app); };
     sources.competitorSuggestions = [&store, &suggestions](Model::AppStoreApp competitor, qint64 trackedId,
                                                            Support::FetchContext context)
@@ -119,8 +120,10 @@ void CompetitorStore::publishCompetitors(const QString &key, const Competitors &
 }
 
 QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QString key, qint64 trackedId,
-                                                                              QString storefront, QStringList terms)
+                                                                              QString storefront, QStringList terms,
+                                                                              Support::FetchPriority priority)
 {
+    const bool background = priority == Support::FetchPriority::background && m_sources.backgroundSearch;
     const int minimum = CompetitorAnalyzer::minimumAppearances(int(terms.size()));
     QPointer<CompetitorStore> self(this);
     CompetitorAnalyzer::Tally tally;
@@ -131,7 +134,7 @@ QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QS
             self->publishCompetitors(key, partial, done);
     };
     auto searching = CompetitorAnalyzer::accumulate(terms, storefront, termsDone, trackedId, tally, progress,
-                                                    minimum, m_sources.search);
+                                                    minimum, background ? m_sources.backgroundSearch : m_sources.search);
     co_await searching;
     if (!self || !m_store.trackedApp(trackedId))
         co_return std::nullopt;
@@ -142,16 +145,17 @@ QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QS
     co_return std::nullopt;
 }
 
-QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, bool force)
+QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, bool force, Support::FetchPriority priority)
 {
     if (!app)
         co_return;
     QStringList terms = m_sources.appTerms ? m_sources.appTerms(*app) : QStringList{};
-    auto loading = loadCompetitors(app, std::move(terms), force);
+    auto loading = loadCompetitors(app, std::move(terms), force, priority);
     co_await loading;
 }
 
-QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force)
+QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force,
+                                               Support::FetchPriority priority)
 {
     if (!app)
         co_return;
@@ -163,10 +167,11 @@ QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, QStringLi
     const bool restoring = !force && !m_competitors.isLoading(key) && !m_competitors.value(key)
                            && m_competitors.cachedValue(key);
     QPointer<CompetitorStore> self(this);
-    auto compute = [self, key, trackedId, storefront, chosen]() -> QCoro::Task<std::optional<CompetitorBundle>> {
+    auto compute = [self, key, trackedId, storefront, chosen,
+                    priority]() -> QCoro::Task<std::optional<CompetitorBundle>> {
         if (!self)
             co_return std::nullopt;
-        auto finding = self->findCompetitors(key, trackedId, storefront, chosen);
+        auto finding = self->findCompetitors(key, trackedId, storefront, chosen, priority);
         co_return co_await finding;
     };
     auto loading = m_competitors.load(key, force, compute);

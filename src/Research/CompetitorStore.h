@@ -43,6 +43,8 @@ struct CompetitorSources
 {
     // A term's search results (throws when the search fails).
     AppSearch search;
+    // The same at background priority, for work done ahead (none: `search`).
+    AppSearch backgroundSearch;
     // The terms the app's competitors are looked for with (distinct, lower-cased).
     std::function<QStringList(const Model::TrackedApp &app)> appTerms;
     // The suggestions mined for a competitor of the tracked app (of id `trackedId`, still tracked).
@@ -107,9 +109,11 @@ public:
     // the list as it grows, unless a list is held or a bundle younger than 12 hours is cached (force:
     // searches anew). The final list is published even when empty and cached when not; the gaps of
     // its first 5 competitors are then computed ahead. Runs once per app at a time. Never throws.
-    QCoro::Task<> loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force);
+    // Its searches go at `priority`.
+    QCoro::Task<> loadCompetitors(Model::TrackedApp *app, QStringList terms, bool force,
+                                  Support::FetchPriority priority);
     // The same with the app's research terms.
-    QCoro::Task<> loadCompetitors(Model::TrackedApp *app, bool force);
+    QCoro::Task<> loadCompetitors(Model::TrackedApp *app, bool force, Support::FetchPriority priority);
 
     // --- Gaps ------------------------------------------------------------------------------------
     const QHash<QString, Gaps> &competitorGapsByKey() const { return m_gaps.byKey(); }
@@ -146,7 +150,7 @@ private:
         quint64 id = 0;
     };
     QCoro::Task<std::optional<CompetitorBundle>> findCompetitors(QString key, qint64 trackedId, QString storefront,
-                                                                 QStringList terms);
+                                                                 QStringList terms, Support::FetchPriority priority);
     QCoro::Task<> runPrefetch(QList<Model::AppStoreApp> competitors, qint64 trackedId, quint64 id,
                               Support::CancelToken cancel);
     void startPrefetch(const QString &key, qint64 trackedId);

@@ -40,7 +40,7 @@ struct MarketPulse
 using ReviewPageReader = std::function<QCoro::Task<QList<AppReview>>(qint64 trackId, QString countryCode)>;
 
 // Reads the client's review feed with the given priority and cancellation.
-ReviewPageReader reviewPageReader(Services::AppStoreClient &client, Support::FetchContext context = {});
+ReviewPageReader reviewPageReader(Services::AppStoreClient &client, Support::FetchContext context);
 
 // Reads every app's first review page at once and folds them as they come: apps without reviews are
 // left out, the others add their velocity and their requests. None for an empty list or when no app

@@ -36,7 +36,7 @@ struct MarketReadSources
 };
 
 // The App Store client's search, memoised hints and review feed, with the given priority.
-MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::FetchContext context = {});
+MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::FetchContext context);
 
 inline constexpr int maxMarketTerms = 10;
 inline constexpr int marketSearchLimit = 200;

@@ -21,8 +21,10 @@ QCoro::Task<std::optional<MarketStore::Terms>> noTerms()
 
 MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries,
                          QObject *parent)
-    : MarketStore(store, explorationSources(store, appStore), summaries, marketReadSources(appStore), parent)
+    : MarketStore(store, explorationSources(store, appStore, Support::FetchPriority::user), summaries,
+                  marketReadSources(appStore, Support::FetchContext::forUser("MarketStore.readMarket")), parent)
 {
+    m_backgroundSources = explorationSources(store, appStore, Support::FetchPriority::background);
 }
 
 MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries,
@@ -80,11 +82,13 @@ void MarketStore::setProgress(const QString &key, const std::optional<QString> &
 }
 
 QCoro::Task<std::optional<MarketStore::Terms>> MarketStore::exploreCategory(QString key, QString genre,
-                                                                            Model::Country storefront)
+                                                                            Model::Country storefront,
+                                                                            Support::FetchPriority priority)
 {
     // The category list is shared by every app, so no app's tracked phrases are left out of it, and
     // it is explored and filed in the storefront the load began in.
-    ExplorationSources sources = m_sources;
+    const bool background = priority == Support::FetchPriority::background && m_backgroundSources;
+    ExplorationSources sources = background ? *m_backgroundSources : m_sources;
     sources.storefront = [storefront] { return storefront; };
     sources.trackedPhrases = [](QString) { return QSet<QString>{}; };
     QPointer<MarketStore> self(this);
@@ -106,18 +110,19 @@ QCoro::Task<std::optional<MarketStore::Terms>> MarketStore::exploreCategory(QStr
     co_return found;
 }
 
-QCoro::Task<> MarketStore::loadCategoryTerms(QString genre, bool force)
+QCoro::Task<> MarketStore::loadCategoryTerms(QString genre, bool force, Support::FetchPriority priority)
 {
-    auto loading = loadTermsIn(std::move(genre), force, m_store.selectedCountry());
+    auto loading = loadTermsIn(std::move(genre), force, m_store.selectedCountry(), priority);
     co_await loading;
 }
 
-QCoro::Task<> MarketStore::loadTermsIn(QString genre, bool force, Model::Country storefront)
+QCoro::Task<> MarketStore::loadTermsIn(QString genre, bool force, Model::Country storefront,
+                                       Support::FetchPriority priority)
 {
     const QString key = categoryKey(genre, storefront.code);
     QPointer<MarketStore> self(this);
-    auto compute = [self, key, genre, storefront]() -> QCoro::Task<std::optional<Terms>> {
-        return self ? self->exploreCategory(key, genre, storefront) : noTerms();
+    auto compute = [self, key, genre, storefront, priority]() -> QCoro::Task<std::optional<Terms>> {
+        return self ? self->exploreCategory(key, genre, storefront, priority) : noTerms();
     };
     auto loading = m_terms.load(key, force, compute);
     co_await loading;

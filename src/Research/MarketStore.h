@@ -86,7 +86,7 @@ public:
     // category and force flag at a time; a load while the other flag's load runs ends at once. The
     // load stays in the storefront selected when it starts. Exploration that finds nothing stores
     // nothing, so an earlier list stays. Never throws.
-    QCoro::Task<> loadCategoryTerms(QString genre, bool force);
+    QCoro::Task<> loadCategoryTerms(QString genre, bool force, Support::FetchPriority priority);
 
     // --- Category markets ----------------------------------------------------------------------
     // By category key; the loading set holds market keys, only while a market is being read.
@@ -193,8 +193,9 @@ private:
                                                quint64 id, QList<Model::AppStoreApp> apps, QString countryCode,
                                                Model::AppGenre genre);
 
-    QCoro::Task<std::optional<Terms>> exploreCategory(QString key, QString genre, Model::Country storefront);
-    QCoro::Task<> loadTermsIn(QString genre, bool force, Model::Country storefront);
+    QCoro::Task<std::optional<Terms>> exploreCategory(QString key, QString genre, Model::Country storefront,
+                                                      Support::FetchPriority priority);
+    QCoro::Task<> loadTermsIn(QString genre, bool force, Model::Country storefront, Support::FetchPriority priority);
     // Returns once the category's terms in the storefront are loaded and no load of them runs.
     QCoro::Task<> settledTerms(QString genre, Model::Country storefront);
     static QCoro::Task<> readCategoryMarket(QPointer<MarketStore> self, QString genre, bool force,
@@ -205,6 +206,8 @@ private:
 
     Store::AppStore &m_store;
     ExplorationSources m_sources;
+    // The same at background priority, for work done ahead (none for scripted sources: `m_sources`).
+    std::optional<ExplorationSources> m_backgroundSources;
     MarketReadSources m_marketSources;
     Store::KeyedTable<Terms> m_terms;
     QHash<QString, QString> m_progress;

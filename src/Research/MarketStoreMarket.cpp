@@ -94,7 +94,7 @@ QCoro::Task<> MarketStore::settledTerms(QString genre, Model::Country storefront
         if (!self)
             co_return;
     }
-    auto loading = loadTermsIn(genre, false, storefront);
+    auto loading = loadTermsIn(genre, false, storefront, Support::FetchPriority::user);
     co_await loading;
 }
 

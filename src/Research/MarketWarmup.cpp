@@ -90,7 +90,7 @@ QCoro::Task<> MarketStore::warmTrackedCategories(bool force, Support::CancelToke
             if (!self)
                 co_return;
         }
-        auto exploring = loadCategoryTerms(name, force);
+        auto exploring = loadCategoryTerms(name, force, Support::FetchPriority::background);
         co_await exploring;
         if (!self)
             co_return;

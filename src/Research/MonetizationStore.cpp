@@ -298,7 +298,7 @@ QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term
     QPointer<Store::AppStore> store(&m_store);
     Services::AppStoreClient &appStore = m_appStore;
     Services::CacheClient &cacheClient = m_cache;
-    const Support::FetchContext context{priority, m_cancel.token()};
+    const Support::FetchContext context{priority, m_cancel.token(), "MonetizationStore.compute"};
     const Support::CancelToken &cancel = context.cancel;
     auto acquiring = m_gate.acquire();
     Support::GateSlot slot = co_await acquiring;

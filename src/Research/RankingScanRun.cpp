@@ -65,7 +65,7 @@ QCoro::Task<std::optional<QStringList>> RankingScanStore::termsToCheck(Run run)
     const QString appKey = appKeyIn(run.trackId, run.countryCode);
     if (m_suggestions.suggestionsByKey().value(appKey).isEmpty()) {
         setStage(run, QStringLiteral("Mining competitor phrases"));
-        auto loading = m_suggestions.loadSuggestions(run.app.data(), false);
+        auto loading = m_suggestions.loadSuggestions(run.app.data(), false, Support::FetchPriority::background);
         co_await loading;
         if (!self || !self->isCurrent(run))
             co_return std::nullopt;
@@ -140,17 +140,19 @@ QCoro::Task<> RankingScanStore::sweep(Run run)
     setState(run.key, state);
 
     Sweep result;
+    // The sweep runs on its own, behind whatever a person is waiting for.
+    const auto sweeping = Support::FetchContext::forBackground("RankingScanStore.sweep");
     for (qsizetype index = 0; index < terms.size(); ++index) {
         // Cancelled, started again or the app deleted: what was stored so far stays.
         if (!self || !self->isCurrent(run))
             co_return;
         const QString &term = terms.at(index);
-        auto searching = m_store.searchPage(term, run.countryCode);
+        auto searching = m_store.searchPage(term, run.countryCode, sweeping);
         const std::optional<Services::RankedPage> page = co_await searching;
         std::optional<Services::KeywordMetrics> metrics;
         if (page && self && self->isCurrent(run)) {
             try {
-                auto measuring = m_store.measureFromPage(run.trackId, term, *page, run.countryCode);
+                auto measuring = m_store.measureFromPage(run.trackId, term, *page, run.countryCode, sweeping);
                 metrics = co_await measuring;
             } catch (const std::exception &error) {
                 qCInfo(lcRankingScan) << "A swept term could not be measured:" << error.what();

@@ -53,15 +53,18 @@ bool isSet(const std::shared_ptr<bool> &flag)
 } // namespace
 
 QCoro::Task<QHash<qint64, AppIAPInfo>> SpaceStore::probeRivalPurchases(QList<Model::AppStoreApp> rivals,
-                                                                       QString countryCode, std::shared_ptr<bool> stop)
+                                                                       QString countryCode,
+                                                                       Support::FetchPriority priority,
+                                                                       std::shared_ptr<bool> stop)
 {
     QPointer<SpaceStore> self(this);
     Services::DerivedCache &cache = m_store.derivedCache();
     MonetizationCache::PurchasesPass pass = MonetizationCache::purchasesPass(&cache, countryCode, rivals);
+    const Support::FetchContext context{priority, m_cancel.token(), "SpaceStore.probeRivalPurchases"};
     QHash<qint64, AppIAPInfo> purchases = std::move(pass.known);
     Support::TaskGroup<Probe> probes;
     for (const Model::AppStoreApp &rival : std::as_const(pass.toProbe))
-        probes.add(readPurchases(m_appStore, rival.trackId, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
+        probes.add(readPurchases(m_appStore, rival.trackId, countryCode, context));
     while (true) {
         auto next = probes.next();
         const std::optional<Probe> answer = co_await next;
@@ -78,6 +81,7 @@ QCoro::Task<QHash<qint64, AppIAPInfo>> SpaceStore::probeRivalPurchases(QList<Mod
 }
 
 QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                                   Support::FetchPriority priority,
                                                                    std::shared_ptr<bool> stop)
 {
     QPointer<SpaceStore> self(this);
@@ -86,9 +90,10 @@ QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::
     RivalReviews result;
     result.reviewsPerDay = std::move(pass.reviewsPerDay);
     result.requests = std::move(pass.requests);
+    const Support::FetchContext context{priority, m_cancel.token(), "SpaceStore.mineRivalReviews"};
     Support::TaskGroup<std::optional<MinedRival>> mining;
     for (const Model::AppStoreApp &rival : std::as_const(pass.toMine))
-        mining.add(mineRecentReviews(m_appStore, rival, countryCode, {Support::FetchPriority::user, m_cancel.token()}));
+        mining.add(mineRecentReviews(m_appStore, rival, countryCode, context));
     while (true) {
         auto next = mining.next();
         const std::optional<std::optional<MinedRival>> answer = co_await next;
@@ -105,19 +110,20 @@ QCoro::Task<SpaceStore::RivalReviews> SpaceStore::mineRivalReviews(QList<Model::
 }
 
 QCoro::Task<QHash<qint64, AppMomentum>> SpaceStore::readRivalGrowth(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                                    Support::FetchPriority priority,
                                                                     std::shared_ptr<bool> stop)
 {
-    auto reading = readGrowth(std::move(rivals), std::move(countryCode), std::move(stop));
+    auto reading = readGrowth(std::move(rivals), std::move(countryCode), priority, std::move(stop));
     const Growth growth = co_await reading;
     co_return growth.momentum;
 }
 
 QCoro::Task<SpaceStore::Growth> SpaceStore::readGrowth(QList<Model::AppStoreApp> apps, QString countryCode,
-                                                       std::shared_ptr<bool> stop)
+                                                       Support::FetchPriority priority, std::shared_ptr<bool> stop)
 {
     QPointer<SpaceStore> self(this);
     Services::AppStoreClient &client = m_appStore;
-    const Support::FetchContext context{Support::FetchPriority::user, m_cancel.token()};
+    const Support::FetchContext context{priority, m_cancel.token(), "SpaceStore.readGrowth"};
     Growth growth;
     QHash<qint64, Model::AppStoreApp> fresh;
     for (qsizetype start = 0; start < apps.size(); start += lookupChunk) {

@@ -106,9 +106,10 @@ SpaceSubject SpaceStore::subjectOf(const Model::TrackedApp &app) const
     return subject;
 }
 
-QCoro::Task<> SpaceStore::loadSpace(const Model::TrackedApp &app, bool force)
+QCoro::Task<> SpaceStore::loadSpace(const Model::TrackedApp &app, bool force, Support::FetchPriority priority)
 {
     SpaceSubject subject = subjectOf(app);
+    subject.priority = priority;
     const QString key = subject.key;
     return m_spaces.load(key, force, [this, subject = std::move(subject)]() -> QCoro::Task<std::optional<SpaceIntelligence>> {
         auto running = analyzeSpace(subject);
@@ -188,14 +189,14 @@ QCoro::Task<std::optional<SpaceIntelligence>> SpaceStore::runAnalysis(SpaceSubje
     const QList<Model::AppStoreApp> priced = rivals.mid(0, maxPricedRivals);
     setProgress(key, QStringLiteral("Reading ") + QString::number(priced.size())
                          + QStringLiteral(" similar apps' pricing…"));
-    auto pricing = probeRivalPurchases(priced, cc, deleted);
+    auto pricing = probeRivalPurchases(priced, cc, subject.priority, deleted);
     const QHash<qint64, AppIAPInfo> purchases = co_await pricing;
     if (stopped())
         co_return std::nullopt;
 
     setProgress(key, QStringLiteral("Reading what ") + QString::number(rivals.size())
                          + QStringLiteral(" similar apps' users are saying…"));
-    auto mining = mineRivalReviews(rivals, cc, deleted);
+    auto mining = mineRivalReviews(rivals, cc, subject.priority, deleted);
     const RivalReviews reviews = co_await mining;
     if (stopped())
         co_return std::nullopt;
@@ -210,7 +211,7 @@ QCoro::Task<std::optional<SpaceIntelligence>> SpaceStore::runAnalysis(SpaceSubje
             own.trackName = subject.name;
         measured.append(own);
     }
-    auto growing = readGrowth(measured, cc, deleted);
+    auto growing = readGrowth(measured, cc, subject.priority, deleted);
     const Growth growth = co_await growing;
     if (stopped())
         co_return std::nullopt;

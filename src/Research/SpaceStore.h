@@ -8,6 +8,7 @@
 #include "Model/AppStoreApp.h"
 #include "Store/KeyedTable.h"
 #include "Support/CancelToken.h"
+#include "Support/FetchContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -44,6 +45,8 @@ struct SpaceSubject
     QList<std::pair<QString, QString>> keywords; // (phrase, storefront code) in the app's order
     QString countryCode;
     QString key;
+    // Every request of the run goes at this priority: background for work done ahead.
+    Support::FetchPriority priority = Support::FetchPriority::user;
 
     // The phrases tracked in the run's storefront, as stored.
     QStringList trackedTerms() const;
@@ -101,8 +104,8 @@ public:
 
     // Analyses the app's space once per key and force flag at a time (callers asking meanwhile await
     // the same run). Returns at once while the key is running; unless forced, also when an analysis
-    // is held or cached. Never throws.
-    QCoro::Task<> loadSpace(const Model::TrackedApp &app, bool force);
+    // is held or cached. Never throws. Its requests go at `priority`.
+    QCoro::Task<> loadSpace(const Model::TrackedApp &app, bool force, Support::FetchPriority priority);
     // One run for the subject: sweeps, judges, gathers evidence, stores the result and ends with
     // finishSpaceLoad. Stores nothing when the sweep finds nobody or the app is deleted meanwhile.
     QCoro::Task<> analyzeSpace(SpaceSubject subject);
@@ -123,12 +126,14 @@ public:
     // The rivals' in-app purchases: cached for 7 days, a page without any remembered for a day,
     // else read from each rival's product page. A set `stop` ends the stage early, filing nothing more.
     QCoro::Task<QHash<qint64, AppIAPInfo>> probeRivalPurchases(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                              Support::FetchPriority priority,
                                                               std::shared_ptr<bool> stop = {});
     // The rivals' reviews a day and requests: cached for 7 days, else mined from two review pages.
     QCoro::Task<RivalReviews> mineRivalReviews(QList<Model::AppStoreApp> rivals, QString countryCode,
-                                               std::shared_ptr<bool> stop = {});
+                                               Support::FetchPriority priority, std::shared_ptr<bool> stop = {});
     // The rivals' rating momentum from fresh look-ups (100 ids each) and their rating samples.
     QCoro::Task<QHash<qint64, AppMomentum>> readRivalGrowth(QList<Model::AppStoreApp> rivals, QString countryCode,
+                                                            Support::FetchPriority priority,
                                                             std::shared_ptr<bool> stop = {});
 
 signals:
@@ -145,7 +150,8 @@ private:
     };
     void setProgress(const QString &key, const QString &text);
     QCoro::Task<std::optional<SpaceIntelligence>> runAnalysis(SpaceSubject subject, std::shared_ptr<bool> deleted);
-    QCoro::Task<Growth> readGrowth(QList<Model::AppStoreApp> apps, QString countryCode, std::shared_ptr<bool> stop);
+    QCoro::Task<Growth> readGrowth(QList<Model::AppStoreApp> apps, QString countryCode,
+                                   Support::FetchPriority priority, std::shared_ptr<bool> stop);
     // The tracked app's row from what the caches hold of it, with the momentum its look-up gave.
     std::optional<SpaceApp> ownRow(const SpaceSubject &subject, const Growth &growth, qint64 appearances);
 

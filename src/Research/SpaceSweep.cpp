@@ -82,11 +82,12 @@ QCoro::Task<SpaceStore::SweepResult> SpaceStore::sweepSpaceKeywords(SpaceSubject
             self->setProgress(subject.key, text);
     };
     SweepTally tally(subject.trackId);
+    const Support::FetchContext context{subject.priority, m_cancel.token(), "SpaceStore.sweepSpaceKeywords"};
 
     const QStringList terms = subject.trackedTerms();
     for (qsizetype i = 0; i < terms.size() && !stopped(); ++i) {
         publish(counted(QStringLiteral("Reading your keyword "), terms[i], i + 1, terms.size()));
-        auto searching = store->rankedApps(terms[i], subject.countryCode);
+        auto searching = store->rankedApps(terms[i], subject.countryCode, context);
         const Services::RankedPage page = co_await searching;
         tally.add(page.apps, true);
     }
@@ -104,7 +105,7 @@ QCoro::Task<SpaceStore::SweepResult> SpaceStore::sweepSpaceKeywords(SpaceSubject
     phrases = phrases.mid(0, maxListingPhrases);
     for (qsizetype i = 0; i < phrases.size() && !stopped(); ++i) {
         publish(counted(QStringLiteral("Searching "), phrases[i], i + 1, phrases.size()));
-        auto searching = store->rankedApps(phrases[i], subject.countryCode);
+        auto searching = store->rankedApps(phrases[i], subject.countryCode, context);
         const Services::RankedPage page = co_await searching;
         tally.add(page.apps, false);
     }

@@ -32,8 +32,10 @@ Services::ConceptDemand decodeConcept(const QJsonValue &value)
 
 // The expansion of one phrase; holds nothing of the store. The flag is false when any of its
 // autocomplete requests failed: what came back then is no measure of the phrase's demand.
+// `hints` already ask at the priority of `context`.
 QCoro::Task<ConceptRun> expandConcept(Services::HintLookup hints, QString term, QString countryCode,
-                                      QHash<QString, Services::AppleAdsKeywordSignal> adsSignals)
+                                      QHash<QString, Services::AppleAdsKeywordSignal> adsSignals,
+                                      Support::FetchContext context)
 {
     auto answered = std::make_shared<bool>(true);
     Services::ConceptExpander::HintsSource source;
@@ -54,7 +56,7 @@ QCoro::Task<ConceptRun> expandConcept(Services::HintLookup hints, QString term, 
     }
     const qint64 storefrontId = Model::Country::lookup(countryCode).storefrontId;
     auto expanding = Services::ConceptExpander::relatedSearches(source, std::move(term), storefrontId,
-                                                                std::move(adsSignals));
+                                                                std::move(adsSignals), std::move(context));
     Services::ConceptDemand demand = co_await expanding;
     co_return ConceptRun{std::move(demand), *answered};
 }
@@ -68,20 +70,21 @@ QCoro::Task<> SuggestionStore::reloadConcepts(QPointer<SuggestionStore> store, Q
     for (const QString &term : std::as_const(terms)) {
         if (!store)
             co_return;
-        const Services::HintLookup hints = store->m_backgroundHints ? store->m_backgroundHints : store->m_sources.hints;
-        auto loading = store->loadConceptWith(term, countryCode, false, hints);
+        auto loading = store->loadConceptWith(term, countryCode, false, Support::FetchPriority::background);
         co_await loading;
     }
 }
 
 QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConcept(QString term, QString countryCode, bool force)
 {
-    return loadConceptWith(std::move(term), std::move(countryCode), force, m_sources.hints);
+    return loadConceptWith(std::move(term), std::move(countryCode), force, Support::FetchPriority::user);
 }
 
 QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConceptWith(QString term, QString countryCode, bool force,
-                                                                     Services::HintLookup hints)
+                                                                     Support::FetchPriority priority)
 {
+    const bool background = priority == Support::FetchPriority::background && m_backgroundHints;
+    Services::HintLookup hints = background ? m_backgroundHints : m_sources.hints;
     const QString key = conceptKey(term, countryCode);
     if (!force) {
         if (auto kept = m_store.derivedCache().freshDecoded<Services::ConceptDemand>(Section::conceptDemand, key,
@@ -105,7 +108,8 @@ QCoro::Task<Services::ConceptDemand> SuggestionStore::loadConceptWith(QString te
     }
     if (!self)
         co_return Services::ConceptDemand{};
-    const Support::SharedTask<ConceptRun> task(expandConcept(std::move(hints), term, countryCode, std::move(adsSignals)));
+    const Support::SharedTask<ConceptRun> task(expandConcept(std::move(hints), term, countryCode, std::move(adsSignals),
+                                                           {priority, {}, "SuggestionStore.loadConcept"}));
     m_conceptTasks.insert(key, task);
     auto waiting = task.result();
     const ConceptRun run = co_await waiting;

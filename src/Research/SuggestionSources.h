@@ -35,7 +35,7 @@ using AppSearch = std::function<QCoro::Task<QList<Model::AppStoreApp>>(QString t
 using SubtitleLookup = std::function<QCoro::Task<std::optional<QString>>(qint64 trackId, QString storefront)>;
 
 // The client's search under `context`.
-AppSearch appSearch(Services::AppStoreClient &client, Support::FetchContext context = {});
+AppSearch appSearch(Services::AppStoreClient &client, Support::FetchContext context);
 // The subtitle among the cache service's facts of the app.
 SubtitleLookup pooledSubtitles(Services::CacheClient &cache);
 

@@ -26,7 +26,7 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
     SuggestionMiningSources sources;
     sources.search = appSearch(appStore, Support::FetchContext::forUser("SuggestionStore.search", cancel));
     sources.subtitles = pooledSubtitles(cache);
-    const WorkspaceReads reads = workspaceReads(store, appStore);
+    const WorkspaceReads reads = workspaceReads(store, appStore, Support::FetchPriority::user);
     // Hint requests too end with the store.
     sources.hints = [&appStore, cancel](QString text, qint64 storefrontId) {
         return appStore.searchHints(std::move(text), storefrontId,
@@ -92,7 +92,7 @@ QString SuggestionStore::conceptKey(const QString &term, const QString &countryC
 void SuggestionStore::appInserted(Model::TrackedApp *app)
 {
     // Runs on its own; the table announces the list as it grows.
-    auto loading = loadSuggestions(app, false);
+    auto loading = loadSuggestions(app, false, Support::FetchPriority::user);
 }
 
 std::optional<SuggestionStore::Suggestions> SuggestionStore::suggestions(const Model::TrackedApp &app) const
@@ -145,7 +145,8 @@ QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::suggestKeywordsFromAp
                                                                                  const Model::TrackedApp &target)
 {
     // Mined as a competitor's listing is: the target's storefront and keywords are read at once.
-    return competitorSuggestions(std::move(listing), target);
+    return competitorSuggestions(std::move(listing), target,
+                                 Support::FetchContext::forUser("SuggestionStore.suggestKeywordsFromApp"));
 }
 
 QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::suggestKeywordsFromListing(Model::AppStoreApp listing,
@@ -188,7 +189,7 @@ QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions
     co_return mined.value_or(Suggestions{});
 }
 
-QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool force)
+QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool force, Support::FetchPriority priority)
 {
     if (!app)
         co_return;
@@ -202,7 +203,14 @@ QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool forc
         if (self)
             self->storeSuggestions(key, partial);
     };
-    auto compute = [sources = m_sources, record, storefront, tracked, publish]() {
+    SuggestionMiningSources sources = m_sources;
+    if (priority == Support::FetchPriority::background) {
+        if (m_backgroundSearch)
+            sources.search = m_backgroundSearch;
+        if (m_backgroundHints)
+            sources.hints = m_backgroundHints;
+    }
+    auto compute = [sources = std::move(sources), record, storefront, tracked, publish]() {
         return mineSuggestions(sources, record, storefront, tracked, publish);
     };
     auto loading = m_table.load(key, force, compute);

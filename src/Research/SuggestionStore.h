@@ -75,15 +75,15 @@ public:
 
     // Loads the app's suggestions unless held or cached fresh (force: mines anew, the old list staying
     // until the new one replaces it). Runs once per app and force flag at a time. A load whose seed
-    // searches all fail stores nothing. Never throws.
-    QCoro::Task<> loadSuggestions(Model::TrackedApp *app, bool force);
+    // searches all fail stores nothing. Never throws. Its requests go at `priority`.
+    QCoro::Task<> loadSuggestions(Model::TrackedApp *app, bool force, Support::FetchPriority priority);
 
     // The suggestions mined for a competitor of the tracked app: the phrases its own seed searches'
     // apps share in the tracked app's storefront, without the tracked app's keywords there and the
     // competitor's brand words. Empty when nothing could be searched. Never throws. Its searches go
     // at the priority of `context` (work done ahead passes background).
     QCoro::Task<Suggestions> competitorSuggestions(Model::AppStoreApp competitor, const Model::TrackedApp &app,
-                                                   Support::FetchContext context = {});
+                                                   Support::FetchContext context);
 
     // Tracks the app (or selects it when tracked already) and, when it has no keywords yet, adds the
     // first 20 phrases mined from its listing, unmeasured. Nothing is added to an app deleted while
@@ -113,9 +113,9 @@ private:
     // background priority (the refresh's own measurement goes first).
     void refreshStarted(const QStringList &terms, const QString &countryCode);
     static QCoro::Task<> reloadConcepts(QPointer<SuggestionStore> store, QStringList terms, QString countryCode);
-    // loadConcept with its autocomplete requests through `hints`.
+    // loadConcept with its autocomplete requests at `priority`.
     QCoro::Task<Services::ConceptDemand> loadConceptWith(QString term, QString countryCode, bool force,
-                                                         Services::HintLookup hints);
+                                                         Support::FetchPriority priority);
 
     Store::AppStore &m_store;
     Support::CancelSource m_cancel;

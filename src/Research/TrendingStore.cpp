@@ -25,7 +25,7 @@ namespace {
 TrendingSources workspaceSources(Store::AppStore &store, RankingScanStore &rankingScans,
                                  Services::AppStoreClient &appStore)
 {
-    const WorkspaceReads reads = workspaceReads(store, appStore);
+    const WorkspaceReads reads = workspaceReads(store, appStore, Support::FetchPriority::user);
     TrendingSources sources;
     sources.researchTerms = [&rankingScans](const Model::TrackedApp &app) { return rankingScans.researchTerms(app); };
     sources.descriptionPhrases = topTextPhrases;
@@ -34,6 +34,7 @@ TrendingSources workspaceSources(Store::AppStore &store, RankingScanStore &ranki
     };
     sources.keywordSignals = reads.keywordSignals;
     sources.hints = reads.hints;
+    sources.backgroundHints = workspaceReads(store, appStore, Support::FetchPriority::background).hints;
     return sources;
 }
 
@@ -111,7 +112,7 @@ void TrendingStore::publishTrendingProgress(const Trending &partial, const QStri
     m_table.set(key, partial);
 }
 
-QCoro::Task<> TrendingStore::loadTrending(Model::TrackedApp *app, bool force)
+QCoro::Task<> TrendingStore::loadTrending(Model::TrackedApp *app, bool force, Support::FetchPriority priority)
 {
     if (!app)
         co_return;
@@ -130,22 +131,23 @@ QCoro::Task<> TrendingStore::loadTrending(Model::TrackedApp *app, bool force)
     QPointer<TrendingStore> self(this);
     const qint64 trackId = app->trackId();
     const Model::Country storefront = m_store.country(*app);
-    auto body = [self, key, trackId, storefront]() -> QCoro::Task<> {
+    auto body = [self, key, trackId, storefront, priority]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto computing = self->computeTrending(key, trackId, storefront);
+        auto computing = self->computeTrending(key, trackId, storefront, priority);
         co_await computing;
     };
     auto running = m_store.sharedLoad(m_table.attemptKey(key), std::move(body));
     co_await running;
 }
 
-QCoro::Task<> TrendingStore::computeTrending(QString key, qint64 trackId, Model::Country storefront)
+QCoro::Task<> TrendingStore::computeTrending(QString key, qint64 trackId, Model::Country storefront,
+                                             Support::FetchPriority priority)
 {
     m_table.markLoading(key);
     QPointer<TrendingStore> self(this);
     try {
-        auto running = runTrending(key, trackId, storefront);
+        auto running = runTrending(key, trackId, storefront, priority);
         co_await running;
     } catch (...) {
         if (self)
@@ -156,7 +158,8 @@ QCoro::Task<> TrendingStore::computeTrending(QString key, qint64 trackId, Model:
         m_table.clearLoadingKey(key);
 }
 
-QCoro::Task<> TrendingStore::runTrending(QString key, qint64 trackId, Model::Country storefront)
+QCoro::Task<> TrendingStore::runTrending(QString key, qint64 trackId, Model::Country storefront,
+                                         Support::FetchPriority priority)
 {
     QPointer<TrendingStore> self(this);
     // The app is looked up again after every wait: one deleted meanwhile gets nothing written.
@@ -180,8 +183,9 @@ QCoro::Task<> TrendingStore::runTrending(QString key, qint64 trackId, Model::Cou
 
     const auto tally = std::make_shared<HintTally>();
     Services::HintLookup counted;
+    const bool background = priority == Support::FetchPriority::background && m_sources.backgroundHints;
     if (m_sources.hints) {
-        counted = [hints = m_sources.hints, tally](QString text, qint64 storefrontId) {
+        counted = [hints = background ? m_sources.backgroundHints : m_sources.hints, tally](QString text, qint64 storefrontId) {
             return countedHints(hints, tally, std::move(text), storefrontId);
         };
     }

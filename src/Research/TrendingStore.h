@@ -6,6 +6,7 @@
 #include "Services/AppleAdsKeywordSignal.h"
 #include "Services/DemandProbe.h"
 #include "Store/KeyedTable.h"
+#include "Support/FetchContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -45,6 +46,8 @@ struct TrendingSources
     std::function<QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>>(QString countryCode)> keywordSignals;
     // Autocomplete hints; none for a failed request.
     Services::HintLookup hints;
+    // The same at background priority, for work done ahead (none: `hints`).
+    Services::HintLookup backgroundHints;
 };
 
 // The niche search terms trending around each tracked app, by app key, found from the app's seed
@@ -84,7 +87,7 @@ public:
     // Finds the app's trending terms unless a run of it goes on, a list is held, or a non-empty list
     // younger than 12 hours is cached (force: runs anyway). One run per app at a time; a second
     // caller awaits the first. Never throws.
-    QCoro::Task<> loadTrending(Model::TrackedApp *app, bool force);
+    QCoro::Task<> loadTrending(Model::TrackedApp *app, bool force, Support::FetchPriority priority);
 
     // The descriptive part of an app's name ("Lumen - Photo Editor: Pro" → "photo editor pro"), when
     // it has two words or more.
@@ -103,8 +106,9 @@ signals:
     void trendingChanged(const QString &key);
 
 private:
-    QCoro::Task<> computeTrending(QString key, qint64 trackId, Model::Country storefront);
-    QCoro::Task<> runTrending(QString key, qint64 trackId, Model::Country storefront);
+    QCoro::Task<> computeTrending(QString key, qint64 trackId, Model::Country storefront,
+                                  Support::FetchPriority priority);
+    QCoro::Task<> runTrending(QString key, qint64 trackId, Model::Country storefront, Support::FetchPriority priority);
 
     Store::AppStore &m_store;
     TrendingSources m_sources;

@@ -24,11 +24,12 @@ QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> keywordSignalsOf(QP
     co_return co_await reading;
 }
 
-QCoro::Task<Services::RankedPage> rankedAppsOf(QPointer<Store::AppStore> store, QString term, QString code)
+QCoro::Task<Services::RankedPage> rankedAppsOf(QPointer<Store::AppStore> store, QString term, QString code,
+                                               Support::FetchPriority priority)
 {
     if (!store)
         co_return Services::RankedPage{};
-    auto reading = store->rankedApps(term, code);
+    auto reading = store->rankedApps(term, code, {priority, {}, "Workspace.rankedApps"});
     co_return co_await reading;
 }
 
@@ -60,23 +61,27 @@ IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appSto
     });
 }
 
-WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore)
+WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore,
+                              Support::FetchPriority priority)
 {
     QPointer<Store::AppStore> guarded(&store);
     WorkspaceReads reads;
     reads.storefront = [guarded] { return guarded ? guarded->selectedCountry() : Model::Country::lookup(QStringLiteral("us")); };
     reads.keywordSignals = [guarded](QString code) { return keywordSignalsOf(guarded, std::move(code)); };
-    reads.hints = [&appStore](QString text, qint64 storefrontId) {
-        return appStore.searchHints(text, storefrontId, Support::FetchContext::forUser("Workspace.hints"));
+    reads.hints = [&appStore, priority](QString text, qint64 storefrontId) {
+        return appStore.searchHints(text, storefrontId, {priority, {}, "Workspace.hints"});
     };
-    reads.rankedApps = [guarded](QString term, QString code) { return rankedAppsOf(guarded, std::move(term), std::move(code)); };
+    reads.rankedApps = [guarded, priority](QString term, QString code) {
+        return rankedAppsOf(guarded, std::move(term), std::move(code), priority);
+    };
     return reads;
 }
 
-ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore)
+ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore,
+                                      Support::FetchPriority priority)
 {
     ExplorationSources sources;
-    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore);
+    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore, priority);
     sources.relatedPhrases = [](QString seed, QStringList categories, QStringList hints) {
         return Services::LLMService::relatedPhrases(std::move(seed), std::move(categories), std::move(hints));
     };
@@ -99,7 +104,7 @@ IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appSto
                         std::function<QCoro::Task<std::optional<IdeaMarket>>(QString term, QString countryCode)> loadMarket)
 {
     IdeaSources sources;
-    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore);
+    static_cast<WorkspaceReads &>(sources) = workspaceReads(store, appStore, Support::FetchPriority::user);
     sources.ideaParts = [](QString name, QString description) {
         return Services::LLMService::ideaParts(std::move(name), std::move(description));
     };

@@ -5,6 +5,8 @@
 #include "Research/TermExploration.h"
 #include "Research/WorkspaceReads.h"
 
+#include "Support/FetchContext.h"
+
 namespace Velmora::Services {
 class AppStoreClient;
 }
@@ -18,12 +20,15 @@ class MonetizationStore;
 
 // The research reads of the live workspace: the store's selected storefront, its Apple Ads signals
 // and cached search pages, the client's memoised hints. The store and the client must outlive the
-// operations that use them; a read made after the store is gone gives nothing.
-WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore);
+// operations that use them; a read made after the store is gone gives nothing. Searches and hints
+// go at `priority`.
+WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &appStore,
+                              Support::FetchPriority priority);
 
 // Exploration as the sheets and the assistant run it: the language model's related searches and the
 // selected app's tracked phrases left out.
-ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore);
+ExplorationSources explorationSources(Store::AppStore &store, Services::AppStoreClient &appStore,
+                                      Support::FetchPriority priority);
 
 // The Idea Lab as the sheet and the assistant run it, with the given market reader.
 IdeaSources ideaSources(Store::AppStore &store, Services::AppStoreClient &appStore,

@@ -34,7 +34,7 @@ public:
     static QCoro::Task<ConceptDemand> relatedSearches(HintsSource hintsSource, QString conceptText,
                                                       qint64 storefrontId,
                                                       QHash<QString, AppleAdsKeywordSignal> adsSignals,
-                                                      Support::FetchContext context = {});
+                                                      Support::FetchContext context);
     // At most 6 lower-case search phrases; never asks a hosted provider.
     static QCoro::Task<QStringList> onDevicePhrases(QString conceptText, QStringList words);
     // The on-device model's raw phrases; empty when it is unavailable or fails.
@@ -44,7 +44,7 @@ public:
     // The phrase and its suggestions (none counts as an empty list).
     static QCoro::Task<std::pair<QString, QStringList>> hintsForPhrase(HintsSource hints, QString phrase,
                                                                        qint64 storefrontId,
-                                                                       Support::FetchContext context = {});
+                                                                       Support::FetchContext context);
 
     // Pieces between characters that are not letters, marks or digits; case unchanged.
     static QStringList tokens(const QString &text);

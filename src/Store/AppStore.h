@@ -238,28 +238,29 @@ public:
     void finishRefreshItems(const QList<RefreshItem> &items);
 
     // The term's search page in the storefront (none: the selected one), from the cache while it
-    // is younger than a day. A failed search gives an empty page and is not cached. Never throws.
+    // is younger than a day; asks made while the same search is on its way share it. A failed
+    // search gives an empty page and is not cached. Never throws.
     // `context` gives the request's priority at the App Store pacer (background work waits while a
     // person's request waits) and its cancellation.
-    QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode = std::nullopt,
-                                                 Support::FetchContext context = {});
+    QCoro::Task<Services::RankedPage> rankedApps(QString term, std::optional<QString> countryCode,
+                                                 Support::FetchContext context);
     // The same, none when the search failed (so a caller can tell a failure from an empty market).
     QCoro::Task<std::optional<Services::RankedPage>> searchPage(QString term,
-                                                                std::optional<QString> countryCode = std::nullopt,
-                                                                Support::FetchContext context = {});
+                                                                std::optional<QString> countryCode,
+                                                                Support::FetchContext context);
     // The figures of a term from results the caller holds; its hint requests go under `context`.
     // Throws what a hint request throws when it fails (a failed request is no evidence of an unknown
     // term).
     QCoro::Task<Services::KeywordMetrics> measureKeyword(qint64 appId, QString term, qint64 total,
                                                          QList<Model::AppStoreApp> results,
-                                                         std::optional<QString> countryCode = std::nullopt,
-                                                         Support::FetchContext context = {});
+                                                         std::optional<QString> countryCode,
+                                                         Support::FetchContext context);
     QCoro::Task<Services::KeywordMetrics> measureFromPage(qint64 trackId, QString term, Services::RankedPage page,
-                                                          std::optional<QString> countryCode = std::nullopt,
-                                                          Support::FetchContext context = {});
+                                                          std::optional<QString> countryCode,
+                                                          Support::FetchContext context);
     QCoro::Task<Services::KeywordMetrics> measureTerm(QString phrase, QList<Model::AppStoreApp> results, qint64 trackId,
-                                                      std::optional<QString> countryCode = std::nullopt,
-                                                      Support::FetchContext context = {});
+                                                      std::optional<QString> countryCode,
+                                                      Support::FetchContext context);
 
     // --- Measurement failures ------------------------------------------------------------------
     // A keyword whose measurement failed keeps its figures and history and is marked until it is
@@ -355,7 +356,10 @@ private:
     QList<Model::Keyword *> computeVisibleKeywords() const;
     void setRefreshingApp(bool value);
     // The environment's hints, else the App Store client's hint requests under `context`.
-    Services::HintLookup hintLookup(Support::FetchContext context = {}) const;
+    Services::HintLookup hintLookup(Support::FetchContext context) const;
+    // The client's search of `key` ("term|code"), or the one already on its way for it.
+    QCoro::Task<QList<Model::AppStoreApp>> sharedSearch(QString key, QString term, QString code,
+                                                        Support::FetchContext context);
     // One measured (or, with no ranking, unmeasured) item of a batch, and why it failed.
     struct BatchResult
     {
@@ -379,6 +383,13 @@ private:
     std::shared_ptr<AppleAdsSignals> m_asa;
     AppStoreEnvironment m_environment;
     std::unique_ptr<Services::DerivedCache> m_derivedCache;
+    // Searches on their way, by "term|code", with the cancellation of the asker that started each.
+    struct SearchInFlight
+    {
+        Support::SharedTask<QList<Model::AppStoreApp>> results;
+        Support::CancelToken cancel;
+    };
+    QHash<QString, SearchInFlight> m_searchesInFlight;
 
     QPointer<Model::TrackedApp> m_selectedApp;
     Model::Country m_selectedCountry;

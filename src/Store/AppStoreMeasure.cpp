@@ -41,17 +41,21 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
     }
 
     QPointer<AppStore> self(this);
-    Services::AppStoreClient *client = m_environment.appStoreClient;
     Services::CacheClient *cacheClient = m_environment.cacheClient;
+    const bool joining = m_searchesInFlight.contains(key) && !m_searchesInFlight.value(key).results.isFinished();
     QList<Model::AppStoreApp> results;
     try {
-        results = co_await client->searchApps(term, code, searchLimit, context);
+        auto searching = sharedSearch(key, term, code, context);
+        results = co_await searching;
     } catch (const std::exception &error) {
         // A failed search is no evidence of an empty market: answer none, remember nothing.
         qCInfo(lcStore) << "Search failed:" << error.what();
         co_return std::nullopt;
     }
     const Services::RankedPage page = pageOf(results);
+    // The asker that started the search keeps and publishes it.
+    if (joining)
+        co_return page;
     if (self && !results.isEmpty()) {
         m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key, Services::encodeRankedPageText(page));
         m_derivedCache->scheduleSave();
@@ -60,6 +64,52 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
     auto publication =
         cacheClient->contributeSearchRanking(term, code, results, ranksOf(results), Services::leadingIcons(results));
     co_return page;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QString term, QString code,
+                                                               Support::FetchContext context)
+{
+    if (const auto found = m_searchesInFlight.constFind(key);
+        found != m_searchesInFlight.cend() && !found->results.isFinished()) {
+        const SearchInFlight shared = *found;
+        if (Services::RequestLog::isEnabled())
+            Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
+                                         Services::RequestLog::Outcome::joined,
+                                         QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
+                                             + QStringLiteral("&country=") + code);
+        bool askAgain = false;
+        try {
+            co_return co_await shared.results.result();
+        } catch (const Support::CancelledError &) {
+            // The first asker's cancellation is not this caller's: it asks for itself.
+            if (!shared.cancel.isCancelled() || context.cancel.isCancelled())
+                throw;
+            askAgain = true;
+        }
+        if (askAgain)
+            co_return co_await sharedSearch(std::move(key), std::move(term), std::move(code), std::move(context));
+    }
+    QPointer<AppStore> self(this);
+    const SearchInFlight started{
+        Support::SharedTask<QList<Model::AppStoreApp>>(
+            m_environment.appStoreClient->searchApps(term, code, searchLimit, context)),
+        context.cancel};
+    m_searchesInFlight.insert(key, started);
+    const auto forget = [&] {
+        if (!self)
+            return;
+        if (const auto found = m_searchesInFlight.constFind(key);
+            found != m_searchesInFlight.cend() && found->results == started.results)
+            m_searchesInFlight.erase(found);
+    };
+    try {
+        QList<Model::AppStoreApp> results = co_await started.results.result();
+        forget();
+        co_return results;
+    } catch (...) {
+        forget();
+        throw;
+    }
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QString term, qint64 total,

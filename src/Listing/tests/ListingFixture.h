@@ -166,7 +166,7 @@ protected:
 
     std::optional<AppRatingReport> build(bool force = false)
     {
-        return Support::syncWait(listing->buildAppRatingReport(app, force));
+        return Support::syncWait(listing->buildAppRatingReport(app, force, Support::FetchPriority::user));
     }
     int requestCount() const { return int(server.requests().size() + cacheServer.requests().size()); }
     int eventCount(const QString &name) const

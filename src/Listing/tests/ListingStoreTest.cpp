@@ -158,13 +158,13 @@ TEST_F(ListingStoreTest, ALookupWithoutADescriptionKeepsTheStoredOne)
 TEST_F(ListingStoreTest, OneBuildPerKeyAtATime)
 {
     lookupDelay = std::chrono::milliseconds(200);
-    auto first = listing->buildAppRatingReport(app, false);
+    auto first = listing->buildAppRatingReport(app, false, Support::FetchPriority::user);
     QDeadlineTimer deadline(5000);
     while (listing->loadingAppRatingKeys().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents();
     ASSERT_TRUE(listing->isBuildingAppRating(QStringLiteral("arating|500|us")));
     // Nothing cached yet: the second caller gets none and builds nothing.
-    EXPECT_EQ(Support::syncWait(listing->buildAppRatingReport(app, true)), std::nullopt);
+    EXPECT_EQ(Support::syncWait(listing->buildAppRatingReport(app, true, Support::FetchPriority::user)), std::nullopt);
     const auto report = Support::syncWait(std::move(first));
     ASSERT_TRUE(report);
     EXPECT_EQ(server.requestCount("GET", "/lookup"), 1);
@@ -177,13 +177,13 @@ TEST_F(ListingStoreTest, TestAppsAndDeletedAppsGetNothing)
     Model::TrackedApp *testApp = store->createTestApp(QStringLiteral("Idea"), QStringLiteral("Games"), QString());
     ASSERT_TRUE(testApp);
     const int asked = requestCount();
-    EXPECT_EQ(Support::syncWait(listing->buildAppRatingReport(testApp, true)), std::nullopt);
+    EXPECT_EQ(Support::syncWait(listing->buildAppRatingReport(testApp, true, Support::FetchPriority::user)), std::nullopt);
     EXPECT_EQ(requestCount(), asked);
     EXPECT_TRUE(listing->loadingAppRatingKeys().isEmpty());
 
     // The app is deleted while its look-up is on its way.
     lookupDelay = std::chrono::milliseconds(200);
-    auto building = listing->buildAppRatingReport(app, false);
+    auto building = listing->buildAppRatingReport(app, false, Support::FetchPriority::user);
     QDeadlineTimer deadline(5000);
     while (listing->loadingAppRatingKeys().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents();
@@ -200,7 +200,7 @@ TEST_F(ListingStoreTest, TestAppsAndDeletedAppsGetNothing)
 TEST_F(ListingStoreTest, AStoreGoneWhileItsBuildWaitsIsLeftAlone)
 {
     lookupDelay = std::chrono::milliseconds(200);
-    auto building = listing->buildAppRatingReport(app, false);
+    auto building = listing->buildAppRatingReport(app, false, Support::FetchPriority::user);
     QDeadlineTimer deadline(5000);
     while (listing->loadingAppRatingKeys().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents();

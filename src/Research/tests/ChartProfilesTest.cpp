@@ -111,7 +111,7 @@ TEST_F(ChartProfilesTest, APlainProfileChecksThePoolAtOnceThenItsMissesLiveOneBy
     scriptLumen();
     QList<ChartStore::Profile> updates;
     const ChartStore::Profile profile = Support::syncWait(charts->computeProfile(
-        charts->profileKey(lumenId, false), lumen, false, [&updates](const ChartStore::Profile &p) { updates.append(p); }));
+        charts->profileKey(lumenId, false), lumen, false, [&updates](const ChartStore::Profile &p) { updates.append(p); }, {}));
 
     // "editor" is pooled without the app: dropped, never searched. "photo editor" finds nothing live.
     const QStringList listing = Research::KeywordSuggestion::mine(lumen, 20, 8, false);
@@ -145,7 +145,7 @@ TEST_F(ChartProfilesTest, AnAppRankingForNothingGetsAnEmptyProfileKeptForADay)
     QList<ChartStore::Profile> updates;
     const auto profile = Support::syncWait(charts->loadProfile(lumen, false, false, [&updates](const ChartStore::Profile &p) {
         updates.append(p);
-    }));
+    }, {}));
     EXPECT_TRUE(profile.isEmpty());
     EXPECT_EQ(updates, (QList<ChartStore::Profile>{{}}));
     EXPECT_EQ(keptProfile(QStringLiteral("profile|500|us")), ChartStore::Profile{});
@@ -154,11 +154,11 @@ TEST_F(ChartProfilesTest, AnAppRankingForNothingGetsAnEmptyProfileKeptForADay)
     const qsizetype asked = pooledAsks.size();
     clock->advance(86399);
     EXPECT_FALSE(charts->needsProfile(lumen));
-    Support::syncWait(charts->loadProfile(lumen, false, false));
+    Support::syncWait(charts->loadProfile(lumen, false, false, {}, {}));
     EXPECT_EQ(pooledAsks.size(), asked);
     clock->advance(1);
     EXPECT_TRUE(charts->needsProfile(lumen));
-    Support::syncWait(charts->loadProfile(lumen, false, false));
+    Support::syncWait(charts->loadProfile(lumen, false, false, {}, {}));
     EXPECT_EQ(pooledAsks.size(), 2 * asked);
 }
 
@@ -180,7 +180,7 @@ TEST_F(ChartProfilesTest, ADeepProfileStartsFromThePlainOneAndAddsTheCompetitors
     clock->advance(60);
     const ChartStore::Profile profile = Support::syncWait(charts->loadProfile(lumen, false, true, [&updates](const ChartStore::Profile &p) {
         updates.append(p);
-    }));
+    }, {}));
 
     EXPECT_EQ(profile, (ChartStore::Profile{plainRank, {QStringLiteral("theme1"), 4, 30, 40, {"https://is1.mzstatic.com/9.png"}, 2}}));
     ASSERT_FALSE(updates.isEmpty());
@@ -203,8 +203,8 @@ TEST_F(ChartProfilesTest, TwoCallersShareOneRunAndOnlyTheFirstHearsItsProgress)
     scriptLumen();
     int firstUpdates = 0;
     int secondUpdates = 0;
-    auto first = charts->loadProfile(lumen, false, true, [&firstUpdates](const ChartStore::Profile &) { ++firstUpdates; });
-    auto second = charts->loadProfile(lumen, false, true, [&secondUpdates](const ChartStore::Profile &) { ++secondUpdates; });
+    auto first = charts->loadProfile(lumen, false, true, [&firstUpdates](const ChartStore::Profile &) { ++firstUpdates; }, {});
+    auto second = charts->loadProfile(lumen, false, true, [&secondUpdates](const ChartStore::Profile &) { ++secondUpdates; }, {});
     EXPECT_TRUE(charts->isProfileInFlight(QStringLiteral("profile-deep|500|us")));
     const auto firstProfile = Support::syncWait(std::move(first));
     const auto secondProfile = Support::syncWait(std::move(second));
@@ -222,7 +222,7 @@ TEST_F(ChartProfilesTest, LiveChecksStayInTheStorefrontTheProfileBeganIn)
     scriptLumen();
     // The user switches storefronts while the pool is asked.
     onPooled = [this](const RecordedRequest &) { store->selectCountry(Model::Country::lookup(QStringLiteral("gb"))); };
-    const auto profile = Support::syncWait(charts->loadProfile(lumen, false, false));
+    const auto profile = Support::syncWait(charts->loadProfile(lumen, false, false, {}, {}));
 
     EXPECT_EQ(store->selectedCountry().code, QStringLiteral("gb"));
     ASSERT_FALSE(searches.isEmpty());
@@ -257,18 +257,18 @@ TEST_F(ChartProfilesTest, AProfileWhoseSearchesFailedIsNotKeptAndTheNextCallRuns
         seedsFail = c.seedsFail;
         const QString key = ChartStore::profileKeyIn(lumenId, c.deep, QStringLiteral("us"));
         const auto before = entry(Section::profiles, key);
-        const auto profile = Support::syncWait(charts->loadProfile(lumen, false, c.deep));
+        const auto profile = Support::syncWait(charts->loadProfile(lumen, false, c.deep, {}, {}));
         EXPECT_TRUE(termsOf(profile).contains(QStringLiteral("photo"))) << "the caller still gets what was found";
         EXPECT_EQ(entry(Section::profiles, key), before) << "an earlier entry stays";
 
         const qsizetype asked = pooledAsks.size();
-        Support::syncWait(charts->loadProfile(lumen, false, c.deep));
+        Support::syncWait(charts->loadProfile(lumen, false, c.deep, {}, {}));
         EXPECT_GT(pooledAsks.size(), asked) << "nothing was kept, so it runs again";
     }
 
     failingSearches.clear();
     seedsFail = false;
-    const auto profile = Support::syncWait(charts->loadProfile(lumen, false, false));
+    const auto profile = Support::syncWait(charts->loadProfile(lumen, false, false, {}, {}));
     EXPECT_EQ(keptProfile(QStringLiteral("profile|500|us")), profile);
 }
 

@@ -67,7 +67,7 @@ TEST_F(ChartStoreTest, ReadsTheFeedThenLooksTheAppsUpInChartOrder)
     });
     // The whole chart, however few apps the caller needs.
     const auto chart = Support::syncWait(
-        charts->topChart(Model::ChartFeed::grossing, 6014, false, 50, QStringLiteral("gb")));
+        charts->topChart(Model::ChartFeed::grossing, 6014, false, 50, QStringLiteral("gb"), {}));
     EXPECT_EQ(idsOf(chart), (QList<qint64>{30, 10, 20}));
     EXPECT_EQ(lookedUp, QStringLiteral("gb"));
     EXPECT_EQ(keptApps(QStringLiteral("chart|gb|topgrossingapplications|6014")), 3);
@@ -75,7 +75,7 @@ TEST_F(ChartStoreTest, ReadsTheFeedThenLooksTheAppsUpInChartOrder)
     // Without a storefront the selected one is read; genre 0 is the chart of all genres: the feed
     // without a genre, the pooled chart of genre 0.
     server.route("GET", freeFeedPath, FakeReply::json(chartFeed({10})));
-    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0))), (QList<qint64>{10}));
+    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, 0, std::nullopt, {}))), (QList<qint64>{10}));
     EXPECT_EQ(lookedUp, QStringLiteral("us"));
     const RecordedRequest pooled = cacheServer.requests().constLast();
     EXPECT_EQ(pooled.path(), QStringLiteral("/api/cache/charts"));
@@ -88,23 +88,23 @@ TEST_F(ChartStoreTest, AFailedFeedOrLookUpGivesAnEmptyChartAndKeepsNothing)
 {
     const QString paidPath = QStringLiteral("/us/rss/toppaidapplications/limit=100/json");
     server.route("GET", paidPath, FakeReply::json("{}", 503));
-    EXPECT_TRUE(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0)).isEmpty());
+    EXPECT_TRUE(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0, false, 0, std::nullopt, {})).isEmpty());
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/lookup")), 0);
 
     server.route("GET", paidPath, FakeReply::json(chartFeed({1, 2})));
     server.respond("GET", QStringLiteral("/lookup"), [](const RecordedRequest &) { return FakeReply::json("{}", 500); });
-    EXPECT_TRUE(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0)).isEmpty());
+    EXPECT_TRUE(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0, false, 0, std::nullopt, {})).isEmpty());
     EXPECT_FALSE(entry(Section::ranked, QStringLiteral("chart|us|toppaidapplications|0")));
 
     // Nothing kept, so the next call asks again.
-    Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0));
+    Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0, false, 0, std::nullopt, {}));
     EXPECT_EQ(feedReads(paidPath), 3);
 }
 
 TEST_F(ChartStoreTest, AKeptChartServesCallersItHoldsEnoughAppsForForADay)
 {
     server.route("GET", freeFeedPath, FakeReply::json(chartFeed(idRange(1, 40))));
-    ASSERT_EQ(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0)).size(), 40);
+    ASSERT_EQ(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, 0, std::nullopt, {})).size(), 40);
     ASSERT_EQ(feedReads(), 1);
 
     struct Case
@@ -125,7 +125,7 @@ TEST_F(ChartStoreTest, AKeptChartServesCallersItHoldsEnoughAppsForForADay)
     for (const Case &c : cases) {
         clock->advance(c.wait);
         const int before = feedReads();
-        const auto chart = Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, c.force, c.limit));
+        const auto chart = Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, c.force, c.limit, std::nullopt, {}));
         EXPECT_EQ(chart.size(), 40) << c.what;
         EXPECT_EQ(feedReads() - before, c.reads ? 1 : 0) << c.what;
     }
@@ -134,10 +134,10 @@ TEST_F(ChartStoreTest, AKeptChartServesCallersItHoldsEnoughAppsForForADay)
     server.route("GET", QStringLiteral("/gb/rss/topfreeapplications/limit=100/json"), FakeReply::json(chartFeed({7})));
     server.route("GET", QStringLiteral("/us/rss/toppaidapplications/limit=100/json"), FakeReply::json(chartFeed({8})));
     server.route("GET", QStringLiteral("/us/rss/topfreeapplications/limit=100/genre=6014/json"), FakeReply::json(chartFeed({9})));
-    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, 0, QStringLiteral("gb")))),
+    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, 0, QStringLiteral("gb"), {}))),
               (QList<qint64>{7}));
-    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0))), (QList<qint64>{8}));
-    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 6014))), (QList<qint64>{9}));
+    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::paid, 0, false, 0, std::nullopt, {}))), (QList<qint64>{8}));
+    EXPECT_EQ(idsOf(Support::syncWait(charts->topChart(Model::ChartFeed::free, 6014, false, 0, std::nullopt, {}))), (QList<qint64>{9}));
 }
 
 TEST_F(ChartStoreTest, APooledChartIsTakenOnlyWhenItHoldsTheLimit)
@@ -155,7 +155,7 @@ TEST_F(ChartStoreTest, APooledChartIsTakenOnlyWhenItHoldsTheLimit)
         store->derivedCache().removeEntry(Section::ranked, QStringLiteral("chart|us|topfreeapplications|0"));
         pool(idRange(1, c.pooled));
         const int before = feedReads();
-        const auto chart = Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, c.limit));
+        const auto chart = Support::syncWait(charts->topChart(Model::ChartFeed::free, 0, false, c.limit, std::nullopt, {}));
         // The feed's chart is returned whole, even when shorter than the limit.
         EXPECT_EQ(idsOf(chart), c.taken ? idRange(1, c.pooled) : (QList<qint64>{101, 102, 103}));
         EXPECT_EQ(feedReads() - before, c.taken ? 0 : 1);

@@ -215,7 +215,7 @@ TEST_F(CompetitorStoreTest, TalliesInCompletionOrderInTheAppsOwnStorefront)
     search.gate(terms);
     Store::Testing::SignalCount changes(competitors.get(), &CompetitorStore::competitorsChanged);
 
-    auto loading = competitors->loadCompetitors(app, terms, false);
+    auto loading = competitors->loadCompetitors(app, terms, false, Support::FetchPriority::user);
     const QString key = store->appKey(*app);
     EXPECT_EQ(key, QStringLiteral("100-gb"));
     EXPECT_TRUE(competitors->loadingCompetitorKeys().contains(key));
@@ -254,7 +254,7 @@ TEST_F(CompetitorStoreTest, OnlyTheFirstFiftyTermsAreSearched)
     QStringList terms;
     for (int index = 0; index < 60; ++index)
         terms.append(QStringLiteral("term %1").arg(index));
-    Support::syncWait(competitors->loadCompetitors(app, terms, false));
+    Support::syncWait(competitors->loadCompetitors(app, terms, false, Support::FetchPriority::user));
     EXPECT_EQ(search.asked.size(), 50);
     EXPECT_EQ(competitors->competitorTerms(*app), 50);
 }
@@ -262,13 +262,13 @@ TEST_F(CompetitorStoreTest, OnlyTheFirstFiftyTermsAreSearched)
 TEST_F(CompetitorStoreTest, EmptyResultsArePublishedButNotCached)
 {
     search.failing = {"a", "b", "c"};
-    Support::syncWait(competitors->loadCompetitors(app, {"a", "b", "c"}, false));
+    Support::syncWait(competitors->loadCompetitors(app, {"a", "b", "c"}, false, Support::FetchPriority::user));
     EXPECT_EQ(competitors->competitors(*app), CompetitorStore::Competitors{});
     EXPECT_EQ(competitors->competitorTerms(*app), 3);
     EXPECT_FALSE(cachedBundle());
 
     // Without terms the load ends at once with an empty list of 0 terms.
-    Support::syncWait(competitors->loadCompetitors(app, {}, true));
+    Support::syncWait(competitors->loadCompetitors(app, {}, true, Support::FetchPriority::user));
     EXPECT_EQ(competitors->competitorTerms(*app), 0);
     EXPECT_FALSE(cachedBundle());
 }
@@ -281,7 +281,7 @@ TEST_F(CompetitorStoreTest, ALoadWithoutTermsSearchesTheAppsResearchTerms)
         return QStringList{"calm", "sleep"};
     };
     competitors = std::make_unique<CompetitorStore>(*store, scripted);
-    Support::syncWait(competitors->loadCompetitors(app, false));
+    Support::syncWait(competitors->loadCompetitors(app, false, Support::FetchPriority::user));
     EXPECT_EQ(search.asked, (QList<std::pair<QString, QString>>{{"calm", "gb"}, {"sleep", "gb"}}));
     EXPECT_EQ(competitors->competitorTerms(*app), 2);
 }
@@ -291,27 +291,27 @@ TEST_F(CompetitorStoreTest, ACachedBundleServesTwelveHoursAndStartsTheGapPrefetc
     search.results["a"] = appsWithIds({300});
     gaps.suggestions[300] = {"x"};
     gaps.pages["x"] = pageOf({300});
-    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user));
     ASSERT_TRUE(cachedBundle());
     EXPECT_EQ(gaps.minedFor, (QList<qint64>{300})) << "the first competitors' gaps are computed ahead";
 
     // A new store (as after a restart) takes the bundle without searching, until it is 12 hours old.
     clock->advance(43199);
     competitors = std::make_unique<CompetitorStore>(*store, sources());
-    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user));
     EXPECT_EQ(search.asked.size(), 1);
     EXPECT_EQ(idsOf(*competitors->competitors(*app)), (QList<qint64>{300}));
     EXPECT_EQ(gaps.minedFor.size(), 2) << "the restored list starts the prefetch as well";
 
     // Held in memory: no search either; forced: searched again.
-    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user));
     EXPECT_EQ(search.asked.size(), 1);
-    Support::syncWait(competitors->loadCompetitors(app, {"a"}, true));
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, true, Support::FetchPriority::user));
     EXPECT_EQ(search.asked.size(), 2);
 
     clock->advance(43200);
     competitors = std::make_unique<CompetitorStore>(*store, sources());
-    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false));
+    Support::syncWait(competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user));
     EXPECT_EQ(search.asked.size(), 3);
 }
 
@@ -541,8 +541,8 @@ TEST_F(CompetitorStoreTest, OneRunPerAppAndForceFlagAndNothingWrittenForAnAppDel
     search.gate({"a", "b"});
     EXPECT_TRUE(competitors->competitorsDue(*app)) << "never tried";
 
-    auto first = competitors->loadCompetitors(app, {"a"}, false);
-    auto second = competitors->loadCompetitors(app, {"a"}, false);
+    auto first = competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user);
+    auto second = competitors->loadCompetitors(app, {"a"}, false, Support::FetchPriority::user);
     EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("competitors|") + key + QStringLiteral("|false")));
     EXPECT_TRUE(competitors->loadingCompetitorKeys().contains(key));
     EXPECT_TRUE(competitors->competitorsDue(*app)) << "loading without a list";
@@ -555,7 +555,7 @@ TEST_F(CompetitorStoreTest, OneRunPerAppAndForceFlagAndNothingWrittenForAnAppDel
     const qsizetype mined = gaps.minedFor.size();
 
     // A forced run under its own key; the app goes while it searches.
-    auto forced = competitors->loadCompetitors(app, {"b"}, true);
+    auto forced = competitors->loadCompetitors(app, {"b"}, true, Support::FetchPriority::user);
     EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("competitors|") + key + QStringLiteral("|true")));
     ASSERT_TRUE(store->deleteApp(app));
     search.release("b");

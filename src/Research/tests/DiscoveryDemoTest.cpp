@@ -124,8 +124,8 @@ TEST_F(DiscoveryDemoTest, SuggestionsArriveInPartsAreSharedByTwoCallersAndKeptTw
         const auto list = suggestions->suggestions(*app);
         published.append({suggestions->isLoadingSuggestions(*app), list ? list->size() : -1});
     });
-    auto first = suggestions->loadSuggestions(app, false);
-    auto second = suggestions->loadSuggestions(app, false);
+    auto first = suggestions->loadSuggestions(app, false, Support::FetchPriority::user);
+    auto second = suggestions->loadSuggestions(app, false, Support::FetchPriority::user);
     Support::syncWait(std::move(first));
     Support::syncWait(std::move(second));
 
@@ -146,12 +146,12 @@ TEST_F(DiscoveryDemoTest, SuggestionsArriveInPartsAreSharedByTwoCallersAndKeptTw
     // hours, then mined again.
     clock->advance(43199);
     makeStores();
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), oneRun);
     EXPECT_EQ(suggestions->suggestions(*app), mined);
     clock->advance(1);
     makeStores();
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), 2 * oneRun);
     EXPECT_EQ(suggestions->suggestions(*app), mined) << "the invented store answers the same every time";
 }
@@ -162,7 +162,7 @@ TEST_F(DiscoveryDemoTest, ACategorysTermsAndMarketAreReadFromTheStore)
     model.enableHosted();
     model.answerAnthropic(QStringLiteral(R"({"phrases":["habit tracker","morning routine","sleep sounds"]})"));
     const QString genre = app->genre();
-    Support::syncWait(markets->loadCategoryTerms(genre, false));
+    Support::syncWait(markets->loadCategoryTerms(genre, false, Support::FetchPriority::user));
     const auto terms = markets->categoryTerms(genre);
     ASSERT_TRUE(terms.has_value());
     QStringList texts;
@@ -186,7 +186,7 @@ TEST_F(DiscoveryDemoTest, ACategorysTermsAndMarketAreReadFromTheStore)
     // Both are kept: a restart reads them without a search.
     const int before = searches();
     makeStores();
-    Support::syncWait(markets->loadCategoryTerms(genre, false));
+    Support::syncWait(markets->loadCategoryTerms(genre, false, Support::FetchPriority::user));
     Support::syncWait(markets->loadCategoryMarket(genre, false));
     EXPECT_EQ(markets->categoryTerms(genre), terms);
     EXPECT_EQ(markets->categoryMarket(genre), market);

@@ -65,7 +65,7 @@ protected:
 TEST_F(MarketStoreTest, ExploresTheCategoryReportsProgressAndCachesForSevenDays)
 {
     holdModel = true;
-    auto loading = markets->loadCategoryTerms(QStringLiteral("Games"), false);
+    auto loading = markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user);
     EXPECT_TRUE(markets->isLoadingCategoryTerms(QStringLiteral("Games")));
     EXPECT_EQ(markets->categoryProgressText(QStringLiteral("Games")),
               QStringLiteral("Filtering to terms with the same intent…"));
@@ -86,22 +86,22 @@ TEST_F(MarketStoreTest, ExploresTheCategoryReportsProgressAndCachesForSevenDays)
     // Six days on, a new store takes the cached list without a request; at eight days it explores again.
     clock->advance(6 * 86400);
     markets = std::make_unique<MarketStore>(*store, sources());
-    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false));
+    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user));
     EXPECT_EQ(modelCalls, 1);
     EXPECT_EQ(markets->categoryTerms(QStringLiteral("Games"))->size(), 3);
     clock->advance(2 * 86400);
     markets = std::make_unique<MarketStore>(*store, sources());
-    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false));
+    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user));
     EXPECT_EQ(modelCalls, 2);
 }
 
 TEST_F(MarketStoreTest, AForcedLoadThatFindsNothingKeepsTheEarlierList)
 {
-    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false));
+    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user));
     const auto earlier = markets->categoryTerms(QStringLiteral("Games"));
     ASSERT_TRUE(earlier.has_value());
     empty = true; // every search now lists no app: nothing measurable
-    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), true));
+    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), true, Support::FetchPriority::user));
     EXPECT_EQ(markets->categoryTerms(QStringLiteral("Games")), earlier);
     EXPECT_EQ(modelCalls, 2);
 }
@@ -109,9 +109,9 @@ TEST_F(MarketStoreTest, AForcedLoadThatFindsNothingKeepsTheEarlierList)
 TEST_F(MarketStoreTest, ALoadStaysInItsStorefrontAndTheOtherFlagEndsAtOnce)
 {
     holdModel = true;
-    auto loading = markets->loadCategoryTerms(QStringLiteral("Games"), false);
+    auto loading = markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user);
     // While it runs, a forced load of the same category ends at once, and the storefront changes.
-    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), true));
+    Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), true, Support::FetchPriority::user));
     EXPECT_EQ(modelCalls, 1);
     store->setSelectedCountry(Model::Country::lookup(QStringLiteral("gb")));
     holdModel = false;
@@ -146,7 +146,7 @@ protected:
     void makeMarkets()
     {
         markets = std::make_unique<MarketStore>(*store, sources(), CategorySummarySources{},
-                                                marketReadSources(appStoreClient));
+                                                marketReadSources(appStoreClient, {}));
     }
 
     // The terms the App Store was searched for, sorted, and the storefronts asked.
@@ -210,7 +210,7 @@ TEST_F(CategoryMarketTest, WaitsForARunningTermLoadOfEitherFlag)
         server.clearRequests();
         modelCalls = 0;
         holdModel = true;
-        auto terms = markets->loadCategoryTerms(QStringLiteral("Games"), forced);
+        auto terms = markets->loadCategoryTerms(QStringLiteral("Games"), forced, Support::FetchPriority::user);
         auto market = markets->loadCategoryMarket(QStringLiteral("Games"), false);
         EXPECT_FALSE(market.isReady());
         EXPECT_TRUE(markets->isLoadingCategoryTerms(QStringLiteral("Games")));

@@ -271,11 +271,11 @@ TEST_F(SpaceRunTest, AJudgedRunShowsEachStageKeepsThePickedRivalsAndLetsGoOfItsK
                      {2, QStringLiteral("Would love a way to export my streaks to a spreadsheet")}});
     serveReviews(2, {});
 
-    auto running = space->loadSpace(*app, false);
+    auto running = space->loadSpace(*app, false, Support::FetchPriority::user);
     EXPECT_EQ(space->loadingSpaceKeys(), QSet<QString>{QStringLiteral("space|500|us")});
     EXPECT_TRUE(store->isLoadInFlight(QStringLiteral("space|space|500|us|false")));
     // A second call while the key runs returns at once, forced or not.
-    syncWait(space->loadSpace(*app, true));
+    syncWait(space->loadSpace(*app, true, Support::FetchPriority::user));
     EXPECT_EQ(space->loadingSpaceKeys().size(), 1);
     syncWait(std::move(running));
 
@@ -328,7 +328,7 @@ TEST_F(SpaceRunTest, AJudgedRunShowsEachStageKeepsThePickedRivalsAndLetsGoOfItsK
 TEST_F(SpaceRunTest, WithoutAProviderEveryCandidateIsAnUnjudgedRival)
 {
     scriptSmallSpace();
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     const auto result = held();
     ASSERT_TRUE(result);
     EXPECT_EQ(idsOf(result->apps), (QList<qint64>{3, 2, 1})); // 8, 6 and 2 ratings a day
@@ -344,7 +344,7 @@ TEST_F(SpaceRunTest, WithoutAProviderEveryCandidateIsAnUnjudgedRival)
 
     // Held now: a later unforced load does nothing.
     searches.clear();
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     EXPECT_TRUE(searches.isEmpty());
 }
 
@@ -354,7 +354,7 @@ TEST_F(SpaceRunTest, AJudgementThatKeepsNobodyStoresAnEmptySpaceWithoutReadingAn
     scriptSmallSpace();
     model.enqueue("POST", "/v1/messages", FakeReply::json(modelAnswer({{"phrases", QJsonArray{}}})));
     model.enqueue("POST", "/v1/messages", FakeReply::json(modelAnswer({{"rivals", QJsonArray{}}})));
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     const auto result = held();
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->apps.isEmpty());
@@ -373,7 +373,7 @@ TEST_F(SpaceRunTest, NothingFoundStoresNothingAndAnEarlierResultStays)
     SpaceIntelligence earlier;
     earlier.keywordCount = 1;
     space->setSpaceAnalysis(QStringLiteral("space|500|us"), earlier);
-    syncWait(space->loadSpace(*app, true));
+    syncWait(space->loadSpace(*app, true, Support::FetchPriority::user));
     EXPECT_EQ(held(), earlier);
     EXPECT_TRUE(space->loadingSpaceKeys().isEmpty());
     EXPECT_TRUE(space->spaceProgress().isEmpty());
@@ -389,7 +389,7 @@ TEST_F(SpaceRunTest, SixtyRivalsArePricedFiftyAtATime)
         second.append(record(2000 + i, 500 - i));
     searchResults.insert(QStringLiteral("habit tracker"), first);
     searchResults.insert(QStringLiteral("streaks"), second);
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     EXPECT_TRUE(progress.contains(QStringLiteral("Reading 50 similar apps' pricing…")));
     EXPECT_TRUE(progress.contains(QStringLiteral("Reading what 60 similar apps' users are saying…")));
     EXPECT_TRUE(progress.contains(QStringLiteral("Reading growth for 60 apps…")));
@@ -415,7 +415,7 @@ TEST_F(SpaceRunTest, TwoHundredFiftyRivalsAreLookedUpAHundredAtATimeAndAFailedCh
         searchResults.insert(phrase, all.mid(term * 40, 40));
     }
     failingLookups = {2};
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     ASSERT_EQ(lookups.size(), 3);
     EXPECT_EQ(lookups[0].size(), 100);
     EXPECT_EQ(lookups[1].size(), 100);
@@ -444,7 +444,7 @@ TEST_F(SpaceRunTest, PurchasesAndReviewsAreReadOnlyWhereTheCacheHasNothingFresh)
         servePage(id, purchasesPage(QStringLiteral("$2.99")));
         serveReviews(id, {{5, QStringLiteral("Please add a widget for the home screen of my phone")}});
     }
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id1")), 0); // 6 days: still fresh
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id2")), 1); // 8 days: read again
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id3")), 0); // a miss 23 hours ago
@@ -456,7 +456,7 @@ TEST_F(SpaceRunTest, PurchasesAndReviewsAreReadOnlyWhereTheCacheHasNothingFresh)
     // A forced run within the week asks the App Store for no page and no review.
     server.clearRequests();
     clock->advance(1800);
-    syncWait(space->loadSpace(*app, true));
+    syncWait(space->loadSpace(*app, true, Support::FetchPriority::user));
     EXPECT_EQ(pageRequests(), 0);
     EXPECT_EQ(reviewRequests(), 0);
     EXPECT_EQ(held()->apps.size(), 4);
@@ -483,7 +483,7 @@ TEST_F(SpaceRunTest, AnOverrideStorefrontIsUsedThroughoutWithItsCurrency)
         servePage(7, purchasesPage(QString::fromUtf8(c.price)), cc);
         serveReviews(7, {{5, QStringLiteral("Please add a dark mode 🌙 for reading at night in bed")},
                          {4, QStringLiteral("ダークモードを追加してください 🙏")}}, cc);
-        syncWait(space->loadSpace(*app, false));
+        syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
 
         const QString key = QStringLiteral("space|500|") + cc;
         const auto result = held(key);
@@ -516,7 +516,7 @@ TEST_F(SpaceRunTest, AnAppDeletedDuringTheRunGetsNothingStoredAndItsKeyIsRelease
         reply.delay = std::chrono::milliseconds(300);
         return reply;
     });
-    auto running = space->loadSpace(*app, false);
+    auto running = space->loadSpace(*app, false, Support::FetchPriority::user);
     QElapsedTimer timer;
     timer.start();
     while (searches.isEmpty() && timer.elapsed() < 10000)
@@ -536,7 +536,7 @@ TEST_F(SpaceRunTest, ATestAppHasNoRowOfItsOwnAndIsNotLookedUp)
     app->setIsTest(true);
     ASSERT_TRUE(context().save());
     scriptSmallSpace();
-    syncWait(space->loadSpace(*app, false));
+    syncWait(space->loadSpace(*app, false, Support::FetchPriority::user));
     const auto result = held();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->ownApp);

@@ -104,7 +104,7 @@ protected:
 TEST_F(SuggestionStoreTest, MinesPublishesPartialsAndCaches)
 {
     Store::Testing::SignalCount changes(suggestions.get(), &SuggestionStore::suggestionsChanged);
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     const auto list = suggestions->suggestions(*app);
     ASSERT_TRUE(list.has_value());
     // The seeds "productivity" and "organize" find four apps; all share "daily planner" through their
@@ -125,8 +125,8 @@ TEST_F(SuggestionStoreTest, MinesPublishesPartialsAndCaches)
 
 TEST_F(SuggestionStoreTest, CachedForTwelveHoursAndOneRunForConcurrentCallers)
 {
-    auto first = suggestions->loadSuggestions(app, false);
-    auto second = suggestions->loadSuggestions(app, false);
+    auto first = suggestions->loadSuggestions(app, false, Support::FetchPriority::user);
+    auto second = suggestions->loadSuggestions(app, false, Support::FetchPriority::user);
     Support::syncWait(std::move(first));
     Support::syncWait(std::move(second));
     const int afterFirstRun = searches();
@@ -136,32 +136,32 @@ TEST_F(SuggestionStoreTest, CachedForTwelveHoursAndOneRunForConcurrentCallers)
     // A new store (as after a restart) takes the cached list while it is younger than 12 hours.
     clock->advance(43199);
     suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), afterFirstRun);
     EXPECT_EQ(suggestions->suggestions(*app), mined);
 
     clock->advance(1);
     suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), 2 * afterFirstRun);
 }
 
 TEST_F(SuggestionStoreTest, AnOfflineLoadKeepsTheEarlierListAndCachesNothing)
 {
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     const auto earlier = suggestions->suggestions(*app);
     ASSERT_TRUE(earlier.has_value());
     store->derivedCache().removeEntry(Services::DerivedCache::Section::suggestions, store->appKey(*app));
 
     offline = true;
-    Support::syncWait(suggestions->loadSuggestions(app, true));
+    Support::syncWait(suggestions->loadSuggestions(app, true, Support::FetchPriority::user));
     EXPECT_EQ(suggestions->suggestions(*app), earlier);
     EXPECT_FALSE(cachedEntry().has_value());
 
     // Nothing was stored for 12 hours: a fresh store mines again as soon as it is asked.
     suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
     const int before = searches();
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_GT(searches(), before);
     EXPECT_FALSE(suggestions->suggestions(*app).has_value());
 }
@@ -181,7 +181,7 @@ TEST_F(SuggestionStoreTest, CompetitorSuggestionsRunInTheTrackedAppsStorefront)
     rival.trackName = QStringLiteral("Habit Tracker");
     rival.sellerName = QStringLiteral("Focus Labs");
     rival.primaryGenreName = QStringLiteral("Productivity");
-    const auto list = Support::syncWait(suggestions->competitorSuggestions(rival, *app));
+    const auto list = Support::syncWait(suggestions->competitorSuggestions(rival, *app, {}));
     ASSERT_FALSE(countries.isEmpty());
     EXPECT_EQ(QSet<QString>(countries.cbegin(), countries.cend()), QSet<QString>{QStringLiteral("gb")});
     ASSERT_FALSE(list.isEmpty());
@@ -205,7 +205,7 @@ TEST_F(SuggestionStoreTest, ANewAppStartsLoadingItsSuggestionsAndAnAppAlreadyTra
     Model::TrackedApp *added = store->insertApp(record);
     ASSERT_NE(added, nullptr);
     EXPECT_TRUE(suggestions->isLoadingSuggestions(*added)) << "the load starts with the insertion";
-    Support::syncWait(suggestions->loadSuggestions(added, false));
+    Support::syncWait(suggestions->loadSuggestions(added, false, Support::FetchPriority::user));
     const auto list = suggestions->suggestions(*added);
     ASSERT_TRUE(list.has_value());
     EXPECT_TRUE(std::any_of(list->begin(), list->end(), [](const KeywordSuggestion &suggestion) {
@@ -222,18 +222,18 @@ TEST_F(SuggestionStoreTest, ANewAppStartsLoadingItsSuggestionsAndAnAppAlreadyTra
                                                       QStringLiteral("Track spending and saving goals."));
     ASSERT_NE(testApp, nullptr);
     EXPECT_TRUE(suggestions->isLoadingSuggestions(*testApp));
-    Support::syncWait(suggestions->loadSuggestions(testApp, false));
+    Support::syncWait(suggestions->loadSuggestions(testApp, false, Support::FetchPriority::user));
     EXPECT_TRUE(suggestions->suggestions(*testApp).has_value());
 }
 
 TEST_F(SuggestionStoreTest, AResetForgetsTheListEverywhereAndLeavesARunningLoadToFinish)
 {
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     const QString key = store->appKey(*app);
     ASSERT_TRUE(cachedEntry().has_value());
 
     // A forced load is on its way to the App Store when the reset comes.
-    auto running = suggestions->loadSuggestions(app, true);
+    auto running = suggestions->loadSuggestions(app, true, Support::FetchPriority::user);
     ASSERT_TRUE(suggestions->isLoadingSuggestions(*app));
     suggestions->resetSuggestions(*app);
     EXPECT_FALSE(suggestions->suggestions(*app).has_value());
@@ -246,7 +246,7 @@ TEST_F(SuggestionStoreTest, AResetForgetsTheListEverywhereAndLeavesARunningLoadT
     // After a reset the next plain load mines again instead of taking a held or cached list.
     suggestions->resetSuggestions(*app);
     const int before = searches();
-    Support::syncWait(suggestions->loadSuggestions(app, false));
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_GT(searches(), before);
     EXPECT_TRUE(suggestions->suggestions(*app).has_value());
 }

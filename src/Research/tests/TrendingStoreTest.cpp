@@ -203,8 +203,8 @@ TEST_F(TrendingStoreTest, TwoCallersShareOneRunThatPublishesAsItGrowsAndIsCached
     });
 
     EXPECT_TRUE(trending->trendingDue(*app));
-    auto first = trending->loadTrending(app, false);
-    auto second = trending->loadTrending(app, false);
+    auto first = trending->loadTrending(app, false, Support::FetchPriority::user);
+    auto second = trending->loadTrending(app, false, Support::FetchPriority::user);
     EXPECT_TRUE(trending->loadingTrendingKeys().contains(key));
     EXPECT_TRUE(trending->trendingDue(*app));
     EXPECT_TRUE(trending->attemptedLoadKeys().contains(QStringLiteral("trending|") + key));
@@ -228,13 +228,13 @@ TEST_F(TrendingStoreTest, TwoCallersShareOneRunThatPublishesAsItGrowsAndIsCached
     const auto asked = reads.hintsAsked.size();
     clock->advance(43199);
     trending = std::make_unique<TrendingStore>(*store, reads.sources());
-    Support::syncWait(trending->loadTrending(app, false));
+    Support::syncWait(trending->loadTrending(app, false, Support::FetchPriority::user));
     EXPECT_EQ(reads.hintsAsked.size(), asked);
     EXPECT_EQ(trending->trending(*app), list);
 
     clock->advance(1);
     trending = std::make_unique<TrendingStore>(*store, reads.sources());
-    Support::syncWait(trending->loadTrending(app, false));
+    Support::syncWait(trending->loadTrending(app, false, Support::FetchPriority::user));
     EXPECT_GT(reads.hintsAsked.size(), asked);
 }
 
@@ -248,7 +248,7 @@ TEST_F(TrendingStoreTest, AnEmptyResultIsKeptInMemoryAndRemovesTheCachedList)
     // The hints answer, with nothing that holds the seed.
     reads.hints.insert(QStringLiteral("photo editor"), {QStringLiteral("camera")});
 
-    Support::syncWait(trending->loadTrending(app, true));
+    Support::syncWait(trending->loadTrending(app, true, Support::FetchPriority::user));
     EXPECT_EQ(trending->trending(*app), std::optional<QList<TrendingKeyword>>(QList<TrendingKeyword>{}));
     EXPECT_FALSE(store->derivedCache().entry(Services::DerivedCache::Section::nicheTrending, key).has_value());
     EXPECT_TRUE(trending->loadingTrendingKeys().isEmpty());
@@ -260,13 +260,13 @@ TEST_F(TrendingStoreTest, ARunWhoseRequestsAllFailStoresNothingAndTheNextCallRun
     track(QStringLiteral("photo editor"));
     const QString key = store->appKey(*app);
     // No earlier list: nothing is stored, and the next plain call runs again.
-    Support::syncWait(trending->loadTrending(app, false));
+    Support::syncWait(trending->loadTrending(app, false, Support::FetchPriority::user));
     EXPECT_FALSE(trending->trending(*app).has_value());
     EXPECT_TRUE(trending->loadingTrendingKeys().isEmpty());
     EXPECT_EQ(reads.seedRequests(QStringLiteral("photo editor")), 1);
 
     reads.hints.insert(QStringLiteral("photo editor"), {QStringLiteral("photo editor pro")});
-    Support::syncWait(trending->loadTrending(app, false));
+    Support::syncWait(trending->loadTrending(app, false, Support::FetchPriority::user));
     EXPECT_EQ(reads.seedRequests(QStringLiteral("photo editor")), 2);
     const auto found = trending->trending(*app);
     ASSERT_TRUE(found.has_value());
@@ -274,7 +274,7 @@ TEST_F(TrendingStoreTest, ARunWhoseRequestsAllFailStoresNothingAndTheNextCallRun
 
     // With a list held, a forced run that reaches no one keeps it, in memory and in the cache.
     reads.hints.clear();
-    Support::syncWait(trending->loadTrending(app, true));
+    Support::syncWait(trending->loadTrending(app, true, Support::FetchPriority::user));
     EXPECT_EQ(reads.seedRequests(QStringLiteral("photo editor")), 3);
     EXPECT_EQ(trending->trending(*app), found);
     ASSERT_TRUE(cachedList().has_value());
@@ -288,7 +288,7 @@ TEST_F(TrendingStoreTest, AnAppDeletedDuringItsRunGetsNothingWritten)
     reads.hints.insert(QStringLiteral("photo editor"), {QStringLiteral("photo editor pro")});
     reads.gates.insert(QStringLiteral("photo editor"), std::make_shared<Support::Wakeup>());
 
-    auto running = trending->loadTrending(app, false);
+    auto running = trending->loadTrending(app, false, Support::FetchPriority::user);
     ASSERT_TRUE(store->deleteApp(app));
     reads.gates.take(QStringLiteral("photo editor"))->fire();
     Support::syncWait(std::move(running));
@@ -307,7 +307,7 @@ TEST_F(TrendingStoreTest, AnAppWithItsOwnStorefrontIsResearchedThere)
     reads.hints.insert(QStringLiteral("photo editor"), {QStringLiteral("photo editor pro"), QStringLiteral("us only app")});
     reads.hints.insert(QStringLiteral("us only"), {QStringLiteral("us only app")});
 
-    Support::syncWait(trending->loadTrending(british, false));
+    Support::syncWait(trending->loadTrending(british, false, Support::FetchPriority::user));
     const qint64 gb = Model::Country::lookup(QStringLiteral("gb")).storefrontId;
     EXPECT_EQ(reads.signalsAsked, QStringList{QStringLiteral("gb")});
     EXPECT_EQ(reads.seedRequests(QStringLiteral("us only")), 0);

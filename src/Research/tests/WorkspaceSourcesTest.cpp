@@ -28,7 +28,7 @@ TEST_F(WorkspaceSourcesTest, ReadTheSelectedStorefrontTrackedPhrasesSignalsAndSe
     server.route("GET", QStringLiteral("/search"),
                  Support::FakeReply::json(R"({"resultCount":1,"results":[{"trackId":9,"trackName":"Yoga"}]})"));
 
-    const ExplorationSources sources = explorationSources(*store, appStoreClient);
+    const ExplorationSources sources = explorationSources(*store, appStoreClient, Support::FetchPriority::user);
     EXPECT_EQ(sources.storefront().code, QStringLiteral("gb"));
     EXPECT_EQ(sources.trackedPhrases(QStringLiteral("gb")), QSet<QString>{QStringLiteral("yoga flow")});
     EXPECT_EQ(sources.trackedPhrases(QStringLiteral("us")), QSet<QString>{QStringLiteral("pilates")});

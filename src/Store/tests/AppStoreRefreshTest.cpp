@@ -311,11 +311,11 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
     server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 45)));
 
     // A failed search answers an empty page and leaves nothing behind.
-    const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(failed, Services::RankedPage{});
     EXPECT_FALSE(cachedPage(QStringLiteral("habit|gb")));
 
-    const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(page.total, 45);
     EXPECT_EQ(page.apps.size(), 40);
     EXPECT_EQ(page.rankedIDs.size(), 45);
@@ -328,14 +328,30 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
 
     // Within a day the cached page answers; the selected storefront is the default.
     clock->advance(86399);
-    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"))), page);
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {})), page);
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 2);
     clock->advance(1);
-    syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb")));
+    syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
 
-    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"))), Services::RankedPage{});
+    EXPECT_EQ(syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("g/b"), {})), Services::RankedPage{});
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 3);
+}
+
+// Asks for a search already on its way share it: one request, the same page, kept once.
+TEST_F(AppStoreRefreshTest, SearchesOnTheirWaySharedByEveryAsker)
+{
+    AppStore &store = makeStore();
+    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 3)));
+    auto first = store.searchPage(QStringLiteral("habit"), QStringLiteral("gb"), {});
+    auto second = store.searchPage(QStringLiteral("habit"), QStringLiteral("gb"),
+                                   Support::FetchContext::forBackground("AppStoreRefreshTest.search"));
+    const std::optional<Services::RankedPage> page = syncWait(std::move(first));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->total, 3);
+    EXPECT_EQ(syncWait(std::move(second)), page);
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 1);
+    EXPECT_EQ(cachedPage(QStringLiteral("habit|gb")), page);
 }
 
 TEST_F(AppStoreRefreshTest, FailedKeywordsKeepTheirFiguresAreReportedAndRetried)

@@ -26,15 +26,7 @@ protected:
         return done();
     }
 
-    QStringList searchedTerms() const
-    {
-        QStringList terms;
-        for (const auto &request : server.requests()) {
-            if (request.path() == QStringLiteral("/search"))
-                terms.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
-        }
-        return terms;
-    }
+    QStringList searchedTerms() const { return server.queryValues(QStringLiteral("/search"), QStringLiteral("term")); }
 };
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(MeasureKeywordTest, MeasuresATermFromItsResultsAndHints)
         hints = row.hints;
         hintRequests.clear();
         const Services::KeywordMetrics metrics =
-            syncWait(store.measureKeyword(7, row.term, row.total, row.results, QStringLiteral("us")));
+            syncWait(store.measureKeyword(7, row.term, row.total, row.results, QStringLiteral("us"), {}));
         EXPECT_EQ(metrics.popularity, row.popularity);
         EXPECT_EQ(metrics.demand, row.demand);
         EXPECT_EQ(metrics.confidence, row.confidence);
@@ -90,14 +90,14 @@ TEST_F(MeasureKeywordTest, TheAdaptersMeasureFromAPageOrPlainResults)
     Services::RankedPage page;
     page.total = 120;
     page.apps = Store::Testing::storeApps(1, 3);
-    const Services::KeywordMetrics fromPage = syncWait(store.measureFromPage(2, QStringLiteral("x"), page));
+    const Services::KeywordMetrics fromPage = syncWait(store.measureFromPage(2, QStringLiteral("x"), page, std::nullopt, {}));
     EXPECT_EQ(fromPage.position, 2);
     EXPECT_EQ(fromPage.rankedAppsTotal, 120);
     // 0.3·120/200 + 0.2 for a single word, capped at 69 without hints: popular enough to stop early.
     EXPECT_EQ(fromPage.popularity, 38);
     EXPECT_EQ(fromPage.demand, -1);
 
-    const Services::KeywordMetrics fromResults = syncWait(store.measureTerm(QStringLiteral("x"), page.apps, 3));
+    const Services::KeywordMetrics fromResults = syncWait(store.measureTerm(QStringLiteral("x"), page.apps, 3, std::nullopt, {}));
     EXPECT_EQ(fromResults.position, 3);
     EXPECT_EQ(fromResults.rankedAppsTotal, 3);
     EXPECT_EQ(fromResults.topIcons, (QStringList{page.apps[0].artworkUrl100, page.apps[1].artworkUrl100,
@@ -127,7 +127,7 @@ TEST_F(MeasureKeywordTest, AFailedHintRequestFailsTheMeasurementAtEveryRung)
         hints = answered;
         failingHints = {row.failing};
         hintRequests.clear();
-        EXPECT_THROW(syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us"))),
+        EXPECT_THROW(syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us"), {})),
                      Services::iTunesError);
         EXPECT_EQ(hintRequests.last(), row.failing);
     }
@@ -135,7 +135,7 @@ TEST_F(MeasureKeywordTest, AFailedHintRequestFailsTheMeasurementAtEveryRung)
     failingHints.clear();
     hints.insert(QStringLiteral("sounds"), {other});
     const Services::KeywordMetrics metrics =
-        syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us")));
+        syncWait(store.measureKeyword(7, QStringLiteral("sleep sounds"), 10, {}, QStringLiteral("us"), {}));
     EXPECT_EQ(metrics.demandSource, DemandSource::competitionProxy);
 }
 
@@ -166,7 +166,7 @@ TEST_F(MeasureKeywordTest, CountsCharactersAsAReaderDoes)
         hints = {{row.term, {}}};
         hintRequests.clear();
         const Services::KeywordMetrics metrics =
-            syncWait(store.measureKeyword(7, row.term, 100, {}, QStringLiteral("us")));
+            syncWait(store.measureKeyword(7, row.term, 100, {}, QStringLiteral("us"), {}));
         EXPECT_EQ(metrics.demand, row.demand);
         EXPECT_EQ(hintRequests, row.requested);
     }

@@ -137,6 +137,16 @@ int FakeHttpServer::requestCount(const QByteArray &method, const QString &path) 
     return count;
 }
 
+QStringList FakeHttpServer::queryValues(const QString &path, const QString &name) const
+{
+    QStringList values;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.path() == path)
+            values.append(request.query().queryItemValue(name, QUrl::FullyDecoded));
+    }
+    return values;
+}
+
 void FakeHttpServer::respond(const QByteArray &method, const QString &path,
                              std::function<FakeReply(const RecordedRequest &request)> responder)
 {

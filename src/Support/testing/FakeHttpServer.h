@@ -96,6 +96,8 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     // Requests received for that method and path (query ignored).
     int requestCount(const QByteArray &method, const QString &path) const;
+    // The decoded value of the query item `name` of each request received for the path, in order.
+    QStringList queryValues(const QString &path, const QString &name) const;
     void clearRequests() { m_requests.clear(); }
     // Connections a client opened and has not closed yet.
     int openConnections() const { return m_openConnections; }

@@ -40,7 +40,7 @@ QCoro::Task<> regenerateSuggestions(QPointer<Research::SuggestionStore> suggesti
     if (!suggestions || !app)
         co_return;
     Model::TrackedApp *target = app.data();
-    co_await suggestions->loadSuggestions(target, true);
+    co_await suggestions->loadSuggestions(target, true, Support::FetchPriority::user);
 }
 
 QAction *addMarked(QMenu &menu, const QString &title, bool marked)

@@ -261,7 +261,7 @@ QCoro::Task<> KeywordWorkspace::runRefreshTask(QPointer<KeywordWorkspace> self, 
     if (!self || self->m_generation != generation || !app || !suggestions)
         co_return;
     Model::TrackedApp *target = app.data();
-    co_await suggestions->loadSuggestions(target, false);
+    co_await suggestions->loadSuggestions(target, false, Support::FetchPriority::user);
 }
 
 } // namespace Velmora::Views

@@ -192,7 +192,7 @@ void SuggestionsSheet::regenerate()
     if (!m_app || isMining())
         return;
     // The load belongs to the store: it goes on and lands there if the sheet closes meanwhile.
-    QCoro::Task<> load = m_workspace.suggestions.loadSuggestions(m_app, true);
+    QCoro::Task<> load = m_workspace.suggestions.loadSuggestions(m_app, true, Support::FetchPriority::user);
     Q_UNUSED(load);
     refresh();
 }

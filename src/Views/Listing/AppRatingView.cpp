@@ -229,7 +229,7 @@ QCoro::Task<void> AppRatingView::runLoad(QPointer<AppRatingView> view, bool rebu
     view->m_rebuilding = rebuild;
     ++view->m_loadsRunning;
     view->refresh();
-    auto build = listing->buildAppRatingReport(view->m_app.data(), rebuild);
+    auto build = listing->buildAppRatingReport(view->m_app.data(), rebuild, Support::FetchPriority::user);
     const std::optional<Listing::AppRatingReport> report = co_await build;
     if (!view)
         co_return;

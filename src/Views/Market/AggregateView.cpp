@@ -35,7 +35,7 @@ QCoro::Task<> loadSpace(QPointer<Research::SpaceStore> spaces, QPointer<Model::T
 {
     if (!spaces || !app || app->isDeleted())
         co_return;
-    auto loading = spaces->loadSpace(*app, force);
+    auto loading = spaces->loadSpace(*app, force, Support::FetchPriority::user);
     co_await loading;
 }
 

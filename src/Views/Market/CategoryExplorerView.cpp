@@ -449,7 +449,7 @@ QCoro::Task<> CategoryExplorerView::runTermsAndMarket(QPointer<CategoryExplorerV
 {
     QPointer<Research::MarketStore> market = &view->m_workspace.market;
     market->noteRecentCategory(genre);
-    auto terms = market->loadCategoryTerms(genre, false);
+    auto terms = market->loadCategoryTerms(genre, false, Support::FetchPriority::user);
     co_await terms;
     // The view went, or moved on to another category or storefront: its market is not wanted.
     if (!view || !market || view->m_runningTerms != identity)
@@ -463,7 +463,8 @@ QCoro::Task<> CategoryExplorerView::runTopApps(QPointer<CategoryExplorerView> vi
     QPointer<Research::ChartStore> charts = &view->m_workspace.charts;
     view->m_isLoadingTopApps = true;
     view->refreshStage();
-    auto reading = charts->topChart(Model::ChartFeed::grossing, genreId, false, topAppsWanted);
+    auto reading = charts->topChart(Model::ChartFeed::grossing, genreId, false, topAppsWanted, std::nullopt,
+                                    Support::FetchContext::forUser("CategoryExplorerView.topApps"));
     QList<Model::AppStoreApp> apps = co_await reading;
     // A load another category or storefront has replaced writes nothing: the newer one owns the strip.
     if (!view || view->m_runningApps != identity)
@@ -482,7 +483,7 @@ void CategoryExplorerView::rebuild()
     [](QPointer<Research::MarketStore> market, QString genre) -> QCoro::Task<> {
         if (!market)
             co_return;
-        auto terms = market->loadCategoryTerms(genre, true);
+        auto terms = market->loadCategoryTerms(genre, true, Support::FetchPriority::user);
         co_await terms;
         if (!market)
             co_return;

@@ -32,7 +32,7 @@ QCoro::Task<> loadCompetitors(QPointer<Research::CompetitorStore> competitors, Q
 {
     if (!competitors || !app || app->isDeleted())
         co_return;
-    auto loading = competitors->loadCompetitors(app.data(), force);
+    auto loading = competitors->loadCompetitors(app.data(), force, Support::FetchPriority::user);
     co_await loading;
 }
 

@@ -28,7 +28,8 @@ QCoro::Task<AppKeywordProfileSheet::Profile> loadDeepProfile(QPointer<Research::
 {
     if (!charts)
         co_return AppKeywordProfileSheet::Profile{};
-    auto loading = charts->loadProfile(std::move(app), false, true, std::move(onUpdate));
+    auto loading = charts->loadProfile(std::move(app), false, true, std::move(onUpdate),
+                                        Support::FetchContext::forUser("AppKeywordProfileSheet.loadProfile"));
     const AppKeywordProfileSheet::Profile profile = co_await loading;
     co_return profile;
 }

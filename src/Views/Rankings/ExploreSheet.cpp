@@ -35,7 +35,8 @@ ExploreSheet::Exploration workspaceExploration(Store::Workspace &workspace)
     return [stores](QString seed, QStringList categories,
                     std::function<void(const QList<Research::ExploredTerm> &)> onPartial,
                     std::function<void(const QString &)> progress) {
-        return Research::exploreTerms(Research::explorationSources(stores->store, stores->appStoreClient),
+        return Research::exploreTerms(Research::explorationSources(stores->store, stores->appStoreClient,
+                                                                  Support::FetchPriority::user),
                                       std::move(seed), std::move(categories), std::move(onPartial),
                                       std::move(progress));
     };

@@ -45,7 +45,8 @@ QCoro::Task<Services::RankedPage> readRanking(QPointer<Store::AppStore> store, Q
 {
     if (!store)
         co_return Services::RankedPage{};
-    auto reading = store->rankedApps(std::move(term), std::move(country));
+    auto reading = store->rankedApps(std::move(term), std::move(country),
+                                     Support::FetchContext::forUser("RankedAppsList.readRanking"));
     const Services::RankedPage page = co_await reading;
     co_return page;
 }

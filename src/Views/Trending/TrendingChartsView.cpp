@@ -373,7 +373,8 @@ QCoro::Task<> TrendingChartsView::run(QPointer<TrendingChartsView> self, QPointe
         if (self)
             self->finishKeywords(generation, keywords);
     } else {
-        auto charting = charts->topChart(feed, genreId, force, 0);
+        auto charting = charts->topChart(feed, genreId, force, 0, std::nullopt,
+                                         Support::FetchContext::forUser("TrendingChartsView.topChart"));
         const QList<Model::AppStoreApp> apps = co_await charting;
         if (self && charts)
             self->finishApps(generation, apps);

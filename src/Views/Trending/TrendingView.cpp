@@ -29,7 +29,7 @@ QCoro::Task<> loadTrending(QPointer<Research::TrendingStore> trending, QPointer<
 {
     if (!trending || !app || app->isDeleted())
         co_return;
-    auto loading = trending->loadTrending(app.data(), force);
+    auto loading = trending->loadTrending(app.data(), force, Support::FetchPriority::user);
     co_await loading;
 }
 

@@ -319,7 +319,7 @@ TEST_F(MainToolbarTest, SuggestionsBadgeAndHelp)
         if (row.count)
             suggestions.storeSuggestions(key, Research::SuggestionStore::Suggestions(*row.count));
         if (row.loading) {
-            [[maybe_unused]] QCoro::Task<> mining = suggestions.loadSuggestions(app, true);
+            [[maybe_unused]] QCoro::Task<> mining = suggestions.loadSuggestions(app, true, Support::FetchPriority::user);
         }
         EXPECT_EQ(Views::SuggestionsButton::badgeText(button->count(), button->isLoading()), row.badge) << row.help.toStdString();
         EXPECT_EQ(button->isLoading(), row.loading);
