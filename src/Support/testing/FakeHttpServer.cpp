@@ -94,6 +94,7 @@ FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent), m_server(new 
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeHttpServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
+    m_port = m_server->serverPort();
     connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::accept);
 }
 
@@ -114,7 +115,15 @@ QUrl FakeHttpServer::url(const QString &pathAndQuery) const
 
 quint16 FakeHttpServer::port() const
 {
-    return m_server->serverPort();
+    return m_port;
+}
+
+void FakeHttpServer::refuseConnections(bool refuse)
+{
+    if (refuse)
+        m_server->close();
+    else if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port))
+        qFatal("FakeHttpServer: cannot listen on port %d again: %s", int(m_port), qPrintable(m_server->errorString()));
 }
 
 void FakeHttpServer::route(const QByteArray &method, const QString &path, const FakeReply &reply)
