@@ -116,8 +116,7 @@ AppStoreClient::AppStoreClient(Support::HttpClient &http, std::shared_ptr<Suppor
       m_hintsPacer(hintsSpacing, m_clock),
       m_reviewsPacer(reviewsSpacing, m_clock),
       m_chartsPacer(chartsSpacing, m_clock),
-      m_productPagePacer(productPageSpacing, m_clock),
-      m_unreachable(m_clock)
+      m_productPagePacer(productPageSpacing, m_clock)
 {
 }
 
@@ -153,42 +152,15 @@ HttpRequest AppStoreClient::hintsRequest(const QString &normalised, qint64 store
     return request;
 }
 
-QCoro::Task<> AppStoreClient::backgroundTurn(RateLimiter &pacer, QString service, FetchContext context)
-{
-    const auto refuse = [&] {
-        if (const std::optional<QString> failure = m_unreachable.turnedAway(service))
-            throw iTunesError::transport(*failure);
-    };
-    refuse();
-    Support::CancelSource leave;
-    const Support::CancelRegistration cancelled = context.cancel.onCancel([&leave] { leave.cancel(); });
-    const Support::CancelRegistration unreachable =
-        m_unreachable.whenFoundUnreachable(service).onCancel([&leave] { leave.cancel(); });
-    FetchContext waiting = context;
-    waiting.cancel = leave.token();
-    try {
-        co_await pacer.acquire(waiting);
-    } catch (const Support::CancelledError &) {
-        context.cancel.checkCancelled();
-        refuse();
-        throw;
-    }
-}
-
 QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest request, FetchContext context)
 {
-    const QString service = UnreachableServices::serviceOf(request.url);
-    if (context.priority == Support::FetchPriority::background)
-        co_await backgroundTurn(pacer, service, context);
-    else
-        co_await pacer.acquire(context);
+    co_await pacer.acquire(context);
     if (RequestLog::isEnabled())
         RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), context, RequestLog::Outcome::sent,
                            RequestLog::targetOf(request.url));
     try {
         const RequestsOnWire::Request onWire(m_onWire);
         HttpResponse response = co_await m_http.send(std::move(request), context.cancel);
-        m_unreachable.noteAnswered(service);
         // A refusal that says when to come back holds every later request to this service until then.
         if (response.status >= 400) {
             if (const auto wait = retryAfter(response, m_clock->now()))
@@ -206,8 +178,6 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
         case HttpError::Kind::timeout:
             throw iTunesError::transport(QStringLiteral("the request timed out"));
         case HttpError::Kind::transport:
-            if (error.unreachable)
-                m_unreachable.noteUnreachable(service, error.detail);
             throw iTunesError::transport(error.detail);
         }
         throw iTunesError::transport(error.detail);

@@ -6,7 +6,6 @@
 #include "Services/HintsCache.h"
 #include "Services/RateLimiter.h"
 #include "Services/RequestsOnWire.h"
-#include "Services/UnreachableServices.h"
 
 #include "Support/CancelToken.h"
 #include "Support/Clock.h"
@@ -113,8 +112,6 @@ public:
     RateLimiter &productPagePacer() { return m_productPagePacer; }
     // The requests past their pacer and not yet answered.
     RequestsOnWire &requestsOnWire() { return m_onWire; }
-    // The services that could not be reached a moment ago, whose background requests fail at once.
-    const UnreachableServices &unreachableServices() const { return m_unreachable; }
 
 private:
     // The service a request goes to, as the request log names it.
@@ -126,9 +123,6 @@ private:
     // like requestHints.
     QCoro::Task<QStringList> fetchHints(QString normalised, qint64 storefrontId,
                                                        Support::FetchContext context);
-    // Background work's turn at the pacer; fails at once, with that failure, while the service could
-    // not be reached a moment ago, or when it is found so while this request waits.
-    QCoro::Task<> backgroundTurn(RateLimiter &pacer, QString service, Support::FetchContext context);
     // Waits at the pacer, sends, and turns transport failures into iTunesError.
     QCoro::Task<Support::HttpResponse> send(RateLimiter &pacer, Support::HttpRequest request,
                                             Support::FetchContext context);
@@ -152,7 +146,6 @@ private:
     RateLimiter m_chartsPacer;
     RateLimiter m_productPagePacer;
     RequestsOnWire m_onWire;
-    UnreachableServices m_unreachable;
 };
 
 } // namespace Velmora::Services

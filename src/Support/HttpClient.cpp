@@ -196,9 +196,7 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
     const int status = detail::responseStatus(*reply);
     if (status == 0 || detail::isTransportFailure(reply->error())) {
         *staleConnection = status == 0 && body.isEmpty() && reply->error() == QNetworkReply::RemoteHostClosedError;
-        HttpError failure(HttpError::Kind::transport, detail::describe(*reply));
-        failure.unreachable = status == 0 && detail::isUnreachable(reply->error());
-        throw failure;
+        throw HttpError(HttpError::Kind::transport, detail::describe(*reply));
     }
 
     HttpResponse response;

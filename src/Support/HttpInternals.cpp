@@ -85,20 +85,6 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return code >= 1 && code < 200;
 }
 
-bool isUnreachable(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError: // how Qt reports a network or host without a route
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool declaresMoreThan(const QNetworkReply &reply, qint64 cap)
 {
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);

@@ -24,8 +24,6 @@ void watchRedirects(QNetworkReply *reply, const HttpRequest &request, QObject *c
                     std::function<void(const QString &message)> refused);
 // True for failures below HTTP (connection, TLS, proxy, protocol): no usable response.
 bool isTransportFailure(QNetworkReply::NetworkError error);
-// The transport failures where the service was never reached (refused, unknown host, no route).
-bool isUnreachable(QNetworkReply::NetworkError error);
 // A declared Content-Length above `cap`.
 bool declaresMoreThan(const QNetworkReply &reply, qint64 cap);
 QList<std::pair<QByteArray, QByteArray>> responseHeaders(const QNetworkReply &reply);

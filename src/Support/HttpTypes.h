@@ -55,9 +55,6 @@ struct HttpError : std::exception
 
     Kind kind = Kind::transport;
     QString detail;
-    // A transport failure before any answer: the connection was refused, the host not found or
-    // there was no route to it.
-    bool unreachable = false;
 
     const char *what() const noexcept override;
 

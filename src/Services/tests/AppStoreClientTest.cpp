@@ -10,7 +10,6 @@
 #include "Support/ManualClock.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
-#include "Support/testing/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -539,83 +538,6 @@ TEST_F(AppStoreClientTest, RetryAfterHoldsTheSearchAndLookupPacerToo)
     EXPECT_EQ(paced.searchPacer().waiting(user), 1);
     manual->advance(1s);
     EXPECT_EQ(idsOf(syncWait(std::move(after))), QList<qint64>{1});
-}
-
-TEST_F(AppStoreClientTest, AServiceThatRefusedTurnsBackgroundRequestsAwayUntilItAnswersAgain)
-{
-    using Velmora::Support::FetchContext;
-    auto manual = std::make_shared<Velmora::Support::ManualClock>();
-    AppStoreClient paced{http, manual, AppStoreEndpoints::allAt(server.baseUrl()), hints};
-    const FetchContext user = FetchContext::forUser("Test.user");
-    const FetchContext background = FetchContext::forBackground("Test.background");
-    const auto search = [&](const char *term, const FetchContext &context) {
-        return paced.searchApps(QLatin1String(term), QStringLiteral("us"), 5, context);
-    };
-    server.route("GET", "/search", FakeReply::json(searchReply({1})));
-    server.route("GET", "/us/rss/customerreviews/page=1/id=7/sortby=mostrecent/json", FakeReply::json("{}"));
-    server.refuseConnections(true);
-
-    // The refusal answers the request queued behind it at once, and new background requests to the
-    // same host, whatever their pacer, without waiting out any spacing.
-    auto first = search("first", background);
-    auto queued = search("queued", background);
-    EXPECT_EQ(failure([&] { return std::move(first); }), iTunesError::Kind::transport);
-    ASSERT_TRUE(Velmora::Support::waitUntil([&] { return queued.isReady(); }));
-    EXPECT_EQ(failure([&] { return std::move(queued); }), iTunesError::Kind::transport);
-    EXPECT_EQ(paced.searchPacer().waiting(Velmora::Support::FetchPriority::background), 0);
-    server.refuseConnections(false);
-    EXPECT_EQ(failure([&] { return paced.requestCustomerReviews(7, QStringLiteral("us"), 1, background); }),
-              iTunesError::Kind::transport);
-    EXPECT_EQ(manual->pendingSleepers(), 0);
-    EXPECT_TRUE(server.requests().isEmpty());
-
-    // A request a person waits on still tries; its answer lets background work through again.
-    auto mine = search("mine", user);
-    manual->advance(AppStoreClient::searchSpacing);
-    EXPECT_EQ(idsOf(syncWait(std::move(mine))), QList<qint64>{1});
-    auto next = search("next", background);
-    manual->advance(AppStoreClient::searchSpacing);
-    EXPECT_EQ(idsOf(syncWait(std::move(next))), QList<qint64>{1});
-
-    // Without one, the service is asked again once the back-off is over.
-    server.refuseConnections(true);
-    manual->advance(AppStoreClient::searchSpacing);
-    EXPECT_EQ(failure([&] { return search("refused", background); }), iTunesError::Kind::transport);
-    server.refuseConnections(false);
-    manual->advance(UnreachableServices::backOff - 1s);
-    EXPECT_EQ(failure([&] { return search("too soon", background); }), iTunesError::Kind::transport);
-    manual->advance(1s);
-    EXPECT_EQ(idsOf(syncWait(search("again", background))), QList<qint64>{1});
-
-    QStringList terms;
-    for (const auto &request : server.requests())
-        terms.append(request.query().queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded));
-    EXPECT_EQ(terms, (QStringList{"mine", "next", "again"}));
-}
-
-TEST_F(AppStoreClientTest, OnlyAServiceNeverReachedTurnsBackgroundRequestsAway)
-{
-    const auto background = Velmora::Support::FetchContext::forBackground("Test.background");
-    struct Case {
-        const char *name;
-        FakeReply reply;
-        iTunesError::Kind failed;
-    } cases[] = {
-        {"status", FakeReply::text("down", 503), iTunesError::Kind::http},
-        {"hang-up", [] { FakeReply r; r.hangUp = true; return r; }(), iTunesError::Kind::transport},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        server.respond("GET", "/search", [&](const auto &request) {
-            return request.query().queryItemValue(QStringLiteral("term")) == QLatin1String("a")
-                ? c.reply
-                : FakeReply::json(searchReply({3}));
-        });
-        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("a"), QStringLiteral("us"), 5, background); }),
-                  c.failed);
-        EXPECT_EQ(idsOf(syncWait(client.searchApps(QStringLiteral("b"), QStringLiteral("us"), 5, background))),
-                  QList<qint64>{3});
-    }
 }
 
 TEST_F(AppStoreClientTest, BasePathPrefixesAreKept)

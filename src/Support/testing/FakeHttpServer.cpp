@@ -94,7 +94,6 @@ FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent), m_server(new 
 {
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FakeHttpServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
-    m_port = m_server->serverPort();
     connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::accept);
 }
 
@@ -115,15 +114,7 @@ QUrl FakeHttpServer::url(const QString &pathAndQuery) const
 
 quint16 FakeHttpServer::port() const
 {
-    return m_port;
-}
-
-void FakeHttpServer::refuseConnections(bool refuse)
-{
-    if (refuse)
-        m_server->close();
-    else if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port))
-        qFatal("FakeHttpServer: cannot listen on port %d again: %s", int(m_port), qPrintable(m_server->errorString()));
+    return m_server->serverPort();
 }
 
 void FakeHttpServer::route(const QByteArray &method, const QString &path, const FakeReply &reply)

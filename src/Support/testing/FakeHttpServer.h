@@ -99,9 +99,6 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections a client opened and has not closed yet.
     int openConnections() const { return m_openConnections; }
-    // Stops listening, so that new connections are refused (open ones stay), or listens again on the
-    // same port.
-    void refuseConnections(bool refuse);
 
 private:
     void accept();
@@ -116,7 +113,6 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket *, QByteArray> m_pending;
     int m_openConnections = 0;
-    quint16 m_port = 0;
 };
 
 } // namespace Velmora::Support
