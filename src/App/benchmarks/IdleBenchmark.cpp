@@ -119,11 +119,12 @@ double cpuOf(qint64 pid)
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// state.range(0): seconds to settle; state.range(1): seconds measured. With every request failing,
-// what the window loads on its own at start-up (the top charts of every category, then the market
-// estimates of the 20 rows shown, one search every 3⅓ seconds) is over within about 100 seconds:
-// the 120-second settle measures the window with nothing loading, the 20-second one while those
-// loads still fail one after another.
+// state.range(0): seconds to settle; state.range(1): seconds measured. Every request is refused, each
+// after waiting its turn at its service's pacer: the top charts of every category, the market
+// estimates of the rows shown (a row whose read failed shows a dash and does not ask again for a
+// while), and the warm-up, whose searches go one every 3⅓ seconds for every keyword of the workspace
+// until they are through. The 20-second settle measures the window while the first of those fail,
+// the 120-second one what still goes on after two minutes.
 void idleWindow(benchmark::State &state)
 {
     const QString program = qEnvironmentVariableIsSet("VELMORA_PROGRAM")

@@ -2,8 +2,12 @@
 
 #include "Views/Kit/MonetizationFigures.h"
 
+#include "Support/Clock.h"
+
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Velmora::Research {
@@ -17,8 +21,14 @@ namespace Velmora::Views {
 std::optional<MonetizationFigures> marketFigures(const Research::MonetizationStore &monetization, const QString &term,
                                                  const QString &countryCode);
 
-// Starts reading the term's summary unless the store holds one; a read already running is shared.
-// The result arrives through the store's change signal.
-void loadMarket(Research::MonetizationStore &monetization, const QString &term, const QString &countryCode);
+// How long a term whose summary could not be read is not read again for the rows that show it.
+inline constexpr std::chrono::seconds marketReadRetry{30};
+
+// Starts reading the term's summary unless the store holds one, a read is already running (it is
+// shared) or one ended without a summary less than marketReadRetry ago: rows come and go as the
+// table scrolls or changes height, and a read that fails at once would otherwise start again with
+// every layout. The result arrives through the store's change signal.
+void loadMarket(Research::MonetizationStore &monetization, const QString &term, const QString &countryCode,
+                std::shared_ptr<Support::Clock> clock);
 
 } // namespace Velmora::Views

@@ -344,7 +344,7 @@ void KeywordRow::startMarketTask()
     if (key == m_marketKey)
         return;
     m_marketKey = key;
-    loadMarket(m_monetization, m_keyword->text(), m_keyword->countryCode());
+    loadMarket(m_monetization, m_keyword->text(), m_keyword->countryCode(), m_store.clock());
 }
 
 void KeywordRow::resizeEvent(QResizeEvent *event)

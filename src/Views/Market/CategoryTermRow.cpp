@@ -95,7 +95,7 @@ void CategoryTermRow::rekey()
     m_countryCode = code;
     m_moneyKey = Research::MonetizationCache::monetizationKey(m_term.text, code);
     // The term's money figures in this storefront, unless the store holds them or reads them already.
-    loadMarket(m_workspace.monetization, m_term.text, code);
+    loadMarket(m_workspace.monetization, m_term.text, code, m_workspace.store.clock());
     refreshMoney();
     m_trackApp = nullptr;
     refreshTrack();

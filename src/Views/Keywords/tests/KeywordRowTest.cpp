@@ -5,6 +5,7 @@
 #include "Research/MonetizationCache.h"
 #include "Research/MonetizationStore.h"
 #include "Views/Keywords/KeywordNoteEditor.h"
+#include "Views/Keywords/KeywordMarket.h"
 #include "Views/Keywords/KeywordRow.h"
 #include "Views/Keywords/KeywordRowActions.h"
 #include "Views/Kit/MiniSpinner.h"
@@ -260,6 +261,32 @@ TEST_F(KeywordRowTest, ItsSpinnersTurnOnlyWhileARequestIsOnTheWire)
     EXPECT_FALSE(row->spinner()->isAnimating()) << "the answer came: the spinner stands still again";
     store->endRefresh({ab->persistentId()});
     EXPECT_FALSE(row->spinnerVisible());
+}
+
+TEST_F(KeywordRowTest, AMarketThatCouldNotBeReadIsNotAskedAgainEachTimeARowShowsIt)
+{
+    // The fake App Store answers no search, so each read ends without a summary.
+    const auto searches = [&] { return server.requestCount("GET", QStringLiteral("/search")); };
+    const auto showAgain = [&] {
+        row->setKeyword(nullptr);
+        row->setKeyword(ab);
+        finishMarketReads();
+    };
+    row->setKeyword(ab);
+    row->show();
+    finishMarketReads();
+    const int first = searches();
+    ASSERT_GE(first, 1);
+    const auto *revenue = row->findChild<RevenueCell *>();
+    ASSERT_NE(revenue, nullptr);
+    EXPECT_FALSE(revenue->content().spinner) << "a read that failed shows its failed state";
+    EXPECT_FALSE(row->spinnerVisible());
+
+    showAgain();
+    EXPECT_EQ(searches(), first) << "the row came back a moment after the failure";
+    clock->advance(std::chrono::seconds(marketReadRetry).count());
+    showAgain();
+    EXPECT_GT(searches(), first) << "the failure is old enough to read again";
 }
 
 TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
