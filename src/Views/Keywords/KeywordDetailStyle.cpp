@@ -97,7 +97,7 @@ void SheetButton::paintEvent(QPaintEvent *)
             p.fillPath(shape, Palette::withOpacity(Palette::primary(pal), 0.08));
         ink = isEnabled() ? m_tint.resolve(pal) : Palette::tertiary(pal);
     } else if (m_look == Look::prominent && isEnabled()) {
-        fill = m_tint.resolve(pal);
+        fill = Palette::fillForWhiteLabel(m_tint.resolve(pal));
         ink = Qt::white;
         if (isDown())
             fill = fill.darker(115);
@@ -168,8 +168,8 @@ void ThemedLabel::applyColor()
     m_applying = true;
     QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, m_color.resolve(base));
-    pal.setColor(QPalette::Text, m_color.resolve(base));
+    pal.setColor(QPalette::WindowText, m_color.resolveText(base));
+    pal.setColor(QPalette::Text, m_color.resolveText(base));
     setPalette(pal);
     m_applying = false;
 }

@@ -77,7 +77,7 @@ void SettingsLabel::applyColour()
     // Roles are resolved against the inherited palette, not this label's own text colour.
     m_applying = true;
     const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor colour = m_colour.resolve(base);
+    const QColor colour = m_colour.resolveText(base);
     QPalette pal = palette();
     pal.setColor(QPalette::Link, Palette::accent(base));
     pal.setColor(QPalette::WindowText, colour);
