@@ -113,7 +113,7 @@ void AgentEntryView::buildUser(const AgentUserEntry &entry)
     row->addStretch(1);
     auto *stack = new QVBoxLayout;
     stack->setSpacing(3);
-    auto *bubble = new Backing([](const QPalette &pal) { return Palette::accent(pal); }, 13);
+    auto *bubble = new Backing([](const QPalette &pal) { return Palette::fillForWhiteLabel(Palette::accent(pal)); }, 13);
     auto *inside = new QVBoxLayout(bubble);
     inside->setContentsMargins(11, 8, 11, 8);
     inside->addWidget(selectableText(entry.text, Typography::systemFont(12.5), Qt::white));

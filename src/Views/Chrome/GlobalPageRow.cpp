@@ -88,11 +88,13 @@ void GlobalPageRow::paintEvent(QPaintEvent *)
         p.setBrush(Palette::subtleFill(palette()));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    const QColor symbolColour = m_selected ? QColor(Qt::white) : colour;
+    // The chosen row's label is white where white reads on its page's colour, else that colour darkened.
+    const QColor label = Palette::labelOn(colour);
+    const QColor symbolColour = m_selected ? label : colour;
     Symbols::draw(p, QRectF(hPadding, 0, symbolWidth, height()), symbol(m_page), symbolSide,
                   symbolColour);
     p.setFont(titleFont());
-    p.setPen(m_selected ? QColor(Qt::white) : Palette::primary(palette()));
+    p.setPen(m_selected ? label : Palette::primary(palette()));
     const qreal x = hPadding + symbolWidth + spacing;
     p.drawText(QRectF(x, 0, width() - x - hPadding, height()), Qt::AlignLeft | Qt::AlignVCenter,
                Typography::elided(titleFont(), text(), width() - x - hPadding));

@@ -86,7 +86,7 @@ void PillButton::paintEvent(QPaintEvent *)
     const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     const qreal radius = capsule.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(m_tint.resolve(palette()));
+    p.setBrush(Palette::fillForWhiteLabel(m_tint.resolve(palette())));
     p.drawRoundedRect(capsule, radius, radius);
     p.setPen(QPen(Palette::withOpacity(Qt::white, 0.15), 0.5));
     p.setBrush(Qt::NoBrush);

@@ -122,7 +122,7 @@ void SuggestionsButton::paintEvent(QPaintEvent *)
         p.setBrush(Palette::withOpacity(accent, 0.12));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         p.setFont(badgeFont());
-        p.setPen(accent);
+        p.setPen(Palette::textOnTint(accent, 0.12, pal));
         Typography::drawText(p, box, Qt::AlignCenter, *badge, true);
     }
     if (hasFocus())

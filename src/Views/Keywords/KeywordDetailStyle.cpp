@@ -4,6 +4,7 @@
 #include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QEvent>
@@ -97,7 +98,7 @@ void SheetButton::paintEvent(QPaintEvent *)
             p.fillPath(shape, Palette::withOpacity(Palette::primary(pal), 0.08));
         ink = isEnabled() ? m_tint.resolve(pal) : Palette::tertiary(pal);
     } else if (m_look == Look::prominent && isEnabled()) {
-        fill = m_tint.resolve(pal);
+        fill = Palette::fillForWhiteLabel(m_tint.resolve(pal));
         ink = Qt::white;
         if (isDown())
             fill = fill.darker(115);
@@ -143,7 +144,7 @@ ThemedLabel::ThemedLabel(const QString &text, qreal pixelSize, QFont::Weight wei
 {
     setFont(Typography::systemFont(pixelSize, weight));
     setTextFormat(Qt::PlainText);
-    applyColor();
+    bindTextColour(this, m_color);
 }
 
 void ThemedLabel::setColor(ThemeColor color)
@@ -151,27 +152,7 @@ void ThemedLabel::setColor(ThemeColor color)
     if (m_color == color)
         return;
     m_color = color;
-    applyColor();
-}
-
-void ThemedLabel::changeEvent(QEvent *event)
-{
-    if (!m_applying
-        && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
-        applyColor();
-    QLabel::changeEvent(event);
-}
-
-void ThemedLabel::applyColor()
-{
-    // The role is resolved against the inherited palette, so read it from the parent when there is one.
-    m_applying = true;
-    QPalette base = parentWidget() ? parentWidget()->palette() : QPalette();
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, m_color.resolve(base));
-    pal.setColor(QPalette::Text, m_color.resolve(base));
-    setPalette(pal);
-    m_applying = false;
+    bindTextColour(this, m_color);
 }
 
 HairlineDivider::HairlineDivider(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity)

@@ -67,14 +67,8 @@ public:
     void setColor(ThemeColor color);
     ThemeColor color() const { return m_color; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void applyColor();
-
     ThemeColor m_color;
-    bool m_applying = false;
 };
 
 // A one-pixel line across its width (or down its height), in the separator tint.

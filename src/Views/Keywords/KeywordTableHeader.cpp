@@ -153,7 +153,7 @@ void KeywordTableHeader::paintEvent(QPaintEvent *)
         labelHeight = std::max(labelHeight, label->sizeHint().height());
     const int top = (height() - captionHeight - captionSpacing - labelHeight) / 2;
     p.setFont(font);
-    p.setPen(Palette::mutedText(pal));
+    p.setPen(Palette::text(PaletteRole::mutedText, pal));
     for (int column = 0; column < columns().size(); ++column) {
         const auto [x, w] = columnSpan(column);
         const bool leading = column == 1 || column == 4;

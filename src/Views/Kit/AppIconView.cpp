@@ -170,7 +170,7 @@ void AppIconView::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         if (!letter.isEmpty()) {
             p.fillPath(clip, Palette::withOpacity(Palette::accent(pal), 0.18));
-            p.setPen(Palette::accent(pal));
+            p.setPen(Palette::textOnTint(Palette::accent(pal), 0.18, pal));
             p.setFont(Typography::systemFont(m_size * 0.5, QFont::Bold));
             p.drawText(square, Qt::AlignCenter, letter);
         } else {

@@ -64,7 +64,7 @@ void MoneyCell::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     p.setFont(cellFont());
     switch (m_content.style) {
-    case MoneyCellContent::Style::good: p.setPen(Palette::good()); break;
+    case MoneyCellContent::Style::good: p.setPen(Palette::text(PaletteRole::good, pal)); break;
     case MoneyCellContent::Style::secondary: p.setPen(Palette::secondary(pal)); break;
     case MoneyCellContent::Style::tertiary: p.setPen(Palette::tertiary(pal)); break;
     }

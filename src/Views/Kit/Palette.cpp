@@ -11,6 +11,18 @@ QColor rgb(qreal r, qreal g, qreal b)
     return QColor::fromRgbF(float(r), float(g), float(b), 1.0f);
 }
 
+// A colour moved to reach a ratio aims this much past it, so that it still reaches it once drawn
+// in whole 8-bit channels.
+constexpr double drawnMargin = 0.05;
+
+// One step darker in lightness, the hue and saturation kept.
+QColor darkened(const QColor &colour)
+{
+    float h = 0, s = 0, l = 0, a = 0;
+    colour.getHslF(&h, &s, &l, &a);
+    return QColor::fromHslF(h, s, std::max(l - 0.01f, 0.0f), 1.0f);
+}
+
 } // namespace
 
 Appearance Palette::appearanceOf(const QPalette &palette)
@@ -115,16 +127,81 @@ QColor Palette::readableOn(const QColor &text, const QColor &background, double 
     const bool darken = background.lightnessF() >= 0.5;
     float h = 0, s = 0, l = 0, a = 0;
     shown.getHslF(&h, &s, &l, &a);
-    for (int step = 0; step < 100 && contrastRatio(shown, background) < least; ++step) {
+    for (int step = 0; step < 100 && contrastRatio(shown, background) < least + drawnMargin; ++step) {
         l = std::clamp(l + (darken ? -0.01f : 0.01f), 0.0f, 1.0f);
         shown = QColor::fromHslF(h, s, l, 1.0f);
     }
     return shown;
 }
 
+QList<QColor> Palette::textBackgrounds(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    if (appearanceOf(palette) == Appearance::dark)
+        return {window, palette.color(QPalette::Base)};
+    return {window, palette.color(QPalette::Base), over(subtleFill(palette), window)};
+}
+
+QColor Palette::readableText(const QColor &colour, const QPalette &palette)
+{
+    const QList<QColor> backgrounds = textBackgrounds(palette);
+    const auto leastOn = [&](const QColor &c) {
+        double least = 21;
+        for (const QColor &background : backgrounds)
+            least = std::min(least, contrastRatio(over(c, background), background));
+        return least;
+    };
+    constexpr int captionPercent = 90; // below this opacity a text counts as a caption, at 3:1
+    QColor shown = colour;
+    if (shown.alphaF() * 100 < captionPercent) {
+        for (int percent = int(std::ceil(shown.alphaF() * 100));
+             leastOn(shown) < 3.0 + drawnMargin && percent < captionPercent - 1;)
+            shown.setAlphaF(float(++percent) / 100);
+        if (leastOn(shown) >= 3.0)
+            return shown;
+        shown.setAlphaF(1.0f);
+    }
+    for (const QColor &background : backgrounds)
+        shown = readableOn(shown, background);
+    return shown;
+}
+
+QColor Palette::text(PaletteRole role, const QPalette &palette)
+{
+    return readableText(color(role, palette), palette);
+}
+
+QColor Palette::labelOn(const QColor &fill)
+{
+    const QColor white(Qt::white);
+    if (contrastRatio(white, fill) >= 4.5)
+        return white;
+    QColor label = fill;
+    for (int step = 0; step < 100 && contrastRatio(label, fill) < 4.5 + drawnMargin; ++step)
+        label = darkened(label);
+    return label;
+}
+
+QColor Palette::fillForWhiteLabel(const QColor &colour)
+{
+    QColor fill = colour;
+    for (int step = 0; step < 100 && contrastRatio(Qt::white, fill) < 4.5 + drawnMargin; ++step)
+        fill = darkened(fill);
+    return fill;
+}
+
 QColor Palette::textOnTint(const QColor &hue, qreal fillOpacity, const QPalette &palette)
 {
-    return readableOn(hue, over(withOpacity(hue, fillOpacity), palette.color(QPalette::Window)));
+    const QColor tint = withOpacity(hue, fillOpacity);
+    QList<QColor> fills;
+    for (const QColor &background : textBackgrounds(palette)) {
+        fills.append(over(tint, background));
+        fills.append(over(tint, fills.last()));
+    }
+    QColor text = hue;
+    for (const QColor &fill : fills)
+        text = readableOn(text, fill);
+    return text;
 }
 
 } // namespace Velmora::Views

@@ -98,7 +98,7 @@ void RingGauge::paintEvent(QPaintEvent *)
     QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
     font = Typography::fitted(font, text, inner, 0.6, true);
     p.setFont(font);
-    p.setPen(m_value < 0 && !m_valueText ? Palette::secondary(pal) : colour);
+    p.setPen(m_value < 0 && !m_valueText ? Palette::secondary(pal) : Palette::readableText(colour, pal));
     Typography::drawText(p, frame, Qt::AlignCenter, text, true);
 }
 

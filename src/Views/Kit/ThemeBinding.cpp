@@ -75,7 +75,9 @@ private:
         QPalette own = m_widget->palette();
         bool changed = false;
         for (const Entry &entry : m_roles) {
-            const QColor colour = entry.colour.resolve(base);
+            const bool text = entry.role == QPalette::WindowText || entry.role == QPalette::Text
+                              || entry.role == QPalette::ButtonText;
+            const QColor colour = text ? entry.colour.resolveText(base) : entry.colour.resolve(base);
             for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 if (group == QPalette::Disabled && !entry.alsoDisabled) {
                     if (own.isBrushSet(group, entry.role) && own.color(group, entry.role) != base.color(group, entry.role)) {

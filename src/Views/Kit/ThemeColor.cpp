@@ -9,4 +9,9 @@ QColor ThemeColor::resolve(const QPalette &palette) const
     return m_isFixed ? m_fixed : Palette::color(m_role, palette);
 }
 
+QColor ThemeColor::resolveText(const QPalette &palette) const
+{
+    return m_isFixed ? m_fixed : Palette::text(m_role, palette);
+}
+
 } // namespace Velmora::Views

@@ -32,7 +32,11 @@ public:
     ThemeColor(const QColor &fixed) : m_fixed(fixed), m_isFixed(true) {} // NOLINT
 
     QColor resolve(const QPalette &palette) const;
+    // As a text's colour: a role made readable on the appearance's text backgrounds
+    // (Palette::text); a fixed colour as it stands, its caller having chosen it for its fill.
+    QColor resolveText(const QPalette &palette) const;
     bool isRole(PaletteRole role) const { return !m_isFixed && m_role == role; }
+    bool isFixed() const { return m_isFixed; }
 
     bool operator==(const ThemeColor &other) const = default;
 

@@ -138,7 +138,7 @@ void WorkspaceSegmentedControl::paintEvent(QPaintEvent *)
         const bool selected = isSegmentSelected(i);
         if (selected) {
             p.setPen(Qt::NoPen);
-            p.setBrush(Palette::accent(pal));
+            p.setBrush(Palette::fillForWhiteLabel(Palette::accent(pal)));
             p.drawRoundedRect(segment, 5, 5);
         }
         p.setPen(selected ? QColor(Qt::white) : Palette::primary(pal));

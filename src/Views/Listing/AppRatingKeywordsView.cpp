@@ -50,7 +50,7 @@ protected:
         QPainter p(this);
         const QFont font = fittedFont();
         p.setFont(font);
-        p.setPen(Palette::color(m_colour, palette()));
+        p.setPen(Palette::text(m_colour, palette()));
         const QString shown = Typography::textWidth(font, m_text, true) > width() ? Typography::elided(font, m_text, width())
                                                                                  : m_text;
         Typography::drawText(p, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, shown, true);

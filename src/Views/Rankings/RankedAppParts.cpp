@@ -66,7 +66,7 @@ void TextCell::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(m_font);
-    p.setPen(m_color.resolve(palette()));
+    p.setPen(m_color.resolveText(palette()));
     const qreal full = Typography::textWidth(m_font, m_text, m_tabular);
     const QString shown = full <= width() ? m_text : Typography::elided(m_font, m_text, width());
     Typography::drawText(p, QRectF(rect()), int(m_alignment), shown, m_tabular);
@@ -169,9 +169,11 @@ void CapsuleLabel::paintEvent(QPaintEvent *)
     const QRectF area(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
-    p.fillPath(capsule, m_fill.resolve(palette()));
+    const QColor text = m_textColor.resolve(palette());
+    const QColor fill = m_fill.resolve(palette());
+    p.fillPath(capsule, text == QColor(Qt::white) ? Palette::fillForWhiteLabel(fill) : fill);
     p.setFont(m_font);
-    p.setPen(m_textColor.resolve(palette()));
+    p.setPen(text);
     Typography::drawText(p, area, Qt::AlignCenter, m_text, true);
 }
 

@@ -98,7 +98,9 @@ protected:
         const qreal x = (width() - content) / 2;
         Symbols::draw(p, QRectF(x, 0, labelSide, height()), QStringLiteral("plus.circle"), labelSide, ink);
         p.setFont(font);
-        p.setPen(ink);
+        // The faint resting look holds the label at the least opacity that still reads.
+        p.setOpacity(1.0);
+        p.setPen(Palette::readableText(Palette::withOpacity(ink, opacity), pal));
         Typography::drawText(p, QRectF(x + labelSide + labelGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                              text());
     }
@@ -312,7 +314,7 @@ void TrackTermButton::paintEvent(QPaintEvent *)
     Symbols::draw(p, QRectF(x, 0, trackedProminentSide, height()), QStringLiteral("checkmark.circle.fill"),
                   trackedProminentSide, good);
     p.setFont(font);
-    p.setPen(good);
+    p.setPen(Palette::text(PaletteRole::good, palette()));
     Typography::drawText(p, QRectF(x + trackedProminentSide + prominentGap, 0, width(), height()),
                          Qt::AlignLeft | Qt::AlignVCenter, title);
 }

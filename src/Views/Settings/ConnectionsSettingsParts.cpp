@@ -54,7 +54,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::withOpacity(accent, 0.14));
         painter.drawEllipse(QRectF(rect()));
-        painter.setPen(accent);
+        painter.setPen(Palette::textOnTint(accent, 0.14, palette()));
         painter.setFont(Typography::systemFont(10, QFont::DemiBold));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_number));
     }

@@ -40,7 +40,7 @@ void SettingsButton::paintEvent(QPaintEvent *)
     const bool down = isDown();
     QColor text;
     if (m_look == Look::prominent) {
-        QColor fill = Palette::accent(pal);
+        QColor fill = Palette::fillForWhiteLabel(Palette::accent(pal));
         if (down)
             fill = fill.darker(115);
         if (!enabled)
@@ -56,8 +56,13 @@ void SettingsButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(bounds, radius, radius);
         if (!enabled)
             text = Palette::tertiary(pal);
+        else if (m_look == Look::destructive)
+            // Red on the button's own grey, pressed (the deeper fill) as well.
+            text = Palette::readableOn(Palette::text(PaletteRole::poor, pal),
+                                       Palette::over(Palette::withOpacity(Palette::primary(pal), 0.14),
+                                                     pal.color(QPalette::Window)));
         else
-            text = m_look == Look::destructive ? Palette::poor() : Palette::primary(pal);
+            text = Palette::primary(pal);
     }
     if (m_keyboardFocus && hasFocus()) {
         painter.setBrush(Qt::NoBrush);

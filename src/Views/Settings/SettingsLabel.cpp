@@ -3,6 +3,7 @@
 #include "Views/Assistant/MarkdownInline.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
+#include "Views/Kit/ThemeBinding.h"
 #include "Views/Kit/Typography.h"
 
 #include <QApplication>
@@ -32,7 +33,8 @@ SettingsLabel::SettingsLabel(const QString &text, qreal pixelSize, QFont::Weight
         setTextFormat(Qt::PlainText);
     }
     setSourceText(text);
-    applyColour();
+    bindTextColour(this, m_colour);
+    bindColour(this, QPalette::Link, PaletteRole::accent);
 }
 
 void SettingsLabel::setSourceText(const QString &text)
@@ -62,30 +64,16 @@ void SettingsLabel::render()
 void SettingsLabel::setColour(ThemeColor colour)
 {
     m_colour = colour;
-    applyColour();
+    bindTextColour(this, m_colour);
 }
 
 void SettingsLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) && !m_applying)
-        applyColour();
-}
-
-void SettingsLabel::applyColour()
-{
-    // Roles are resolved against the inherited palette, not this label's own text colour.
-    m_applying = true;
-    const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette();
-    const QColor colour = m_colour.resolve(base);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Link, Palette::accent(base));
-    pal.setColor(QPalette::WindowText, colour);
-    pal.setColor(QPalette::Text, colour);
-    setPalette(pal);
-    if (m_format == Format::markdown)
+    // The bound colours follow the appearance by themselves; the links written into a Markdown
+    // text are written again in the new accent.
+    if (m_format == Format::markdown && event->type() == QEvent::PaletteChange)
         render();
-    m_applying = false;
 }
 
 SettingsSymbol::SettingsSymbol(const QString &symbol, qreal side, ThemeColor colour, QWidget *parent)

@@ -34,13 +34,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void applyColour();
     void render();
 
     QString m_source;
     ThemeColor m_colour;
     Format m_format;
-    bool m_applying = false;
 };
 
 // A system symbol in a palette colour, square, drawn when painted so it follows the appearance.

@@ -75,7 +75,7 @@ void SettingsSegmentedPicker::paintEvent(QPaintEvent *)
         const QRectF segment = QRectF(segmentRect(at)).adjusted(2, 2, -2, -2);
         if (at == selected) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(isEnabled() ? Palette::accent(pal) : Palette::withOpacity(Palette::primary(pal), 0.12));
+            painter.setBrush(isEnabled() ? Palette::fillForWhiteLabel(Palette::accent(pal)) : Palette::withOpacity(Palette::primary(pal), 0.12));
             painter.drawRoundedRect(segment, radius - 2, radius - 2);
         } else if (at > 0 && at - 1 != selected) {
             painter.setPen(QPen(Palette::withOpacity(Palette::primary(pal), 0.12), 1));

@@ -33,7 +33,9 @@ QColor TintedLabel::resolvedColour() const
 {
     // Against what the label inherits: its own palette holds the colour it set last, from which a
     // text role would resolve to itself and never follow a change of appearance.
-    return Palette::withOpacity(m_colour.resolve(inheritedPalette(this)), m_opacity);
+    const QPalette base = inheritedPalette(this);
+    const QColor colour = Palette::withOpacity(m_colour.resolve(base), m_opacity);
+    return m_colour.isFixed() ? colour : Palette::readableText(colour, base);
 }
 
 void TintedLabel::changeEvent(QEvent *event)

@@ -104,7 +104,7 @@ void LiveSignalTag::paintEvent(QPaintEvent *)
     const QRectF symbolRect(0, (height() - signalSymbolSize) / 2, signalSymbolSize, signalSymbolSize);
     Symbols::draw(p, symbolRect, m_signal.symbol, signalSymbolSize, colour);
     p.setFont(Typography::systemFont(signalFontSize, QFont::Medium));
-    p.setPen(colour);
+    p.setPen(Palette::text(m_signal.colour, palette()));
     const QRectF textRect(signalSymbolSize + signalGap, 0, width() - signalSymbolSize - signalGap, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_signal.word);
 }

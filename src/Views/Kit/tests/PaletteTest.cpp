@@ -83,6 +83,67 @@ TEST(PaletteTest, SecondaryAndTertiaryTextReadsOnEveryBackgroundOfBothAppearance
     }
 }
 
+// Every role a view draws text in, on every background the appearance lays text on, in both
+// appearances: a translucent caption reads at 3:1, an opaque text at 4.5:1, and a hue keeps its hue.
+TEST(PaletteTest, EveryRoleAsTextReadsOnEveryTextBackgroundOfBothAppearances)
+{
+    const PaletteRole roles[] = {PaletteRole::primary, PaletteRole::secondary, PaletteRole::tertiary,
+                                 PaletteRole::mutedText, PaletteRole::accent, PaletteRole::good,
+                                 PaletteRole::fair, PaletteRole::poor, PaletteRole::attention};
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        const bool dark = Palette::appearanceOf(palette) == Appearance::dark;
+        for (const PaletteRole role : roles) {
+            const QColor own = Palette::color(role, palette), text = Palette::text(role, palette);
+            const double least = text.alphaF() < 0.9f ? 3.0 : 4.5;
+            for (const QColor &background : Palette::textBackgrounds(palette))
+                EXPECT_GE(Palette::contrastRatio(Palette::over(text, background), background), least)
+                    << (dark ? "dark" : "light") << " role " << int(role) << " on " << background.name().toStdString();
+            if (own.hslSaturationF() > 0.2f) {
+                EXPECT_NEAR(text.hslHueF(), own.hslHueF(), 0.01) << dark << " role " << int(role);
+            }
+            // A colour that reads as it is stays as it is.
+            if (role == PaletteRole::primary || (role == PaletteRole::accent && dark)) {
+                EXPECT_EQ(text, own) << dark << " role " << int(role);
+            }
+        }
+        // A bound text colour takes the same rule, a fixed one is left as its caller chose it.
+        EXPECT_EQ(ThemeColor(PaletteRole::good).resolveText(palette), Palette::text(PaletteRole::good, palette));
+        EXPECT_EQ(ThemeColor(QColor(Qt::white)).resolveText(palette), QColor(Qt::white));
+    }
+}
+
+// Solid fills under a label: the accent of both appearances and the page colours. A control whose
+// label is white darkens its fill until white reads; a label on a colour it cannot darken takes
+// that colour's own hue, darkened.
+TEST(PaletteTest, ALabelOnASolidFillReads)
+{
+    struct Case {
+        const char *name;
+        QColor fill;
+    };
+    const Case cases[] = {{"light accent", Palette::accent(Theme::lightPalette())},
+                          {"dark accent", Palette::accent(Theme::darkPalette())},
+                          {"attention", Palette::attention()},
+                          {"fair", Palette::fair()},
+                          {"blue", QColor::fromRgbF(0.2f, 0.52f, 0.96f)}};
+    for (const Case &c : cases) {
+        const QColor fill = Palette::fillForWhiteLabel(c.fill);
+        EXPECT_GE(Palette::contrastRatio(Qt::white, fill), 4.5) << c.name;
+        EXPECT_NEAR(fill.hslHueF(), c.fill.hslHueF(), 0.01) << c.name;
+        EXPECT_LE(fill.lightnessF(), c.fill.lightnessF()) << c.name;
+        const QColor label = Palette::labelOn(c.fill);
+        EXPECT_GE(Palette::contrastRatio(label, c.fill), 4.5) << c.name;
+        if (label != QColor(Qt::white)) {
+            EXPECT_NEAR(label.hslHueF(), c.fill.hslHueF(), 0.01) << c.name;
+        }
+    }
+    // Light's accent already carries white and stays as it is.
+    EXPECT_EQ(Palette::fillForWhiteLabel(Palette::accent(Theme::lightPalette())), Palette::accent(Theme::lightPalette()));
+    EXPECT_EQ(Palette::labelOn(Palette::accent(Theme::lightPalette())), QColor(Qt::white));
+    EXPECT_LT(Palette::contrastRatio(Qt::white, Palette::accent(Theme::darkPalette())), 3.2)
+        << "Dark's accent as it is cannot carry a white label";
+}
+
 TEST(PaletteTest, ARoleOnItsOwnTintIsDarkenedOrLightenedUntilItReads)
 {
     EXPECT_NEAR(Palette::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
@@ -95,6 +156,18 @@ TEST(PaletteTest, ARoleOnItsOwnTintIsDarkenedOrLightenedUntilItReads)
             const QColor fill = Palette::over(Palette::withOpacity(hue, 0.12), palette.color(QPalette::Window));
             const QColor text = Palette::readableOn(hue, fill);
             EXPECT_GE(Palette::contrastRatio(text, fill), 4.5) << dark << " role " << int(role);
+            // A chip's text reads on its tint over every text background and on a row of the same tint.
+            for (const qreal opacity : {0.12, 0.18}) {
+                const QColor tint = Palette::withOpacity(hue, opacity);
+                const QColor chipText = Palette::textOnTint(hue, opacity, palette);
+                QList<QColor> fills;
+                for (const QColor &background : Palette::textBackgrounds(palette))
+                    fills.append(Palette::over(tint, background));
+                fills.append(Palette::over(tint, Palette::over(tint, palette.color(QPalette::Base))));
+                for (const QColor &chip : fills)
+                    EXPECT_GE(Palette::contrastRatio(chipText, chip), 4.5)
+                        << dark << " role " << int(role) << " at " << opacity << " on " << chip.name().toStdString();
+            }
             EXPECT_NEAR(text.hslHueF(), hue.hslHueF(), 0.01) << dark << " role " << int(role);
             if (text != hue) {
                 EXPECT_EQ(text.lightnessF() < hue.lightnessF(), !dark) << "darker on light, lighter on dark";
@@ -150,7 +223,7 @@ TEST(PaletteTest, BoundColoursFollowALiveSwitchInEveryWidgetAtOnce)
     const auto expectAppearance = [&](const QPalette &appearance) {
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             EXPECT_EQ(secondary->palette().color(role), Palette::secondary(appearance)) << int(role);
-        EXPECT_EQ(accent->palette().color(QPalette::WindowText), Palette::accent(appearance));
+        EXPECT_EQ(accent->palette().color(QPalette::WindowText), Palette::text(PaletteRole::accent, appearance));
         EXPECT_EQ(fixed->palette().color(QPalette::WindowText), QColor(1, 2, 3));
         // Only the bound roles are the widget's own: the rest still follows the appearance.
         EXPECT_EQ(secondary->palette().color(QPalette::Window), appearance.color(QPalette::Window));

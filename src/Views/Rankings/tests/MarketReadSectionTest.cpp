@@ -177,11 +177,11 @@ TEST_F(MarketReadSectionTest, ATermRowShowsItsOpportunityInItsGradeColour)
     const auto *figure = strong.findChild<QLabel *>(QStringLiteral("opportunity"));
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->text(), QStringLiteral("67"));
-    EXPECT_EQ(figure->palette().color(QPalette::WindowText), Palette::good());
+    EXPECT_EQ(figure->palette().color(QPalette::WindowText), Palette::text(PaletteRole::good, strong.palette()));
     MarketTermRow weak({QStringLiteral("word search"), 10, 20, 90});
     figure = weak.findChild<QLabel *>(QStringLiteral("opportunity"));
     EXPECT_EQ(figure->text(), QStringLiteral("10"));
-    EXPECT_EQ(figure->palette().color(QPalette::WindowText), Palette::poor());
+    EXPECT_EQ(figure->palette().color(QPalette::WindowText), Palette::text(PaletteRole::poor, weak.palette()));
     EXPECT_EQ(strong.height(), 48);
     EXPECT_EQ(MarketTermRow::gaugeHelp(QStringLiteral("Dem")), QStringLiteral("Demand"));
     EXPECT_EQ(MarketTermRow::gaugeHelp(QStringLiteral("Diff")), QStringLiteral("Difficulty"));

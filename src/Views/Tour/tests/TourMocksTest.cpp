@@ -50,8 +50,12 @@ TEST(TourMocksTest, tintedLabelsFollowALiveSwitchOfAppearance)
         QCoreApplication::processEvents();
         const QPalette expected = QString(appearance) == "dark" ? Theme::darkPalette() : Theme::lightPalette();
         EXPECT_EQ(title->palette().color(QPalette::WindowText), Palette::primary(expected));
-        EXPECT_EQ(faint->palette().color(QPalette::WindowText),
-                  Palette::withOpacity(Palette::secondary(expected), 0.5));
+        // A faint label is as faint as it may be while it still reads as a caption on the window.
+        const QColor faintText = faint->palette().color(QPalette::WindowText);
+        EXPECT_EQ(faintText, Palette::readableText(Palette::withOpacity(Palette::secondary(expected), 0.5), expected));
+        const QColor window = expected.color(QPalette::Window);
+        EXPECT_GE(Palette::contrastRatio(Palette::over(faintText, window), window), 3.0);
+        EXPECT_LT(faintText.alphaF(), Palette::secondary(expected).alphaF());
         EXPECT_EQ(fixed->palette().color(QPalette::WindowText), QColor(1, 2, 3));
     }
     Theme::applyAppearance(QStringLiteral("light"));
