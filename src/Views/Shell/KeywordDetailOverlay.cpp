@@ -2,7 +2,7 @@
 
 #include "Views/Kit/Motion.h"
 
-#include <QAbstractScrollArea>
+#include <QChildEvent>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
@@ -23,12 +22,29 @@ constexpr qreal backdropOpacity = 0.18;
 // The card's size when the content gives no preference of its own.
 constexpr QSize defaultCardSize(760, 560);
 constexpr int cardMargin = 24;
+// The card's resting shadow.
+constexpr int shadowBlur = 30;
+constexpr int shadowDrop = 12;
 
 // The card: a rounded surface of the window's colour that clips its content.
+//
+// A scroll inside it moves what is drawn by copying it on screen, and the copy takes along the
+// corners the rounded mask gives up to the backdrop: each wheel step left a notch along the edge,
+// which no repaint clears (the content over it is opaque, so nothing below paints there). An empty
+// widget lies over the four corners, on top of the content: a scroll that reaches a corner is
+// overlapped and so repainted rather than copied; any other scroll is still copied.
 class DetailCard final : public QWidget
 {
 public:
-    explicit DetailCard(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+    explicit DetailCard(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+        m_cornerGuard = new QWidget(this);
+        m_cornerGuard->setObjectName(QStringLiteral("cornerGuard"));
+        m_cornerGuard->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_cornerGuard->setAttribute(Qt::WA_NoSystemBackground);
+        m_cornerGuard->setFocusPolicy(Qt::NoFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -44,9 +60,27 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
         setMask(QRegion(path.toFillPolygon().toPolygon()));
+        const QSize corner(cardRadius, cardRadius);
+        QRegion corners;
+        for (const QPoint &at : {rect().topLeft(), QPoint(width() - cardRadius, 0), QPoint(0, height() - cardRadius),
+                                 QPoint(width() - cardRadius, height() - cardRadius)})
+            corners += QRect(at, corner);
+        m_cornerGuard->setGeometry(rect());
+        m_cornerGuard->setMask(corners);
+        m_cornerGuard->raise();
+    }
+    void childEvent(QChildEvent *event) override
+    {
+        QWidget::childEvent(event);
+        // The content comes after the guard; the guard stays on top of it.
+        if (event->added() && m_cornerGuard && event->child() != m_cornerGuard)
+            m_cornerGuard->raise();
     }
     // Clicks inside the card are the card's own: they never reach the backdrop.
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    QWidget *m_cornerGuard = nullptr;
 };
 
 } // namespace
@@ -64,12 +98,6 @@ KeywordDetailOverlay::KeywordDetailOverlay(Model::Keyword *keyword, std::functio
     if (content) {
         if (QWidget *body = content(keyword, [this] { emit closeRequested(); }, m_card)) {
             layout->addWidget(body);
-            // A scroll moves what is drawn by copying it, which under the card's rounded mask and
-            // shadow leaves the copied corners behind along the edge: the card is drawn again whole.
-            for (QAbstractScrollArea *area : body->findChildren<QAbstractScrollArea *>()) {
-                for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
-                    connect(bar, &QScrollBar::valueChanged, m_card, qOverload<>(&QWidget::update));
-            }
         }
     }
     connect(this, &KeywordDetailOverlay::closeRequested, this, [this] {
@@ -96,8 +124,8 @@ void KeywordDetailOverlay::restShadow()
 {
     auto *shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setColor(QColor(0, 0, 0, int(0.22 * 255)));
-    shadow->setBlurRadius(30);
-    shadow->setOffset(0, 12);
+    shadow->setBlurRadius(shadowBlur);
+    shadow->setOffset(0, shadowDrop);
     m_card->setGraphicsEffect(shadow); // deletes the fade
     m_fade = nullptr;
 }
