@@ -70,6 +70,11 @@ bool MarketStore::isLoadingCategoryTerms(const QString &genre) const
     return m_terms.isLoading(categoryKey(genre, m_store.selectedCountry().code));
 }
 
+bool MarketStore::isCategoryTermsDue(const QString &genre) const
+{
+    return m_terms.isDue(categoryKey(genre, m_store.selectedCountry().code));
+}
+
 void MarketStore::setProgress(const QString &key, const std::optional<QString> &text)
 {
     if (text ? m_progress.value(key) == *text && m_progress.contains(key) : !m_progress.contains(key))

@@ -81,6 +81,9 @@ public:
     std::optional<Terms> categoryTerms(const QString &genre) const;
     std::optional<QString> categoryProgressText(const QString &genre) const;
     bool isLoadingCategoryTerms(const QString &genre) const;
+    // Whether the genre's terms are still to come: none held, and a load runs or none was tried yet.
+    // A load that ended with nothing leaves them absent and no longer due.
+    bool isCategoryTermsDue(const QString &genre) const;
 
     // Loads the category's terms unless held or cached fresh (force: explores anew). Runs once per
     // category and force flag at a time; a load while the other flag's load runs ends at once. The

@@ -577,13 +577,17 @@ QStringList CategoryExplorerView::shownTerms() const
 void CategoryExplorerView::refreshTerms()
 {
     const std::optional<QList<Research::ExploredTerm>> list = m_workspace.market.categoryTerms(m_genre.name);
-    m_loadingBlock->setVisible(!list);
-    m_emptyBlock->setVisible(list && list->isEmpty());
+    // A load that ended without a list (nothing found, or the searches failed) is over: the page
+    // says nothing was found, and the rebuild tries again, rather than spinning on.
+    const bool coming = !list && m_workspace.market.isCategoryTermsDue(m_genre.name);
+    const bool empty = list ? list->isEmpty() : !coming;
+    m_loadingBlock->setVisible(coming);
+    m_emptyBlock->setVisible(empty);
     m_rowsArea->setVisible(list && !list->isEmpty());
-    if (!list) {
+    if (coming) {
         m_progress->setText(m_workspace.market.categoryProgressText(m_genre.name)
                                 .value_or(tr("Reading the ") + m_genre.name + tr(" category\u2026")));
-    } else if (list->isEmpty()) {
+    } else if (empty) {
         m_emptyText->setText(tr("No popular terms found for ") + m_genre.name);
     }
     m_terms = list.value_or(QList<Research::ExploredTerm>{});

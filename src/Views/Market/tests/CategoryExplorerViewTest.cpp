@@ -221,6 +221,25 @@ TEST_F(CategoryExplorerViewTest, TermTableStates)
     EXPECT_EQ(market->recentCategories().value(0), QStringLiteral("Books"));
 }
 
+TEST_F(CategoryExplorerViewTest, AnExplorationThatFindsNothingEndsInTheEmptyStateWithTheRebuildOffered)
+{
+    // The store answers no search, so the category's exploration ends without a list to keep. The
+    // page does not go on showing a load that no longer runs: no stage, the rebuild offered, and
+    // the empty state in place of the spinner.
+    auto view = makeView(QStringLiteral("Music"));
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return market->isLoadingCategoryTerms(QStringLiteral("Music")); }));
+    EXPECT_EQ(view->termState(), QStringLiteral("loading"));
+    EXPECT_EQ(view->stageLabel()->text(), QStringLiteral("Finding terms"));
+    EXPECT_FALSE(view->rebuildButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !market->isLoadingCategoryTerms(QStringLiteral("Music")); }));
+    ASSERT_FALSE(market->categoryTerms(QStringLiteral("Music")).has_value()) << "nothing was kept";
+    EXPECT_TRUE(waitUntil([&] { return view->termState() == QStringLiteral("empty"); }));
+    EXPECT_EQ(view->emptyLine()->text(), QStringLiteral("No popular terms found for Music"));
+    EXPECT_TRUE(view->rebuildButton()->isEnabled());
+    EXPECT_TRUE(view->stageLabel()->isHidden() || view->stageLabel()->text() == QStringLiteral("Loading top apps"));
+}
+
 TEST_F(CategoryExplorerViewTest, ASupersededTopAppsLoadWritesNothing)
 {
     serveCharts();
