@@ -120,18 +120,12 @@ QWidget *ExploreSheet::buildInputs()
     m_scope = new QHBoxLayout;
     m_scope->setSpacing(6);
     m_scope->addWidget(new ThemedLabel(tr("Scope"), 11, QFont::DemiBold, PaletteRole::secondary, inputs));
-    m_addCategory = new QToolButton(inputs);
-    m_addCategory->setText(tr("Add category"));
-    m_addCategory->setFont(Typography::systemFont(11, QFont::Medium));
-    m_addCategory->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addCategory->setAutoRaise(true);
-    m_addCategory->setPopupMode(QToolButton::InstantPopup);
-    m_addCategory->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    QPalette accent = m_addCategory->palette();
-    accent.setColor(QPalette::ButtonText, Palette::accent(palette()));
-    m_addCategory->setPalette(accent);
-    m_addCategory->setIcon(QIcon(QPixmap::fromImage(
-        Symbols::image(QStringLiteral("plus.circle"), 12, Palette::accent(palette()), devicePixelRatioF()))));
+    // Borderless: its label and symbol in the accent, drawn as the appearance stands.
+    m_addCategory = new SheetButton(tr("Add category"), SheetButton::Look::bordered, PaletteRole::accent, inputs);
+    m_addCategory->setFlat(true);
+    m_addCategory->setAutoDefault(false);
+    m_addCategory->setLabelFont(Typography::systemFont(11, QFont::Medium));
+    m_addCategory->setSymbol(QStringLiteral("plus.circle"));
     auto *menu = new QMenu(m_addCategory);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();

@@ -2,6 +2,7 @@
 
 #include "Research/ExploredTerm.h"
 #include "Store/Workspace.h"
+#include "Views/Kit/SheetButton.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -16,14 +17,12 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 namespace Velmora::Views {
 
 class LoadingStatusLabel;
 class MiniSpinner;
-class SheetButton;
 
 // The sheet that finds the most popular App Store searches sharing the intent of a seed term, or the
 // most popular searches of up to two categories, each with its demand and a button that tracks it
@@ -69,7 +68,7 @@ public:
 
     QLineEdit *seedField() const { return m_seed; }
     SheetButton *exploreButton() const { return m_explore; }
-    QToolButton *categoryMenuButton() const { return m_addCategory; }
+    QPushButton *categoryMenuButton() const { return m_addCategory; }
     QLabel *progressLabel() const { return m_progress; }
     LoadingStatusLabel *statusStrip() const { return m_strip; }
     QWidget *rowsHost() const { return m_rowsHost; }
@@ -93,7 +92,7 @@ private:
     MiniSpinner *m_exploreSpinner = nullptr;
     QHBoxLayout *m_scope = nullptr;
     QList<QWidget *> m_chips;
-    QToolButton *m_addCategory = nullptr;
+    SheetButton *m_addCategory = nullptr;
     QStackedWidget *m_area = nullptr;
     QLabel *m_progress = nullptr;
     QWidget *m_stripBand = nullptr;

@@ -5,6 +5,8 @@
 #include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/TagChip.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Kit/testing/LiveWorkspaceFixture.h"
 #include "Views/Rankings/ExploreSheet.h"
 #include "Views/Rankings/ExploredTermRow.h"
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Velmora;
@@ -145,6 +149,51 @@ TEST_F(ExploreSheetTest, TheSeedFieldShowsItsWholePlaceholderInTheSheetsFixedWid
     const int needed = seed->fontMetrics().horizontalAdvance(seed->placeholderText()) + margins.left()
                        + margins.right() + 12;
     EXPECT_GE(seed->width(), needed);
+}
+
+TEST_F(ExploreSheetTest, AddCategoryStaysBorderlessAfterItsMenuAndFollowsTheAppearance)
+{
+    // How many of the button's pixels are near the colour, and whether its corners show the
+    // sheet's own background (no framed box drawn around it).
+    const auto pixelsNear = [](const QImage &image, const QColor &colour) {
+        int near = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                        + std::abs(pixel.blue() - colour.blue()) < 24)
+                    ++near;
+            }
+        return near;
+    };
+    Theme::applyAppearance(QStringLiteral("light"));
+    ExploreSheet sheet(stores(), explorationOf(script));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto *button = sheet.categoryMenuButton();
+    ASSERT_NE(button->menu(), nullptr);
+    // The button as it shows on the sheet.
+    const auto shown = [&] { return sheet.grab(QRect(button->mapTo(&sheet, QPoint(0, 0)), button->size())).toImage(); };
+    // The pointer comes onto the button, its menu opens and closes; the pointer's leaving is never told.
+    QEnterEvent enter(QPointF(4, 4), button->mapTo(&sheet, QPointF(4, 4)), button->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(button, &enter);
+    QTimer::singleShot(0, button->menu(), [menu = button->menu()] { menu->close(); });
+    button->showMenu();
+    QCoreApplication::processEvents();
+    for (const auto &[name, appearance] : {std::pair{"light", "light"}, std::pair{"switched to dark", "dark"}}) {
+        Theme::applyAppearance(QString::fromLatin1(appearance));
+        QCoreApplication::processEvents();
+        const QImage picture = shown();
+        const QColor window = sheet.palette().color(QPalette::Window);
+        EXPECT_GT(pixelsNear(picture, Palette::accent(button->palette())), 10) << name << ": label in today's accent";
+        EXPECT_EQ(picture.pixelColor(1, 1).name().toStdString(), window.name().toStdString()) << name << ": no box around it";
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1).name().toStdString(), window.name().toStdString()) << name;
+    }
+    // Only the edges of the dark accent's letters come near the light one.
+    EXPECT_LT(pixelsNear(shown(), Palette::accent(Theme::lightPalette())) * 3,
+              pixelsNear(shown(), Palette::accent(Theme::darkPalette())))
+        << "the label is not left in the light accent after the switch";
+    Theme::applyAppearance(QStringLiteral("light"));
 }
 
 TEST_F(ExploreSheetTest, TheCategoryMenuLeavesOutOverallAndChosenGenresAndGoesAtTwo)
