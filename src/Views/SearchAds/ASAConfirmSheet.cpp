@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
 
 #include "Views/Chrome/SheetParts.h"
@@ -116,9 +117,12 @@ QColor ASAConfirmSheet::impactColour(ASASpendImpact impact, const QPalette &pale
     return Palette::mutedText(palette);
 }
 
-QColor ASAConfirmSheet::confirmTint(ASASpendImpact impact, const QPalette &palette)
+ThemeColor ASAConfirmSheet::confirmTint(ASASpendImpact impact)
 {
-    return impact == ASASpendImpact::increases ? Palette::attention() : Palette::accent(palette);
+    // The orange darkened until the button's white title reads on it.
+    if (impact == ASASpendImpact::increases)
+        return Palette::readableOn(Palette::attention(), Qt::white);
+    return PaletteRole::accent;
 }
 
 ASAConfirmSheet::ASAConfirmSheet(const ASAChange &change, bool isSending, const std::optional<QString> &failure,
@@ -128,10 +132,11 @@ ASAConfirmSheet::ASAConfirmSheet(const ASAChange &change, bool isSending, const 
       m_impact(new QLabel(this)), m_detailsScroll(new QScrollArea(this)), m_noteBlock(new QWidget(this)),
       m_note(new QLabel(m_noteBlock)), m_failureBlock(new QWidget(this)),
       m_failureNote(new SettingsStatusNote(SettingsStatusNote::Kind::failure, QString(), m_failureBlock)),
-      m_cancel(new QPushButton(tr("Cancel"), this)), m_confirm(new QPushButton(this))
+      m_cancel(new SheetButton(tr("Cancel"), SheetButton::Look::bordered, PaletteRole::accent, this)), m_confirm(new SheetButton(QString(), SheetButton::Look::prominent, PaletteRole::accent, this))
 {
     setWindowTitle(tr("Confirm Apple Ads change"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
     auto *root = new QVBoxLayout(this);
@@ -239,9 +244,7 @@ void ASAConfirmSheet::rebuild()
     m_symbol->setPixmap(symbol);
     m_summary->setText(m_change.summary);
     m_impact->setText(impactText(m_change.impact));
-    QPalette impactPal = m_impact->palette();
-    impactPal.setColor(QPalette::WindowText, colour);
-    m_impact->setPalette(impactPal);
+    bindReadableText(m_impact, colour);
 
     delete m_details;
     m_details = new QWidget;
@@ -272,7 +275,7 @@ void ASAConfirmSheet::rebuild()
     m_note->setPalette(notePal);
     m_failureBlock->setVisible(m_failure.has_value());
     m_failureNote->setNote(SettingsStatusNote::Kind::failure, m_failure.value_or(QString()));
-    makeProminent(m_confirm, confirmTint(m_change.impact, pal));
+    m_confirm->setTint(confirmTint(m_change.impact));
     refreshButtons();
 }
 
@@ -285,7 +288,7 @@ void ASAConfirmSheet::refreshButtons()
     // in for the title, so it does not shrink under the pointer when pressed.
     const QString title = ASAConfirmSheet::title(m_change.kind);
     m_confirm->setText(m_isSending ? QString() : title);
-    m_confirm->setMinimumWidth(int(std::ceil(Typography::textWidth(m_confirm->font(), title))) + 2 * confirmInset);
+    m_confirm->setMinimumWidth(int(std::ceil(Typography::textWidth(m_confirm->labelFont(), title))) + 2 * confirmInset);
     m_spinner->setVisible(m_isSending);
     centreSpinner();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SearchAds/ASAChange.h"
+#include "Views/Kit/SheetButton.h"
 
 #include <QDialog>
 #include <QUuid>
@@ -41,7 +42,7 @@ public:
 
     SearchAds::ASAChange change() const { return m_change; }
     bool isBusy() const { return m_isSending || m_pressed; }
-    QPushButton *confirmButton() const { return m_confirm; }
+    SheetButton *confirmButton() const { return m_confirm; }
     QPushButton *cancelButton() const { return m_cancel; }
     QString impactLine() const;
     QStringList detailLines() const;
@@ -52,7 +53,7 @@ public:
     static QString impactText(SearchAds::ASASpendImpact impact);
     static QString impactSymbol(SearchAds::ASASpendImpact impact);
     static QColor impactColour(SearchAds::ASASpendImpact impact, const QPalette &palette);
-    static QColor confirmTint(SearchAds::ASASpendImpact impact, const QPalette &palette);
+    static ThemeColor confirmTint(SearchAds::ASASpendImpact impact);
 
     void confirm();
     void cancel();
@@ -83,8 +84,8 @@ private:
     QLabel *m_note;
     QWidget *m_failureBlock;
     SettingsStatusNote *m_failureNote;
-    QPushButton *m_cancel;
-    QPushButton *m_confirm;
+    SheetButton *m_cancel;
+    SheetButton *m_confirm;
     MiniSpinner *m_spinner;
 };
 

@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/ASAReportView.h"
 
 #include "Model/TrackedApp.h"
@@ -55,6 +56,7 @@ ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app
 {
     setWindowTitle(tr("Apple Search Ads Report"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
     const QPalette pal = palette();

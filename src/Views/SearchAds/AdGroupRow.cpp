@@ -3,6 +3,7 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AdsCommon.h"
@@ -45,10 +46,11 @@ AdGroupRow::AdGroupRow(SearchAds::ASACampaignStore &store, const SearchAds::ASAA
         m_store.propose(ASAChange::updateAdGroup(m_group, bid, std::nullopt).change);
     }, this);
     row->addWidget(m_bid);
-    m_status = new QPushButton(toggleTitle(group.status), this);
-    m_status->setFlat(true);
-    m_status->setAutoDefault(false);
-    m_status->setFont(Typography::systemFont(11, QFont::Medium));
+    auto *status = new SheetButton(toggleTitle(group.status), SheetButton::Look::bordered, PaletteRole::accent, this);
+    status->setFlat(true);
+    status->setAutoDefault(false);
+    status->setLabelFont(Typography::systemFont(11, QFont::Medium));
+    m_status = status;
     connect(m_status, &QPushButton::clicked, this, &AdGroupRow::toggleStatus);
     row->addWidget(m_status);
     refreshChevron();

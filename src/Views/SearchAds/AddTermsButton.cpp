@@ -18,14 +18,14 @@ namespace Velmora::Views {
 
 AddTermsButton::AddTermsButton(const QString &title, const QString &prompt, const QString &confirmTitle,
                                std::function<void(const QStringList &, const QString &)> onSubmit, QWidget *parent)
-    : QPushButton(title, parent), m_onSubmit(std::move(onSubmit)), m_popover(new QFrame(this, Qt::Popup)),
+    : SheetButton(title, Look::bordered, PaletteRole::accent, parent), m_onSubmit(std::move(onSubmit)), m_popover(new QFrame(this, Qt::Popup)),
       m_editor(new QPlainTextEdit(m_popover)),
       m_match(new WorkspaceSegmentedControl({{QStringLiteral("EXACT"), tr("Exact")}, {QStringLiteral("BROAD"), tr("Broad")}},
                                             m_matchType, 160, m_popover)),
       m_count(adsLabel(QString(), Typography::systemFont(10), Palette::tertiary(palette()), m_popover)),
-      m_cancel(new QPushButton(tr("Cancel"), m_popover)), m_confirm(new QPushButton(confirmTitle, m_popover))
+      m_cancel(new SheetButton(tr("Cancel"), Look::bordered, PaletteRole::accent, m_popover)), m_confirm(new SheetButton(confirmTitle, Look::prominent, PaletteRole::accent, m_popover))
 {
-    setFont(Typography::systemFont(11, QFont::Medium));
+    setLabelFont(Typography::systemFont(11, QFont::Medium));
     setAutoDefault(false);
     m_popover->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(m_popover);
@@ -44,7 +44,6 @@ AddTermsButton::AddTermsButton(const QString &title, const QString &prompt, cons
     row->addStretch(1);
     m_cancel->setAutoDefault(false);
     m_confirm->setAutoDefault(false);
-    makeProminent(m_confirm, Palette::accent(palette()));
     row->addWidget(m_cancel);
     row->addWidget(m_confirm);
     column->addLayout(row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPushButton>
+#include "Views/Kit/SheetButton.h"
 #include <QStringList>
 
 #include <functional>
@@ -16,7 +16,7 @@ class WorkspaceSegmentedControl;
 // A button whose popover takes several terms, one per line, and a match type, and hands both over
 // with the confirming button. The popover keeps the match type between openings; confirming or
 // cancelling empties the text, clicking elsewhere keeps it.
-class AddTermsButton final : public QPushButton
+class AddTermsButton final : public SheetButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AddTermsButton)

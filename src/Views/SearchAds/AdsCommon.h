@@ -40,6 +40,15 @@ QLabel *adsLabel(const QString &text, const QFont &font, const QColor &colour, Q
 // A wrapping label at most maxWidth wide (none: as wide as its column), lines centred or leading.
 QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent,
                       int maxWidth = 0, bool centred = false);
+// A label in a hue made readable on what lies under it (see bindReadableText); wrapping, it is
+// a wrapping label as wide as its column.
+QLabel *readableLabel(const QString &text, const QFont &font, const QColor &hue, QWidget *parent,
+                      qreal fillOpacity = 0, bool wraps = false);
+// Text in the hue, darkened or lightened just enough to read on the fill it is painted on: the
+// hue's own tint at fillOpacity over the window (0: the window itself). Worked out again whenever
+// the palette changes, so the bright hues stay readable in either appearance. Bound again, the
+// label takes the new hue.
+void bindReadableText(QLabel *label, const QColor &hue, qreal fillOpacity = 0);
 // A system symbol drawn side points square in the colour.
 QLabel *symbolLabel(const QString &symbol, qreal side, const QColor &colour, QWidget *parent);
 // A centred message: symbol, title and text stacked 10 points apart (an empty part is left out).

@@ -6,6 +6,7 @@
 #include "Views/Kit/Format.h"
 #include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AdGroupRow.h"
@@ -83,7 +84,7 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     m_capSlot = new QVBoxLayout;
     m_capSlot->setContentsMargins(0, 0, 0, 0);
     titleRow->addLayout(m_capSlot);
-    m_status = new QPushButton(m_content);
+    m_status = new SheetButton(QString(), SheetButton::Look::bordered, PaletteRole::accent, m_content);
     m_status->setAutoDefault(false);
     connect(m_status, &QPushButton::clicked, this, &CampaignDetailView::toggleStatus);
     titleRow->addWidget(m_status);

@@ -58,6 +58,8 @@ QList<QRectF> FlowLayoutASA::place(const QList<QSizeF> &sizes, const QRectF &bou
 void FlowLayoutASA::addItem(QLayoutItem *item)
 {
     m_items.append(item);
+    // A widget's own geometry may not change with its items, so nothing else lays them out again.
+    invalidate();
 }
 
 int FlowLayoutASA::count() const
@@ -72,7 +74,10 @@ QLayoutItem *FlowLayoutASA::itemAt(int index) const
 
 QLayoutItem *FlowLayoutASA::takeAt(int index)
 {
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    invalidate();
+    return m_items.takeAt(index);
 }
 
 QList<QSizeF> FlowLayoutASA::itemSizes() const

@@ -3,6 +3,7 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AdsCommon.h"
 #include "Views/SearchAds/MoneyField.h"
@@ -32,10 +33,11 @@ KeywordRowASA::KeywordRowASA(SearchAds::ASACampaignStore &store, const SearchAds
     row->addStretch(1);
     m_bid = new MoneyField(tr("bid"), keyword.bidAmount, keyword.currency, [this](double bid) { commitBid(bid); }, this);
     row->addWidget(m_bid);
-    m_status = new QPushButton(toggleTitle(keyword.status), this);
-    m_status->setFlat(true);
-    m_status->setAutoDefault(false);
-    m_status->setFont(Typography::systemFont(11, QFont::Medium));
+    auto *status = new SheetButton(toggleTitle(keyword.status), SheetButton::Look::bordered, PaletteRole::accent, this);
+    status->setFlat(true);
+    status->setAutoDefault(false);
+    status->setLabelFont(Typography::systemFont(11, QFont::Medium));
+    m_status = status;
     connect(m_status, &QPushButton::clicked, this, &KeywordRowASA::toggleStatus);
     row->addWidget(m_status);
 }

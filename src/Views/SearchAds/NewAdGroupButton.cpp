@@ -19,12 +19,12 @@ namespace Velmora::Views {
 
 NewAdGroupButton::NewAdGroupButton(SearchAds::ASACampaignStore &store, const SearchAds::ASACampaign &campaign,
                                    const QString &currency, QWidget *parent)
-    : QPushButton(tr("New ad group"), parent), m_store(store), m_campaign(campaign), m_currency(currency),
+    : SheetButton(tr("New ad group"), Look::bordered, PaletteRole::accent, parent), m_store(store), m_campaign(campaign), m_currency(currency),
       m_popover(new QFrame(this, Qt::Popup)), m_name(new QLineEdit(m_popover)),
-      m_bid(new QLineEdit(QStringLiteral("1.00"), m_popover)), m_cancel(new QPushButton(tr("Cancel"), m_popover)),
-      m_review(new QPushButton(tr("Review"), m_popover))
+      m_bid(new QLineEdit(QStringLiteral("1.00"), m_popover)), m_cancel(new SheetButton(tr("Cancel"), Look::bordered, PaletteRole::accent, m_popover)),
+      m_review(new SheetButton(tr("Review"), Look::prominent, PaletteRole::accent, m_popover))
 {
-    setFont(Typography::systemFont(11, QFont::Medium));
+    setLabelFont(Typography::systemFont(11, QFont::Medium));
     setAutoDefault(false);
     m_popover->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(m_popover);
@@ -44,7 +44,6 @@ NewAdGroupButton::NewAdGroupButton(SearchAds::ASACampaignStore &store, const Sea
     buttons->addStretch(1);
     m_cancel->setAutoDefault(false);
     m_review->setAutoDefault(false);
-    makeProminent(m_review, Palette::accent(palette()));
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_review);
     column->addLayout(buttons);

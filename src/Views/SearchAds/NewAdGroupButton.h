@@ -2,7 +2,7 @@
 
 #include "SearchAds/ASAValues.h"
 
-#include <QPushButton>
+#include "Views/Kit/SheetButton.h"
 
 class QFrame;
 class QLineEdit;
@@ -15,7 +15,7 @@ namespace Velmora::Views {
 
 // "New ad group" with its popover form: a name and a default bid, proposed as a paused ad group.
 // The bid text is kept for the next opening; the name is emptied.
-class NewAdGroupButton final : public QPushButton
+class NewAdGroupButton final : public SheetButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NewAdGroupButton)

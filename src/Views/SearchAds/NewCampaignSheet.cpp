@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/NewCampaignSheet.h"
 
 #include "Model/ModelContext.h"
@@ -59,6 +60,7 @@ NewCampaignSheet::NewCampaignSheet(Store::Workspace &workspace, QWidget *parent)
 {
     setWindowTitle(tr("New campaign"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
     const QPalette pal = palette();

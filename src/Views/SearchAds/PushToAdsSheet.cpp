@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 
 #include "Model/TrackedApp.h"
@@ -76,6 +77,7 @@ PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &t
 {
     setWindowTitle(tr("Run ads for these keywords"));
     setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     setFixedSize(sheetWidth, sheetHeight);
     setAutoFillBackground(true);
     const QPalette pal = palette();
@@ -111,7 +113,7 @@ PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &t
     termsBlock->setSpacing(6);
     QFont keywordsFont = Typography::systemFont(9, QFont::Bold);
     keywordsFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    termsBlock->addWidget(adsLabel(tr("KEYWORDS"), keywordsFont, Palette::mutedText(pal), content));
+    termsBlock->addWidget(adsLabel(tr("KEYWORDS"), keywordsFont, Palette::secondary(pal), content));
     termsBlock->addWidget(new FlowTagList(terms, content));
     column->addLayout(termsBlock);
     m_destinationPicker = new WorkspaceSegmentedControl(
@@ -192,8 +194,8 @@ QWidget *PushToAdsSheet::buildExistingForm()
     m_adGroup = new QComboBox(m_adGroupRow);
     adGroupForm->addRow(tr("Ad group"), m_adGroup);
     adGroupColumn->addLayout(adGroupForm);
-    m_noAdGroups = wrappingLabel(tr("This campaign has no ad groups yet. Create one in Search Ads, Campaigns first."),
-                                 Typography::systemFont(11), Palette::attention(), m_adGroupRow);
+    m_noAdGroups = readableLabel(tr("This campaign has no ad groups yet. Create one in Search Ads, Campaigns first."),
+                                 Typography::systemFont(11), Palette::attention(), m_adGroupRow, 0, true);
     adGroupColumn->addWidget(m_noAdGroups);
     column->addWidget(m_adGroupRow);
 

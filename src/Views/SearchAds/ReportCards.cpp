@@ -11,6 +11,12 @@
 #include <QVBoxLayout>
 
 namespace Velmora::Views {
+namespace {
+
+// A where-to-act card is filled with its tone at this opacity.
+constexpr qreal cardFillOpacity = 0.07;
+
+} // namespace
 
 StatCard::StatCard(QWidget *parent)
     : QWidget(parent), m_title(new QLabel(this)), m_value(new QLabel(this)), m_caption(new QLabel(this))
@@ -104,7 +110,7 @@ WhereToActCard::WhereToActCard(const SearchAdsReport::ActCard &card, QWidget *pa
     header->addWidget(symbolLabel(card.symbol, 12, tone, this));
     header->addWidget(adsLabel(card.title, Typography::systemFont(12, QFont::DemiBold), Palette::primary(pal), this), 1);
     column->addLayout(header);
-    column->addWidget(adsLabel(card.headline, Typography::systemFont(20, QFont::Bold), tone, this));
+    column->addWidget(readableLabel(card.headline, Typography::systemFont(20, QFont::Bold), tone, this, cardFillOpacity));
     column->addWidget(wrappingLabel(card.caption, Typography::systemFont(11), Palette::secondary(pal), this));
     auto *lines = new QVBoxLayout;
     lines->setContentsMargins(0, 2, 0, 0);
@@ -132,7 +138,7 @@ void WhereToActCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = toneColour(m_card.tone);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(Palette::withOpacity(tone, 0.07));
+    painter.setBrush(Palette::withOpacity(tone, cardFillOpacity));
     painter.setPen(QPen(Palette::withOpacity(tone, 0.25), 1));
     painter.drawRoundedRect(shape, 12, 12);
 }

@@ -81,7 +81,9 @@ public:
                 font = Typography::systemFont(11);
                 break;
             case 5:
-                colour = row.installsInGood() ? Palette::good() : Palette::secondary(pal);
+                // The green darkened on a light page until it reads on it.
+                colour = row.installsInGood() ? Palette::readableOn(Palette::good(), pal.color(QPalette::Window))
+                                              : Palette::secondary(pal);
                 break;
             case 6:
                 font = Typography::systemFont(12, QFont::Medium);

@@ -420,3 +420,39 @@ TEST_F(CampaignsViewTest, AfterEachConfirmedChangeTheFieldsShowWhatWasReadBackAn
     ASSERT_TRUE(waitFor([&] { return detail->excludedTags()->items() == QStringList{QStringLiteral("free")}; }));
     EXPECT_FALSE(detail->showsExcludedReading());
 }
+
+TEST_F(CampaignsViewTest, ExcludedTermsAreLaidOutWholeEachTimeTheirListChanges)
+{
+    // Every chip shown at its size inside the list, none over another, and the list as tall as
+    // its lines inside the detail's content: none of it half-clipped until the window is resized.
+    const auto laidOutWhole = [](CampaignDetailView *detail, const QStringList &items) {
+        FlowTagList *tags = detail->excludedTags();
+        if (tags->items() != items || !tags->isVisible())
+            return false;
+        const QList<QWidget *> chips = tags->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (chips.size() != items.size())
+            return false;
+        for (QWidget *chip : chips)
+            if (!chip->isVisible() || chip->size() != chip->sizeHint() || !tags->rect().contains(chip->geometry()))
+                return false;
+        for (int i = 0; i < chips.size(); ++i)
+            for (int j = i + 1; j < chips.size(); ++j)
+                if (chips[i]->geometry().intersects(chips[j]->geometry()))
+                    return false;
+        const QRect inContent(tags->mapTo(detail->widget(), QPoint(0, 0)), tags->size());
+        return tags->height() >= tags->heightForWidth(tags->width()) && detail->widget()->rect().contains(inContent);
+    };
+    live.excluded = {QStringLiteral("free yoga"), QStringLiteral("pilates at home"), QStringLiteral("meditation timer"),
+                     QStringLiteral("sleep sounds"), QStringLiteral("calm"), QStringLiteral("breathing exercises"),
+                     QStringLiteral("stretching for runners"), QStringLiteral("mindfulness")};
+    CampaignsView &screen = brandChosen();
+    CampaignDetailView *detail = screen.detail();
+    EXPECT_TRUE(waitFor([&] { return laidOutWhole(detail, live.excluded); })) << "the first list";
+
+    // More terms excluded: the list is read again, with more chips.
+    detail->excludeTerms({QStringLiteral("a much longer excluded search term"), QStringLiteral("short"),
+                          QStringLiteral("third new term")},
+                         QStringLiteral("EXACT"));
+    confirmAndWait();
+    EXPECT_TRUE(waitFor([&] { return laidOutWhole(detail, live.excluded); })) << "the list read again";
+}

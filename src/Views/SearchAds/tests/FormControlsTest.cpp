@@ -1,17 +1,24 @@
 #include "SearchAds/ASAChange.h"
 #include "Views/Kit/MiniSpinner.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
 #include "Views/SearchAds/AddTermsButton.h"
+#include "Views/SearchAds/AdsCommon.h"
 #include "Views/SearchAds/FlowLayoutASA.h"
 #include "Views/SearchAds/MoneyField.h"
 #include "Views/SearchAds/StatusPill.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 using namespace Velmora::Views;
 
@@ -173,6 +180,45 @@ TEST(FormControls, FlowLayoutWrapsWhenTheNextItemPassesTheEdge)
 
 // Confirm keeps room around its title like the other prominent buttons, and while the change is
 // sent it keeps its width and shows the spinner in its middle instead of the title.
+TEST(FormControls, BrightHuesReadOnTheirFillInEitherAppearanceAndAfterASwitch)
+{
+    using Velmora::SearchAds::ASASpendImpact;
+    struct Case {
+        const char *name;
+        QColor hue;
+        qreal fillOpacity;
+    };
+    const Case cases[] = {
+        {"the orange of a spend note on the sheet", Palette::attention(), 0},
+        {"a card's green count on its green fill", Palette::good(), 0.07},
+        {"a card's red count on its red fill", Palette::poor(), 0.07},
+    };
+    for (const char *first : {"light", "dark"}) {
+        Theme::applyAppearance(QString::fromLatin1(first));
+        QWidget page;
+        std::vector<QLabel *> labels;
+        for (const Case &c : cases)
+            labels.push_back(readableLabel(QStringLiteral("Can increase spend"), Typography::systemFont(11), c.hue, &page,
+                                           c.fillOpacity));
+        for (const char *now : {first, std::strcmp(first, "light") == 0 ? "dark" : "light"}) {
+            Theme::applyAppearance(QString::fromLatin1(now));
+            QCoreApplication::processEvents();
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const Case &c = cases[i];
+                const QColor fill = Palette::over(Palette::withOpacity(c.hue, c.fillOpacity), page.palette().color(QPalette::Window));
+                const QColor text = labels[i]->palette().color(QPalette::WindowText);
+                EXPECT_GE(Palette::contrastRatio(Palette::over(text, fill), fill), 4.5)
+                    << c.name << ", opened in " << first << ", now " << now;
+                EXPECT_EQ(text.hue() / 10, c.hue.hue() / 10) << c.name << ": the hue is kept";
+            }
+        }
+    }
+    // The confirm button's white title on the orange of a change that can raise spend.
+    const QColor orange = ASAConfirmSheet::confirmTint(ASASpendImpact::increases).resolve(Theme::lightPalette());
+    EXPECT_GE(Palette::contrastRatio(Qt::white, orange), 4.5);
+    Theme::applyAppearance(QStringLiteral("light"));
+}
+
 TEST(FormControls, ConfirmHasRoomAroundItsTitleAndASpinnerWhileSending)
 {
     const Velmora::SearchAds::ASAAdGroup group{11, 1, QStringLiteral("Exact"), QStringLiteral("ENABLED"), 1.25,
@@ -181,10 +227,10 @@ TEST(FormControls, ConfirmHasRoomAroundItsTitleAndASpinnerWhileSending)
     ASAConfirmSheet sheet(change, false, std::nullopt, {}, {});
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    QPushButton *confirm = sheet.confirmButton();
+    SheetButton *confirm = sheet.confirmButton();
     const QString title = ASAConfirmSheet::title(change.kind);
     ASSERT_EQ(confirm->text(), title);
-    const qreal titleWidth = Typography::textWidth(confirm->font(), title);
+    const qreal titleWidth = Typography::textWidth(confirm->labelFont(), title);
     EXPECT_GE(confirm->width(), titleWidth + 2 * 12) << "the title runs to the button's edges";
     auto *spinner = confirm->findChild<MiniSpinner *>(QStringLiteral("confirmSpinner"));
     ASSERT_NE(spinner, nullptr);

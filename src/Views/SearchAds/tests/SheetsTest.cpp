@@ -1,7 +1,9 @@
 #include "AdsViewsFixture.h"
 
 #include "SearchAds/ASAChange.h"
+#include "Views/Kit/Placement.h"
 #include "Views/Kit/SelectableKeywordRow.h"
+#include "Views/SearchAds/ASAConfirmSheet.h"
 #include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/NewCampaignSheet.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
@@ -11,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace Velmora;
 using namespace Velmora::Views;
@@ -93,6 +97,44 @@ TEST_F(SheetsTest, NewCampaignProposesWhatItsPickerShows)
     EXPECT_EQ(campaignStore->pending()->kind, ASAChange::Kind::createCampaign);
     EXPECT_EQ(campaignStore->pending()->request.body.value(QStringLiteral("promotedObjectId")).toString(), QStringLiteral("2"));
     EXPECT_EQ(requestsOf("POST").size(), 0) << "nothing is sent from the form";
+}
+
+TEST_F(SheetsTest, EverySheetOpensCentredOverItsWindowOnItsScreen)
+{
+    Store::Workspace &adsStores = ready();
+    Model::TrackedApp *app = addApp(2, QStringLiteral("Acme Notes"));
+    ASAChange change;
+    change.id = QUuid::createUuid();
+    change.kind = ASAChange::Kind::updateCampaign;
+    change.summary = QStringLiteral("Raise the daily budget of Brand");
+    change.details = {QStringLiteral("Daily budget: $20.00 → $35.00")};
+    change.impact = SearchAds::ASASpendImpact::increases;
+    QWidget window;
+    window.resize(700, 560);
+    window.move(40, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> open;
+    };
+    const Case cases[] = {
+        {"push to ads", [&] { return new PushToAdsSheet(adsStores, {QStringLiteral("yoga")}, app, &window); }},
+        {"confirm change", [&] { return new ASAConfirmSheet(change, false, std::nullopt, [](QUuid) {}, [] {}, &window); }},
+        {"report", [&] { return new ASAReportView(adsStores, app, &window); }},
+        {"new campaign", [&] { return new NewCampaignSheet(adsStores, &window); }},
+    };
+    for (const Case &c : cases) {
+        QDialog *sheet = c.open();
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet)) << c.name;
+        QCoreApplication::processEvents();
+        const QRect available = availableArea(&window);
+        EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::FramelessWindowHint)) << c.name << ": no window manager frame";
+        EXPECT_EQ(sheet->geometry(), sheetPlacement(window.geometry(), sheet->size(), available)) << c.name;
+        EXPECT_TRUE(available.contains(sheet->frameGeometry())) << c.name;
+        delete sheet;
+    }
 }
 
 TEST_F(SheetsTest, PushingToAnExistingAdGroupBuildsTheKeywordsChange)
