@@ -148,8 +148,12 @@ TEST_F(TrendingChartsViewTest, TheFirstLoadAsksForTheOverallTopFreeChartOfTheSto
     EXPECT_FALSE(view.refreshButton()->isEnabled());
 
     ASSERT_TRUE(loaded());
-    // The pooled chart is asked for first (none here), then the storefront's own feed.
-    const QUrlQuery pooled = cacheServer.requests().constLast().query();
+    // The pooled chart is asked for first (none here), then the storefront's own feed. The chart's
+    // profiles may already be warming through the cache service, so its chart request is found by path.
+    QUrlQuery pooled;
+    for (const Support::RecordedRequest &request : cacheServer.requests())
+        if (request.path() == QStringLiteral("/api/cache/charts"))
+            pooled = request.query();
     EXPECT_EQ(pooled.queryItemValue(QStringLiteral("feed")), QStringLiteral("topfreeapplications"));
     EXPECT_EQ(pooled.queryItemValue(QStringLiteral("genre")), QStringLiteral("0"));
     EXPECT_EQ(pooled.queryItemValue(QStringLiteral("cc")), QStringLiteral("us"));
