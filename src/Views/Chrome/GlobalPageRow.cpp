@@ -104,8 +104,8 @@ void GlobalPageRow::paintEvent(QPaintEvent *)
 
 bool GlobalPageRow::event(QEvent *event)
 {
-    // The window opened with the keyboard here unseen: the first Tab shows where it is rather
-    // than moving on past this first stop.
+    // The keyboard is here unseen (the window opened, or a page the mouse left handed focus on): the
+    // first Tab shows where it is rather than moving on past this stop.
     if (event->type() == QEvent::KeyPress && m_unseenFocus && hasFocus()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
@@ -120,8 +120,8 @@ bool GlobalPageRow::event(QEvent *event)
 
 void GlobalPageRow::focusInEvent(QFocusEvent *event)
 {
-    m_unseenFocus = event->reason() == Qt::ActiveWindowFocusReason && !m_ringShown;
     m_ringShown = FocusRing::ringAfterFocusIn(event->reason(), m_ringShown);
+    m_unseenFocus = !m_ringShown && event->reason() != Qt::MouseFocusReason;
     QAbstractButton::focusInEvent(event);
     update();
 }

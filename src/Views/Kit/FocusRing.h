@@ -11,11 +11,17 @@ namespace Velmora::Views {
 namespace FocusRing {
 QColor color(const QPalette &palette, bool onAccent = false);
 void draw(QPainter &painter, const QRectF &rect, qreal radius, const QPalette &palette, bool onAccent = false);
-// Focus that came from the keyboard (Tab, Backtab) rather than a click or a window opening.
+// Focus that came from the keyboard (Tab, Backtab) rather than a click or a window opening; Qt
+// gives the Tab reason also to focus handed on from a hidden control, which counts only while the
+// keyboard was used last.
 bool isKeyboardReason(Qt::FocusReason reason);
+// Whether the last key press came after the last press of a pointer (true before either).
+bool keyboardUsedLast();
 // Whether a control that shows its ring while it has the keyboard shows it after gaining or losing
 // focus for `reason`, given whether it showed it before. A click hides it; the window opening or
 // coming back leaves it as it was, so a window that opens shows no ring until the keyboard moves.
+// Focus moved for any other reason (Tab, an arrow key, focus handed on from a control that was
+// hidden) shows it only while the keyboard is what the person used last.
 bool ringAfterFocusIn(Qt::FocusReason reason, bool shown);
 bool ringAfterFocusOut(Qt::FocusReason reason, bool shown);
 } // namespace FocusRing

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <functional>
@@ -105,6 +106,7 @@ TEST(ChromeFocusRingReasons, OnlyTheKeyboardShowsTheSidebarsRing)
         {"click then the window away and back",
          {{Qt::MouseFocusReason, true, false}, {Qt::ActiveWindowFocusReason, false, false}, {Qt::ActiveWindowFocusReason, true, false}}},
     };
+    Testing::pressAKey();
     for (const auto &c : cases) {
         bool shown = false;
         for (const Step &step : c.steps)
@@ -139,6 +141,43 @@ TEST(ChromeFocusRingReasons, OnlyTheKeyboardShowsTheSidebarsRing)
     elsewhere->setFocus(Qt::TabFocusReason);
     page->setFocus(Qt::TabFocusReason);
     EXPECT_NE(page->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused) << "Tab shows no ring";
+}
+
+// Choosing another page with the mouse hides the page that held focus, and Qt hands focus on to the
+// next control as Tab would: the sidebar's first row, which then read as the chosen page.
+TEST(ChromeFocusRingReasons, FocusHandedOnFromAPageTheMouseHidShowsNoRing)
+{
+    QWidget window;
+    window.setPalette(Theme::lightPalette());
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new GlobalPageRow(Store::AppStore::GlobalPage::trending);
+    row->setFixedSize(row->sizeHint().expandedTo(QSize(120, 28)));
+    auto *page = new QWidget;
+    auto *field = new QLineEdit(page);
+    (new QVBoxLayout(page))->addWidget(field);
+    column->addWidget(row);
+    column->addWidget(page);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const QImage unfocused = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // A click in the page's field, as the application sees it.
+    const QPointF inside(field->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, inside, field->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(field, &press);
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    page->hide();
+    ASSERT_TRUE(row->hasFocus()) << "Qt hands focus on to the next control";
+    EXPECT_EQ(row->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused)
+        << "the row rings after a page change made with the mouse";
+
+    // The keyboard's next Tab shows the ring where the focus is.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(row, &tab);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage().convertToFormat(QImage::Format_RGB32), unfocused) << "Tab shows no ring";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ChromeFocusRing, ::testing::Values(false, true),

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,6 +22,15 @@ struct FocusRingChange
     int strongestStep = 0;
 };
 
+// A key press the application sees, as the keyboard's use before Tab moves focus: a ring shows only
+// while the keyboard was used last. It goes to an object of its own, so no control acts on it.
+inline void pressAKey()
+{
+    QObject target;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+}
+
 // Draws the control in the appearance's palette with the keyboard elsewhere, then after Tab brought
 // it focus, and compares the two pictures. The control is put in a window of its own beside a field.
 inline FocusRingChange focusRingChange(QWidget *control, bool dark)
@@ -36,6 +46,7 @@ inline FocusRingChange focusRingChange(QWidget *control, bool dark)
     QApplication::setActiveWindow(&window);
     elsewhere->setFocus(Qt::TabFocusReason);
     const QImage before = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    pressAKey();
     control->setFocus(Qt::TabFocusReason);
     const QImage after = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
     FocusRingChange change;
