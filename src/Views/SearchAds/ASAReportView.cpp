@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/ASAReportView.h"
 
@@ -106,9 +107,8 @@ ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app
     m_picker->setMinimumWidth(220);
     pickRow->addWidget(m_picker);
     pickRow->addStretch(1);
-    m_run = new QPushButton(tr("Run Report"), picking);
+    m_run = new SheetButton(tr("Run Report"), SheetButton::Look::prominent, PaletteRole::accent, picking);
     m_run->setAutoDefault(false);
-    makeProminent(m_run, Palette::accent(pal));
     m_runSpinner = new MiniSpinner(m_run);
     m_runSpinner->hide();
     pickRow->addWidget(m_run);
@@ -157,12 +157,11 @@ ASAReportView::ASAReportView(Store::Workspace &workspace, Model::TrackedApp *app
     m_footer = adsLabel(QString(), Typography::systemFont(12), Palette::secondary(pal), footer);
     footerRow->addWidget(m_footer);
     footerRow->addStretch(1);
-    m_close = new QPushButton(tr("Close"), footer);
+    m_close = new SheetButton(tr("Close"), SheetButton::Look::bordered, PaletteRole::accent, footer);
     m_close->setAutoDefault(false);
     footerRow->addWidget(m_close);
-    m_track = new QPushButton(footer);
+    m_track = new SheetButton(QString(), SheetButton::Look::prominent, PaletteRole::accent, footer);
     m_track->setDefault(true);
-    makeProminent(m_track, Palette::accent(pal));
     footerRow->addWidget(m_track);
     root->addWidget(footer);
 

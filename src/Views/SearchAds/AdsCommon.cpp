@@ -235,10 +235,5 @@ void showBelow(QWidget *popover, QWidget *anchor)
     popover->show();
 }
 
-void makeProminent(QPushButton *button, const QColor &tint)
-{
-    bindColour(button, QPalette::Button, themeColourOf(tint, button->palette()), false);
-    bindColour(button, QPalette::ButtonText, QColor(Qt::white), false);
-}
 
 } // namespace Velmora::Views

@@ -56,7 +56,5 @@ QWidget *centredMessage(const QString &symbol, qreal symbolSide, const QColor &s
                         const QFont &titleFont, const QString &text, int textWidth, QWidget *parent);
 // Opens a popover under the middle of its anchor.
 void showBelow(QWidget *popover, QWidget *anchor);
-// Filled with the tint, white text: a sheet's or section's primary action.
-void makeProminent(QPushButton *button, const QColor &tint);
 
 } // namespace Velmora::Views

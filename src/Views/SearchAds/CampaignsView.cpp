@@ -3,6 +3,7 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
 #include "SearchAds/ASAStore.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Format.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
@@ -172,8 +173,7 @@ QWidget *CampaignsView::buildEmpty()
                                tr("No campaigns in this account"), Typography::systemFont(15, QFont::DemiBold),
                                tr("Create one here, or push keywords into ads from the keyword table."), 340, m_stack);
     auto *column = static_cast<QVBoxLayout *>(box->layout());
-    auto *create = new QPushButton(tr("New Campaign"), box);
-    makeProminent(create, Palette::accent(palette()));
+    auto *create = new SheetButton(tr("New Campaign"), SheetButton::Look::prominent, PaletteRole::accent, box);
     connect(create, &QPushButton::clicked, this, &CampaignsView::showNewCampaign);
     column->insertWidget(column->count() - 1, create, 0, Qt::AlignHCenter);
     m_emptyError = wrappingLabel(QString(), Typography::systemFont(11), Palette::poor(), box, 380, true);

@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/NewCampaignSheet.h"
 
@@ -56,7 +57,7 @@ Model::TrackedApp *NewCampaignSheet::prefillApp(Model::TrackedApp *selected, con
 NewCampaignSheet::NewCampaignSheet(Store::Workspace &workspace, QWidget *parent)
     : QDialog(parent), m_workspace(workspace), m_apps(workspace.store.context().fetchAppsBySortIndex()), m_name(new QLineEdit),
       m_app(new QComboBox), m_countries(new QLineEdit), m_budget(new QLineEdit(QStringLiteral("10.00"))),
-      m_note(new QLabel), m_cancel(new QPushButton(tr("Cancel"))), m_review(new QPushButton(tr("Review")))
+      m_note(new QLabel), m_cancel(new SheetButton(tr("Cancel"), SheetButton::Look::bordered, PaletteRole::accent)), m_review(new SheetButton(tr("Review"), SheetButton::Look::prominent, PaletteRole::accent))
 {
     setWindowTitle(tr("New campaign"));
     setWindowModality(Qt::WindowModal);
@@ -115,7 +116,6 @@ NewCampaignSheet::NewCampaignSheet(Store::Workspace &workspace, QWidget *parent)
     m_cancel->setAutoDefault(false);
     bar->addWidget(m_cancel);
     m_review->setDefault(true);
-    makeProminent(m_review, Palette::accent(pal));
     bar->addWidget(m_review);
     root->addWidget(bottom);
 

@@ -1,3 +1,4 @@
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/SheetFrame.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 
@@ -140,12 +141,11 @@ PushToAdsSheet::PushToAdsSheet(Store::Workspace &workspace, const QStringList &t
     billing->setOpenExternalLinks(true);
     bar->addWidget(billing);
     bar->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancel"), footer);
+    m_cancel = new SheetButton(tr("Cancel"), SheetButton::Look::bordered, PaletteRole::accent, footer);
     m_cancel->setAutoDefault(false);
     bar->addWidget(m_cancel);
-    m_review = new QPushButton(tr("Review"), footer);
+    m_review = new SheetButton(tr("Review"), SheetButton::Look::prominent, PaletteRole::accent, footer);
     m_review->setDefault(true);
-    makeProminent(m_review, Palette::accent(pal));
     bar->addWidget(m_review);
     formColumn->addWidget(footer);
     m_body->addWidget(m_form);

@@ -6,6 +6,7 @@
 #include "Store/AppStore.h"
 #include "Views/Chrome/CountryPicker.h"
 #include "Views/Chrome/ToolbarButton.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
@@ -167,9 +168,9 @@ QWidget *SearchAdsView::buildConnectPrompt()
                                   "keyword research into smarter bids. Connect your Apple Ads account to begin."),
                                Typography::systemFont(13), Palette::secondary(palette()), box, 430, true),
                  0, Qt::AlignHCenter);
-    m_connectButton = new QPushButton(tr("Connect in Settings"), box);
-    m_connectButton->setIcon(QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("gearshape"), 14, Qt::white, 2.0))));
-    makeProminent(m_connectButton, Palette::accent(palette()));
+    auto *connectButton = new SheetButton(tr("Connect in Settings"), SheetButton::Look::prominent, PaletteRole::accent, box);
+    connectButton->setSymbol(QStringLiteral("gearshape"));
+    m_connectButton = connectButton;
     connect(m_connectButton, &QPushButton::clicked, this, [this] {
         if (m_openSettings)
             m_openSettings();
