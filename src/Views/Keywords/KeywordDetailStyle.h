@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/SheetButton.h"
 #include "Views/Kit/ThemeColor.h"
 
@@ -30,20 +31,5 @@ private:
     ThemeColor m_color;
 };
 
-// A one-pixel line across its width (or down its height), in the separator tint.
-class HairlineDivider final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(HairlineDivider)
-
-public:
-    explicit HairlineDivider(QWidget *parent = nullptr, qreal opacity = 0.1);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal m_opacity;
-};
 
 } // namespace Velmora::Views

@@ -3,10 +3,11 @@
 #include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAChange.h"
 #include "SearchAds/ASAStore.h"
-#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Format.h"
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/AdsCommon.h"
@@ -211,9 +212,7 @@ QWidget *CampaignsView::buildList()
     connect(create, &QPushButton::clicked, this, &CampaignsView::showNewCampaign);
     headerRow->addWidget(create);
     column->addWidget(header);
-    auto *divider = new QFrame(listPane);
-    divider->setFrameShape(QFrame::HLine);
-    column->addWidget(divider);
+    column->addWidget(new HairlineDivider(listPane));
     auto *scroll = new QScrollArea(listPane);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -6,10 +6,11 @@
 #include "Store/AppStore.h"
 #include "Views/Chrome/CountryPicker.h"
 #include "Views/Chrome/ToolbarButton.h"
-#include "Views/Kit/SheetButton.h"
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Kit/MiniSpinner.h"
 #include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/Typography.h"
 #include "Views/Kit/WorkspaceSegmentedControl.h"
@@ -44,10 +45,7 @@ SearchAdsView::SearchAdsView(Store::Workspace &workspace, std::function<void()> 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildToolbar());
-    auto *hairline = new QFrame(this);
-    hairline->setFrameShape(QFrame::HLine);
-    hairline->setFixedHeight(1);
-    column->addWidget(hairline);
+    column->addWidget(new HairlineDivider(this));
 
     m_stack = new QStackedWidget(this);
     m_campaignsSlot = new QWidget(m_stack);
