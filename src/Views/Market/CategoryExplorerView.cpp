@@ -212,7 +212,9 @@ QWidget *CategoryExplorerView::buildContent()
     m_market = new MarketReadSection(std::nullopt, QString(), QString(), marketBox);
     marketColumn->addWidget(m_market);
     stack->addWidget(marketBox);
-    stack->addWidget(new HairlineDivider(content));
+    m_marketBox = marketBox;
+    m_marketDivider = new HairlineDivider(content);
+    stack->addWidget(m_marketDivider);
 
     auto *titleBox = new QWidget(content);
     auto *titles = new QVBoxLayout(titleBox);
@@ -526,6 +528,12 @@ void CategoryExplorerView::refreshStage()
     if (text)
         m_stage->setText(*text);
     m_rebuild->setEnabled(!marketLoading && !termsLoading);
+    // A category whose exploration found no terms has no market to read: its placeholders would
+    // stand for a read that never comes.
+    const bool marketComing = marketLoading || market.categoryMarket(m_genre.name).has_value() ||
+                              market.categoryTerms(m_genre.name).has_value() || market.isCategoryTermsDue(m_genre.name);
+    m_marketBox->setVisible(marketComing);
+    m_marketDivider->setVisible(marketComing);
 }
 
 void CategoryExplorerView::refreshStrip()

@@ -136,6 +136,8 @@ private:
     QAbstractButton *m_viewAll = nullptr;
     QScrollArea *m_scroll = nullptr;
     MarketReadSection *m_market = nullptr;
+    QWidget *m_marketBox = nullptr;
+    QWidget *m_marketDivider = nullptr;
     QWidget *m_loadingBlock = nullptr;
     QLabel *m_progress = nullptr;
     QWidget *m_emptyBlock = nullptr;

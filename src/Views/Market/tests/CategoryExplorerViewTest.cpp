@@ -238,6 +238,8 @@ TEST_F(CategoryExplorerViewTest, AnExplorationThatFindsNothingEndsInTheEmptyStat
     EXPECT_EQ(view->emptyLine()->text(), QStringLiteral("No popular terms found for Music"));
     EXPECT_TRUE(view->rebuildButton()->isEnabled());
     EXPECT_TRUE(view->stageLabel()->isHidden() || view->stageLabel()->text() == QStringLiteral("Loading top apps"));
+    EXPECT_FALSE(view->marketSection()->isVisibleTo(view.get()))
+        << "the market read keeps its placeholders for a read that will not come";
 }
 
 TEST_F(CategoryExplorerViewTest, ASupersededTopAppsLoadWritesNothing)
