@@ -45,7 +45,9 @@ def short(target):
     parts = urllib.parse.urlsplit(target)
     query = query_of(target)
     keep = [f"{key}={query[key][0]}" for key in ("term", "id", "limit", "genre") if key in query]
-    return parts.path.rsplit("/", 1)[-1] + ("?" + "&".join(keep) if keep else "")
+    if not keep:
+        return parts.path  # a feed or a product page: the path says which
+    return parts.path.rsplit("/", 1)[-1] + "?" + "&".join(keep)
 
 
 def main():
@@ -103,7 +105,7 @@ def main():
             if term in terms:
                 searches_per_term[term] += 1
     twice = {term: count for term, count in searches_per_term.items() if count > 1}
-    print(f"keywords whose search went out more than once over the whole run: {len(twice)}")
+    print(f"keywords whose term was searched more than once over the whole run (any page size): {len(twice)}")
 
     # Every URL that went out more than once over the whole run, with who sent it each time.
     senders = collections.defaultdict(list)
@@ -118,10 +120,8 @@ def main():
         groups[(rs[0]["service"], key)].append(short(target))
     for (service, key), targets in sorted(groups.items(), key=lambda item: -len(item[1])):
         print(f"  {len(targets):4d}  {service}: {key}")
-        for target in sorted(targets)[:8]:
+        for target in sorted(targets):
             print(f"          {target}")
-        if len(targets) > 8:
-            print(f"          ... and {len(targets) - 8} more")
 
     foreign = [r for r in sent if r["priority"] == "user" and r["origin"] != REFRESH_ORIGIN]
     print(f"user-priority requests sent from the click until every keyword was saved that are not the refresh's: {len(foreign)}")
