@@ -19,6 +19,9 @@
 #   --out DIR          where the run's files are kept (default: a new folder under /tmp)
 #   --click-delay S    seconds between the window showing and the click (default 3)
 #   --settle S         seconds without a save that end the run (default 15)
+# The toolbar has no key for its refresh: the click goes to the place the button takes in the window
+# as it opens (262,44 from its top left); REFRESH_FIGURES_CLICK_X and _Y move it. A click that starts
+# no refresh ends the run with an error; clicked.png shows where it went.
 #
 # Kept in DIR: velmora.log (its standard error: the request log and its messages), fake-appstore.log
 # (each path as the store received it), workspace.sqlite (after velmora has quit), clicked.png (the
