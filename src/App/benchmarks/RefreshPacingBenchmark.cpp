@@ -3,9 +3,12 @@
 // launch pass and the selected app's warm-up) while the selected app's 20 or 100 keywords are
 // refreshed against an App Store on loopback, on a clock that moves only while every request waits.
 // The figures are those of Store/benchmarks/RefreshPacingBenchmark.cpp (the keyword store alone), so
-// the two can be read side by side; requests made by the warm-up during the refresh count too.
+// the two can be read side by side; requests made by the warm-up during the refresh count too. After
+// the refresh the warm-up runs on until nothing is due within an hour: its searches then, those of a
+// term already searched (whichever store asked it), and all searches per keyword are reported too.
 #include "App/VelmoraApp.h"
 #include "App/tests/FakeStoreAppEnvironment.h"
+#include "Model/AppSettings.h"
 #include "Model/Keychain.h"
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
@@ -55,7 +58,9 @@ struct AppRefresh
         for (const TrackedTerm &term : trackedTerms(count))
             context.insert(std::make_unique<Model::Keyword>(term.text, QStringLiteral("us"), clock->now()))->setApp(tracked);
         context.save();
-        // As at launch: the window starts the warm-up pass, and the selection warms its app.
+        // As at an ordinary launch (the week's forced rebuild done already): the window starts the
+        // warm-up pass, and the selection warms its app.
+        app->settings().setLastWeeklyRefresh(clock->now());
         app->store().startGlobalWarmup();
         app->store().setSelectedApp(tracked);
     }
@@ -94,6 +99,13 @@ void appRefreshAgainstPacingFloor(benchmark::State &state)
         }
         const RefreshRun run = runRefresh(refresh->app->store(), *refresh->clock, refresh->appStore);
         reportRefresh(state, count, run);
+        // Then the warm-up to its end: what its research still asks once the keywords are measured.
+        const RequestCounts measured = refresh->appStore.counts;
+        drive(*refresh->clock, refresh->appStore, [] { return false; }, std::chrono::hours(1));
+        const RequestCounts after = refresh->appStore.counts - measured;
+        state.counters["warmupSearchesAfter"] = after.searches;
+        state.counters["repeatedSearchesAfter"] = after.repeatedSearches;
+        state.counters["searchesPerKeywordWithWarmup"] = double(refresh->appStore.counts.searches) / count;
         state.PauseTiming();
         refresh.reset();
         state.ResumeTiming();

@@ -23,7 +23,10 @@
 #include <QUrlQuery>
 #include <benchmark/benchmark.h>
 
+#include <QSet>
+
 #include <algorithm>
+#include <functional>
 #include <coroutine>
 #include <list>
 #include <memory>
@@ -190,11 +193,14 @@ struct RequestCounts
     int feeds = 0;
     int productPages = 0;
     int received = 0;
+    // Searches of a term in a storefront that had been searched before (for whatever limit).
+    int repeatedSearches = 0;
 
     RequestCounts operator-(const RequestCounts &earlier) const
     {
         return {searches - earlier.searches, hints - earlier.hints, lookups - earlier.lookups,
-                feeds - earlier.feeds, productPages - earlier.productPages, received - earlier.received};
+                feeds - earlier.feeds, productPages - earlier.productPages, received - earlier.received,
+                repeatedSearches - earlier.repeatedSearches};
     }
 };
 
@@ -266,6 +272,12 @@ private:
             const QString path = target.path();
             if (path == QLatin1String("/search")) {
                 ++counts.searches;
+                const QUrlQuery query(target.query());
+                const QString searched = query.queryItemValue(QStringLiteral("term"), QUrl::FullyDecoded)
+                                         + QLatin1Char('|') + query.queryItemValue(QStringLiteral("country"));
+                if (m_searched.contains(searched))
+                    ++counts.repeatedSearches;
+                m_searched.insert(searched);
                 body = m_search;
             } else {
                 if (path == QLatin1String("/lookup"))
@@ -288,6 +300,7 @@ private:
     QTcpServer m_server;
     QByteArray m_search;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    QSet<QString> m_searched;
     std::list<Held> m_held;
 };
 
@@ -299,6 +312,39 @@ struct RefreshRun
     std::optional<double> firstSavedSeconds;
     RequestCounts requests;
 };
+
+// Runs the event loop until `done` holds, moving the clock on only when nothing has happened for
+// a while and no answer is due. With `horizon`, it also ends when nothing is due within that much
+// clock time (what still waits then waits for a later day).
+inline void drive(VirtualClock &clock, LoopbackAppStore &appStore, const std::function<bool()> &done,
+                  std::optional<std::chrono::seconds> horizon = std::nullopt)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = appStore.counts.received;
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (appStore.answerDue() || appStore.counts.received != seen) {
+            seen = appStore.counts.received;
+            quiet.restart();
+            continue;
+        }
+        // A request granted at a pacer needs a moment of real time to reach the server.
+        if (quiet.elapsed() < 40) {
+            QThread::usleep(200);
+            continue;
+        }
+        std::optional<QDateTime> next = clock.nextDeadline();
+        if (const auto due = appStore.nextDue(); due && (!next || *due < *next))
+            next = due;
+        if (horizon && (!next || *next > clock.now().addSecs(horizon->count())))
+            return;
+        if (!next)
+            continue;
+        clock.advanceTo(*next);
+        quiet.restart();
+    }
+}
 
 inline QCoro::Task<> markDone(QCoro::Task<> task, bool *done)
 {
@@ -320,29 +366,7 @@ inline RefreshRun runRefresh(Store::AppStore &store, VirtualClock &clock, Loopba
             run.firstSavedSeconds = start.msecsTo(clock.now()) / 1000.0;
     });
     auto runner = markDone(store.refreshApp(), &done);
-    QElapsedTimer quiet;
-    quiet.start();
-    int seen = appStore.counts.received;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (appStore.answerDue() || appStore.counts.received != seen) {
-            seen = appStore.counts.received;
-            quiet.restart();
-            continue;
-        }
-        // A request granted at a pacer needs a moment of real time to reach the server.
-        if (quiet.elapsed() < 40) {
-            QThread::usleep(200);
-            continue;
-        }
-        std::optional<QDateTime> next = clock.nextDeadline();
-        if (const auto due = appStore.nextDue(); due && (!next || *due < *next))
-            next = due;
-        if (!next)
-            continue;
-        clock.advanceTo(*next);
-        quiet.restart();
-    }
+    drive(clock, appStore, [&] { return done; });
     run.elapsedSeconds = start.msecsTo(clock.now()) / 1000.0;
     run.requests = appStore.counts - before;
     return run;
@@ -369,6 +393,7 @@ inline void reportRefresh(benchmark::State &state, int keywords, const RefreshRu
     state.counters["otherRequests"] = run.lookups + run.feeds + run.productPages;
     state.counters["searchesPerKeyword"] = double(run.searches) / keywords;
     state.counters["requestsPerKeyword"] = double(run.received) / keywords;
+    state.counters["repeatedSearches"] = run.repeatedSearches;
     state.counters["elapsedSeconds"] = refresh.elapsedSeconds;
     state.counters["floorSeconds"] = floor;
     state.counters["elapsedOverFloor"] = floor > 0 ? refresh.elapsedSeconds / floor : 0; // goal: at most 1.05
