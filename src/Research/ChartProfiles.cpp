@@ -180,7 +180,7 @@ QCoro::Task<> ChartStore::checkLive(ProfileRun &run, QString term)
 
 QCoro::Task<QStringList> ChartStore::competingTerms(ProfileRun &run)
 {
-    auto mining = mineCompetingPhrases(appSearch(m_appStore, run.context), pooledSubtitles(m_cache), run.app,
+    auto mining = mineCompetingPhrases(storeSearch(m_store, run.context, false), pooledSubtitles(m_cache), run.app,
                                        run.storefront.code, {}, {});
     const std::optional<QList<KeywordSuggestion>> suggestions = co_await mining;
     if (!suggestions) {

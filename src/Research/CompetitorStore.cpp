@@ -15,11 +15,10 @@ namespace Velmora::Research {
 namespace {
 
 CompetitorSources workspaceSources(Store::AppStore &store, SuggestionStore &suggestions,
-                                   RankingScanStore &rankingScans, Services::AppStoreClient &appStore)
+                                   RankingScanStore &rankingScans)
 {
     CompetitorSources sources;
-    sources.search = appSearch(appStore, Support::FetchContext::forUser("CompetitorStore.search"));
-    sources.backgroundSearch = appSearch(appStore, Support::FetchContext::forBackground("CompetitorStore.search"));
+    sources.searches = storeSearches(store, "CompetitorStore.search");
     sources.appTerms = [&rankingScans](const Model::TrackedApp &app) { return rankingScans.appTerms(app); };
     sources.competitorSuggestions = [&store, &suggestions](Model::AppStoreApp competitor, qint64 trackedId,
                                                            Support::FetchContext context)
@@ -56,8 +55,8 @@ QJsonValue encodeBundle(const CompetitorBundle &bundle)
 } // namespace
 
 CompetitorStore::CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions, RankingScanStore &rankingScans,
-                                 Services::AppStoreClient &appStore, QObject *parent)
-    : CompetitorStore(store, workspaceSources(store, suggestions, rankingScans, appStore), parent)
+                                 Services::AppStoreClient &, QObject *parent)
+    : CompetitorStore(store, workspaceSources(store, suggestions, rankingScans), parent)
 {
 }
 
@@ -121,9 +120,9 @@ void CompetitorStore::publishCompetitors(const QString &key, const Competitors &
 
 QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QString key, qint64 trackedId,
                                                                               QString storefront, QStringList terms,
-                                                                              Support::FetchPriority priority)
+                                                                              Support::FetchPriority priority,
+                                                                              bool force)
 {
-    const bool background = priority == Support::FetchPriority::background && m_sources.backgroundSearch;
     const int minimum = CompetitorAnalyzer::minimumAppearances(int(terms.size()));
     QPointer<CompetitorStore> self(this);
     CompetitorAnalyzer::Tally tally;
@@ -134,7 +133,7 @@ QCoro::Task<std::optional<CompetitorBundle>> CompetitorStore::findCompetitors(QS
             self->publishCompetitors(key, partial, done);
     };
     auto searching = CompetitorAnalyzer::accumulate(terms, storefront, termsDone, trackedId, tally, progress,
-                                                    minimum, background ? m_sources.backgroundSearch : m_sources.search);
+                                                    minimum, m_sources.searches(priority, force));
     co_await searching;
     if (!self || !m_store.trackedApp(trackedId))
         co_return std::nullopt;
@@ -167,11 +166,11 @@ QCoro::Task<> CompetitorStore::loadCompetitors(Model::TrackedApp *app, QStringLi
     const bool restoring = !force && !m_competitors.isLoading(key) && !m_competitors.value(key)
                            && m_competitors.cachedValue(key);
     QPointer<CompetitorStore> self(this);
-    auto compute = [self, key, trackedId, storefront, chosen,
-                    priority]() -> QCoro::Task<std::optional<CompetitorBundle>> {
+    auto compute = [self, key, trackedId, storefront, chosen, priority,
+                    force]() -> QCoro::Task<std::optional<CompetitorBundle>> {
         if (!self)
             co_return std::nullopt;
-        auto finding = self->findCompetitors(key, trackedId, storefront, chosen, priority);
+        auto finding = self->findCompetitors(key, trackedId, storefront, chosen, priority, force);
         co_return co_await finding;
     };
     auto loading = m_competitors.load(key, force, compute);

@@ -41,10 +41,9 @@ class SuggestionStore;
 // What the competitor research reads.
 struct CompetitorSources
 {
-    // A term's search results (throws when the search fails).
-    AppSearch search;
-    // The same at background priority, for work done ahead (none: `search`).
-    AppSearch backgroundSearch;
+    // The terms' searches (each throws when it fails) at a priority (work done ahead goes at
+    // background), and anew for a load the person forced.
+    SearchAt searches;
     // The terms the app's competitors are looked for with (distinct, lower-cased).
     std::function<QStringList(const Model::TrackedApp &app)> appTerms;
     // The suggestions mined for a competitor of the tracked app (of id `trackedId`, still tracked).
@@ -81,8 +80,9 @@ public:
     // Suggestions of a competitor examined for gaps.
     static constexpr int maxGapTerms = 25;
 
-    // Searches through the client, mines through the suggestion store, takes each app's terms from
-    // the sweep store and looks terms up through the workspace store; all must outlive this store.
+    // Searches and looks terms up through the workspace store (the App Store client it was given),
+    // mines through the suggestion store and takes each app's terms from the sweep store; all must
+    // outlive this store.
     CompetitorStore(Store::AppStore &store, SuggestionStore &suggestions, RankingScanStore &rankingScans,
                     Services::AppStoreClient &appStore, QObject *parent = nullptr);
     // Reads through `sources` (tests script them).
@@ -150,7 +150,8 @@ private:
         quint64 id = 0;
     };
     QCoro::Task<std::optional<CompetitorBundle>> findCompetitors(QString key, qint64 trackedId, QString storefront,
-                                                                 QStringList terms, Support::FetchPriority priority);
+                                                                 QStringList terms, Support::FetchPriority priority,
+                                                                 bool force);
     QCoro::Task<> runPrefetch(QList<Model::AppStoreApp> competitors, qint64 trackedId, quint64 id,
                               Support::CancelToken cancel);
     void startPrefetch(const QString &key, qint64 trackedId);

@@ -10,6 +10,7 @@
 #include "Services/HintFormulas.h"
 #include "Services/MetricRounding.h"
 #include "Services/iTunesError.h"
+#include "Store/AppStore.h"
 #include "Support/TaskGroup.h"
 
 #include <QSet>
@@ -73,6 +74,19 @@ MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::F
     };
     sources.reviews = reviewPageReader(client, context);
     return sources;
+}
+
+MarketReadSources::Search marketSearch(Store::AppStore &store, Support::FetchContext context, bool anew)
+{
+    return [&store, context, anew](QString term, QString countryCode,
+                                   int limit) -> QCoro::Task<std::optional<QList<Model::AppStoreApp>>> {
+        try {
+            auto searching = store.searchResults(std::move(term), std::move(countryCode), limit, context, anew);
+            co_return co_await searching;
+        } catch (const Services::iTunesError &) {
+            co_return std::nullopt;
+        }
+    };
 }
 
 QCoro::Task<std::optional<MeasuredMarketTerm>> measureMarketTerm(

@@ -20,15 +20,19 @@
 namespace Velmora::Services {
 class AppStoreClient;
 }
+namespace Velmora::Store {
+class AppStore;
+}
 
 namespace Velmora::Research {
 
 // What a market read asks of the App Store.
 struct MarketReadSources
 {
+    using Search = std::function<QCoro::Task<std::optional<QList<Model::AppStoreApp>>>(QString term,
+                                                                                       QString countryCode, int limit)>;
     // The term's search results in the storefront; none when the search failed.
-    std::function<QCoro::Task<std::optional<QList<Model::AppStoreApp>>>(QString term, QString countryCode, int limit)>
-        search;
+    Search search;
     // Autocomplete hints; a failed lookup counts as none.
     Services::HintLookup hints;
     // The first review page of an app, for the pulse.
@@ -37,6 +41,9 @@ struct MarketReadSources
 
 // The App Store client's search, memoised hints and review feed, with the given priority.
 MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::FetchContext context);
+// A market read's search through the workspace store (see Store::AppStore::searchResults) under
+// `context`; `anew` for a read the person forced.
+MarketReadSources::Search marketSearch(Store::AppStore &store, Support::FetchContext context, bool anew);
 
 inline constexpr int maxMarketTerms = 10;
 inline constexpr int marketSearchLimit = 200;

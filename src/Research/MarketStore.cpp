@@ -25,6 +25,9 @@ MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appSt
                   marketReadSources(appStore, Support::FetchContext::forUser("MarketStore.readMarket")), parent)
 {
     m_backgroundSources = explorationSources(store, appStore, Support::FetchPriority::background);
+    const auto context = Support::FetchContext::forUser("MarketStore.readMarket");
+    m_marketSources.search = marketSearch(store, context, false);
+    m_forcedMarketSearch = marketSearch(store, context, true);
 }
 
 MarketStore::MarketStore(Store::AppStore &store, ExplorationSources sources, CategorySummarySources summaries,

@@ -212,6 +212,8 @@ private:
     // The same at background priority, for work done ahead (none for scripted sources: `m_sources`).
     std::optional<ExplorationSources> m_backgroundSources;
     MarketReadSources m_marketSources;
+    // The market search of a read the person forced (none: `m_marketSources.search`).
+    MarketReadSources::Search m_forcedMarketSearch;
     Store::KeyedTable<Terms> m_terms;
     QHash<QString, QString> m_progress;
     QHash<QString, MarketSummary> m_markets;

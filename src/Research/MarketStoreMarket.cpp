@@ -130,7 +130,9 @@ QCoro::Task<> MarketStore::readCategoryMarket(QPointer<MarketStore> self, QStrin
     const QHash<QString, Services::AppleAdsKeywordSignal> adsSignals = co_await readingSignals;
     if (!self)
         co_return;
-    const MarketReadSources sources = self->m_marketSources;
+    MarketReadSources sources = self->m_marketSources;
+    if (force && self->m_forcedMarketSearch)
+        sources.search = self->m_forcedMarketSearch;
     auto reading = readMarket(sources, genre, texts, storefront.code, adsSignals);
     std::optional<MarketSummary> summary;
     try {

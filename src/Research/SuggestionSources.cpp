@@ -3,8 +3,8 @@
 #include "Research/KeywordText.h"
 #include "Research/TextOrder.h"
 
-#include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
+#include "Store/AppStore.h"
 #include "Support/CancelToken.h"
 #include "Support/TaskGroup.h"
 
@@ -42,10 +42,17 @@ QCoro::Task<Subtitled> pooledSubtitle(SubtitleLookup subtitles, qint64 trackId, 
 
 } // namespace
 
-AppSearch appSearch(Services::AppStoreClient &client, Support::FetchContext context)
+AppSearch storeSearch(Store::AppStore &store, Support::FetchContext context, bool anew)
 {
-    return [&client, context](QString term, QString storefront, int limit) {
-        return client.searchApps(std::move(term), std::move(storefront), limit, context);
+    return [&store, context, anew](QString term, QString storefront, int limit) {
+        return store.searchResults(std::move(term), std::move(storefront), limit, context, anew);
+    };
+}
+
+SearchAt storeSearches(Store::AppStore &store, std::string_view origin, Support::CancelToken cancel)
+{
+    return [&store, origin, cancel](Support::FetchPriority priority, bool anew) {
+        return storeSearch(store, Support::FetchContext{priority, cancel, origin}, anew);
     };
 }
 

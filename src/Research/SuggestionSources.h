@@ -14,10 +14,13 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace Velmora::Services {
-class AppStoreClient;
 class CacheClient;
+}
+namespace Velmora::Store {
+class AppStore;
 }
 
 namespace Velmora::Research {
@@ -34,8 +37,15 @@ using AppSearch = std::function<QCoro::Task<QList<Model::AppStoreApp>>(QString t
 // The pooled subtitle of an app in a storefront; none when the service has none or cannot be asked.
 using SubtitleLookup = std::function<QCoro::Task<std::optional<QString>>(qint64 trackId, QString storefront)>;
 
-// The client's search under `context`.
-AppSearch appSearch(Services::AppStoreClient &client, Support::FetchContext context);
+// The searches of a research load at a priority; `anew` for a load the person forced, which asks
+// the App Store again rather than taking a page kept today.
+using SearchAt = std::function<AppSearch(Support::FetchPriority priority, bool anew)>;
+
+// The workspace store's search (its day cache of search pages and the searches on their way, see
+// Store::AppStore::searchResults) under `context`.
+AppSearch storeSearch(Store::AppStore &store, Support::FetchContext context, bool anew);
+// The same at any priority, asked by `origin` (a literal) and ended with `cancel`.
+SearchAt storeSearches(Store::AppStore &store, std::string_view origin, Support::CancelToken cancel = {});
 // The subtitle among the cache service's facts of the app.
 SubtitleLookup pooledSubtitles(Services::CacheClient &cache);
 

@@ -24,7 +24,7 @@ SuggestionMiningSources clientSources(Store::AppStore &store, Services::AppStore
                                       Services::CacheClient &cache, Support::CancelToken cancel)
 {
     SuggestionMiningSources sources;
-    sources.search = appSearch(appStore, Support::FetchContext::forUser("SuggestionStore.search", cancel));
+    sources.search = storeSearch(store, Support::FetchContext::forUser("SuggestionStore.search", cancel), false);
     sources.subtitles = pooledSubtitles(cache);
     const WorkspaceReads reads = workspaceReads(store, appStore, Support::FetchPriority::user);
     // Hint requests too end with the store.
@@ -57,8 +57,7 @@ SuggestionStore::SuggestionStore(Store::AppStore &store, Services::AppStoreClien
     : SuggestionStore(store, SuggestionMiningSources{}, parent)
 {
     m_sources = clientSources(store, appStore, cache, m_cancel.token());
-    m_backgroundSearch
-        = appSearch(appStore, Support::FetchContext::forBackground("SuggestionStore.search", m_cancel.token()));
+    m_searches = storeSearches(store, "SuggestionStore.search", m_cancel.token());
     m_backgroundHints = [&appStore, cancel = m_cancel.token()](QString text, qint64 storefrontId) {
         return appStore.searchHints(std::move(text), storefrontId,
                                     Support::FetchContext::forBackground("SuggestionStore.relatedSearches", cancel));
@@ -177,8 +176,7 @@ QCoro::Task<SuggestionStore::Suggestions> SuggestionStore::competitorSuggestions
 {
     const QString storefront = m_store.country(app).code;
     const QSet<QString> tracked = trackedTerms(app, storefront);
-    const bool background = context.priority == Support::FetchPriority::background && m_backgroundSearch;
-    const AppSearch search = background ? m_backgroundSearch : m_sources.search;
+    const AppSearch search = m_searches ? m_searches(context.priority, false) : m_sources.search;
     auto mining = mineCompetingPhrases(search, m_sources.subtitles, competitor, storefront, tracked, {});
     std::optional<Suggestions> mined;
     try {
@@ -204,12 +202,11 @@ QCoro::Task<> SuggestionStore::loadSuggestions(Model::TrackedApp *app, bool forc
             self->storeSuggestions(key, partial);
     };
     SuggestionMiningSources sources = m_sources;
-    if (priority == Support::FetchPriority::background) {
-        if (m_backgroundSearch)
-            sources.search = m_backgroundSearch;
-        if (m_backgroundHints)
-            sources.hints = m_backgroundHints;
-    }
+    // A forced load searches its seeds anew; any other takes the pages the workspace kept today.
+    if (m_searches)
+        sources.search = m_searches(priority, force);
+    if (priority == Support::FetchPriority::background && m_backgroundHints)
+        sources.hints = m_backgroundHints;
     auto compute = [sources = std::move(sources), record, storefront, tracked, publish]() {
         return mineSuggestions(sources, record, storefront, tracked, publish);
     };

@@ -120,10 +120,10 @@ private:
     Store::AppStore &m_store;
     Support::CancelSource m_cancel;
     SuggestionMiningSources m_sources;
-    // The client's search at background priority; empty for scripted sources, which then search
-    // through `m_sources.search` whatever the priority.
-    AppSearch m_backgroundSearch;
-    // The same for autocomplete hints.
+    // The workspace store's searches at any priority, anew or not; empty for scripted sources,
+    // which then search through `m_sources.search` whatever the priority.
+    SearchAt m_searches;
+    // The client's autocomplete hints at background priority (empty for scripted sources).
     Services::HintLookup m_backgroundHints;
     Store::KeyedTable<Suggestions> m_table;
     // Concept loads running, by concept key; with whether every request of theirs was answered.

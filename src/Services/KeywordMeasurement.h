@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -92,10 +93,13 @@ std::optional<KeywordMetrics> pooledMetrics(const PooledRanking &reading, qint64
 // `country` is a storefront as Model::Country::lookup gives it: its code goes to the search, its id to
 // the hints. Throws the client's iTunesError when the search or any hint request fails
 // (Support::CancelledError when `context` is cancelled): only a real answer without hints counts as none.
+// `search`, when given, runs the search instead of the client (the workspace store shares its searches).
+using TermSearch = std::function<QCoro::Task<QList<Model::AppStoreApp>>(QString term, QString storefront,
+                                                                        Support::FetchContext context)>;
 QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qint64 appId,
                                         std::optional<AppleAdsKeywordSignal> adsSignal,
                                         std::optional<int> applePopularity, Support::FetchContext context,
-                                        AppStoreClient &appStore);
+                                        AppStoreClient &appStore, TermSearch search = {});
 
 // Measures `term` from search results already fetched: `total` is the number of apps the search
 // reported. Asks `hints` for the probe prefix's hints (popularity), then climbs `ladder` for demand

@@ -28,9 +28,10 @@ QCoro::Task<> settle(QCoro::Task<std::optional<QStringList>> &probing)
 QCoro::Task<TrackedRanking> measureTerm(QString term, Model::Country country, qint64 appId,
                                         std::optional<AppleAdsKeywordSignal> adsSignal,
                                         std::optional<int> applePopularity, Support::FetchContext context,
-                                        AppStoreClient &appStore)
+                                        AppStoreClient &appStore, TermSearch search)
 {
-    auto searching = appStore.searchApps(term, country.code, measuredResultLimit, context, describedResultLimit);
+    auto searching = search ? search(term, country.code, context)
+                            : appStore.searchApps(term, country.code, measuredResultLimit, context, describedResultLimit);
 
     // The probe hints serve popularity only and do not depend on the results. While the search waits
     // its turn at the search pacer (a batch), the probe waits at the hints pacer meanwhile, so both

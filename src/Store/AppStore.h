@@ -65,8 +65,11 @@ public:
     static inline const QString selectedAppKey = QStringLiteral("session.selectedAppTrackId");
     // Age in seconds below which a cached search page is reused.
     static constexpr double rankedPageMaxAge = 86400;
-    // Leading results a cached search page keeps.
-    static constexpr int rankedPageApps = 40;
+    // Leading results a cached search page keeps: as many as the research that counts apps asks for
+    // (suggestion seeds and competitors, 50 each), so a page kept today answers them too.
+    static constexpr int rankedPageApps = 50;
+    // Every search of a term goes out for this many results, whoever asks, so that one request
+    // answers them all.
     static constexpr int searchLimit = 200;
     // Keywords of a refresh measured at once at the most, in the batch's order: enough that the search
     // and the hints pacers both always have a request waiting, few enough that each keyword is saved a
@@ -248,6 +251,18 @@ public:
     QCoro::Task<std::optional<Services::RankedPage>> searchPage(QString term,
                                                                 std::optional<QString> countryCode,
                                                                 Support::FetchContext context);
+    // The first `limit` results of the term's search in the storefront, for research that reads
+    // the apps themselves. A cached page younger than a day answers when it holds that many apps
+    // or every result, unless `anew` (a load the person forced); otherwise the search on its way
+    // for the term is shared, or one goes out, and the asker that started it keeps and publishes
+    // its page as searchPage does. Throws when the search fails or the code is not two letters.
+    QCoro::Task<QList<Model::AppStoreApp>> searchResults(QString term, QString countryCode, int limit,
+                                                         Support::FetchContext context, bool anew);
+    // Every result of the term's search for a keyword's measurement: never from the cache, but the
+    // search on its way for the term is shared. Keeps and publishes nothing (the measurement does,
+    // with its figures). Throws when the search fails.
+    QCoro::Task<QList<Model::AppStoreApp>> measuredSearch(QString term, QString countryCode,
+                                                          Support::FetchContext context);
     // The figures of a term from results the caller holds; its hint requests go under `context`.
     // Throws what a hint request throws when it fails (a failed request is no evidence of an unknown
     // term).
@@ -360,6 +375,14 @@ private:
     // The client's search of `key` ("term|code"), or the one already on its way for it.
     QCoro::Task<QList<Model::AppStoreApp>> sharedSearch(QString key, QString term, QString code,
                                                         Support::FetchContext context);
+    // The cached page of `key` when it is younger than a day and holds `limit` apps or every
+    // result; the hit is written to the request log.
+    std::optional<Services::RankedPage> keptPage(const QString &key, const QString &term, const QString &code,
+                                                 int limit, const Support::FetchContext &context) const;
+    // sharedSearch, after which the asker that started the search keeps its page in the cache and
+    // publishes its ranking. Throws when the search fails.
+    QCoro::Task<QList<Model::AppStoreApp>> searchAndKeep(QString key, QString term, QString code,
+                                                         Support::FetchContext context);
     // One measured (or, with no ranking, unmeasured) item of a batch, and why it failed.
     struct BatchResult
     {
@@ -383,12 +406,18 @@ private:
     std::shared_ptr<AppleAdsSignals> m_asa;
     AppStoreEnvironment m_environment;
     std::unique_ptr<Services::DerivedCache> m_derivedCache;
-    // Searches on their way, by "term|code", with the cancellation of the asker that started each.
+    // Searches on their way, by "term|code", with the cancellation and priority of the asker that
+    // started each.
     struct SearchInFlight
     {
         Support::SharedTask<QList<Model::AppStoreApp>> results;
         Support::CancelToken cancel;
+        Support::FetchPriority priority = Support::FetchPriority::user;
     };
+    // The search on its way for `key` that an asker under `context` shares: none when there is none,
+    // or when it waits at background priority and a person is asking (who then asks at their own
+    // priority rather than waiting behind the background work).
+    const SearchInFlight *searchToJoin(const QString &key, const Support::FetchContext &context) const;
     QHash<QString, SearchInFlight> m_searchesInFlight;
 
     QPointer<Model::TrackedApp> m_selectedApp;

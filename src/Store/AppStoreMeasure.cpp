@@ -5,8 +5,11 @@
 #include "Services/DerivedCache.h"
 #include "Services/KeywordMeasurement.h"
 #include "Services/RequestLog.h"
+#include "Services/iTunesError.h"
 
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace Velmora::Store {
 
@@ -29,48 +32,88 @@ QCoro::Task<std::optional<Services::RankedPage>> AppStore::searchPage(QString te
         co_return std::nullopt;
     }
     const QString key = term + QLatin1Char('|') + code;
-    if (auto cached = m_derivedCache->freshDecoded<Services::RankedPage>(
-            Services::DerivedCache::Section::ranked, key, rankedPageMaxAge,
-            [](const QJsonValue &value) { return Services::decodeRankedPage(value.toObject()); })) {
-        if (Services::RequestLog::isEnabled())
-            Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
-                                         Services::RequestLog::Outcome::cache,
-                                         QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
-                                             + QStringLiteral("&country=") + code);
-        co_return *cached;
-    }
-
-    QPointer<AppStore> self(this);
-    Services::CacheClient *cacheClient = m_environment.cacheClient;
-    const bool joining = m_searchesInFlight.contains(key) && !m_searchesInFlight.value(key).results.isFinished();
-    QList<Model::AppStoreApp> results;
+    if (auto kept = keptPage(key, term, code, 0, context))
+        co_return kept;
     try {
-        auto searching = sharedSearch(key, term, code, context);
-        results = co_await searching;
+        auto searching = searchAndKeep(key, term, code, context);
+        co_return pageOf(co_await searching);
     } catch (const std::exception &error) {
         // A failed search is no evidence of an empty market: answer none, remember nothing.
         qCInfo(lcStore) << "Search failed:" << error.what();
-        co_return std::nullopt;
     }
-    const Services::RankedPage page = pageOf(results);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStore::searchResults(QString term, QString countryCode, int limit,
+                                                               Support::FetchContext context, bool anew)
+{
+    if (!Model::Country::isWellFormedCode(countryCode))
+        throw Services::iTunesError::badURL();
+    const QString key = term + QLatin1Char('|') + countryCode;
+    if (!anew) {
+        if (auto kept = keptPage(key, term, countryCode, limit, context))
+            co_return kept->apps.mid(0, limit);
+    }
+    auto searching = searchAndKeep(key, term, countryCode, context);
+    QList<Model::AppStoreApp> results = co_await searching;
+    if (results.size() > limit)
+        results.resize(std::max(limit, 0));
+    co_return results;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStore::measuredSearch(QString term, QString countryCode,
+                                                                Support::FetchContext context)
+{
+    if (!Model::Country::isWellFormedCode(countryCode))
+        throw Services::iTunesError::badURL();
+    QString key = term + QLatin1Char('|') + countryCode;
+    co_return co_await sharedSearch(std::move(key), std::move(term), std::move(countryCode), std::move(context));
+}
+
+std::optional<Services::RankedPage> AppStore::keptPage(const QString &key, const QString &term, const QString &code,
+                                                       int limit, const Support::FetchContext &context) const
+{
+    std::optional<Services::RankedPage> cached = m_derivedCache->freshDecoded<Services::RankedPage>(
+        Services::DerivedCache::Section::ranked, key, rankedPageMaxAge,
+        [](const QJsonValue &value) { return Services::decodeRankedPage(value.toObject()); });
+    // A page holds the leading results only: an asker wanting more than it has searches anew,
+    // unless the page has every result there is.
+    if (!cached || (cached->apps.size() < limit && cached->apps.size() < cached->total))
+        return std::nullopt;
+    if (Services::RequestLog::isEnabled())
+        Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
+                                     Services::RequestLog::Outcome::cache,
+                                     QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
+                                         + QStringLiteral("&country=") + code);
+    return cached;
+}
+
+QCoro::Task<QList<Model::AppStoreApp>> AppStore::searchAndKeep(QString key, QString term, QString code,
+                                                               Support::FetchContext context)
+{
+    QPointer<AppStore> self(this);
+    Services::CacheClient *cacheClient = m_environment.cacheClient;
+    const bool joining = searchToJoin(key, context) != nullptr;
+    auto searching = sharedSearch(key, term, code, context);
+    QList<Model::AppStoreApp> results = co_await searching;
     // The asker that started the search keeps and publishes it.
     if (joining)
-        co_return page;
+        co_return results;
     if (self && !results.isEmpty()) {
-        m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key, Services::encodeRankedPageText(page));
+        m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key,
+                                     Services::encodeRankedPageText(pageOf(results)));
         m_derivedCache->scheduleSave();
     }
     // Published on its own; nothing waits for it.
     auto publication =
         cacheClient->contributeSearchRanking(term, code, results, ranksOf(results), Services::leadingIcons(results));
-    co_return page;
+    co_return results;
 }
 
 QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QString term, QString code,
                                                                Support::FetchContext context)
 {
-    if (const auto found = m_searchesInFlight.constFind(key);
-        found != m_searchesInFlight.cend() && !found->results.isFinished()) {
+    if (const SearchInFlight *found = searchToJoin(key, context)) {
         const SearchInFlight shared = *found;
         if (Services::RequestLog::isEnabled())
             Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
@@ -92,8 +135,9 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QStri
     QPointer<AppStore> self(this);
     const SearchInFlight started{
         Support::SharedTask<QList<Model::AppStoreApp>>(
-            m_environment.appStoreClient->searchApps(term, code, searchLimit, context)),
-        context.cancel};
+            m_environment.appStoreClient->searchApps(term, code, searchLimit, context, rankedPageApps)),
+        context.cancel, context.priority};
+    // A person's search replaces a background one on its way as the one later askers share.
     m_searchesInFlight.insert(key, started);
     const auto forget = [&] {
         if (!self)
@@ -110,6 +154,16 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QStri
         forget();
         throw;
     }
+}
+
+const AppStore::SearchInFlight *AppStore::searchToJoin(const QString &key, const Support::FetchContext &context) const
+{
+    const auto found = m_searchesInFlight.constFind(key);
+    if (found == m_searchesInFlight.cend() || found->results.isFinished())
+        return nullptr;
+    if (context.priority == Support::FetchPriority::user && found->priority == Support::FetchPriority::background)
+        return nullptr;
+    return &*found;
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QString term, qint64 total,

@@ -21,8 +21,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 // Ranked page of a search: the total, the leading apps and the ids of every result (so positions
 // beyond the leading apps can still be read from it).
-// A measured keyword's results keep their long texts only as far as its stored page reaches.
-static_assert(AppStore::rankedPageApps <= Services::describedResultLimit);
+// Every search decodes the long texts of as many results as a stored page keeps (searchLimit's
+// requests ask for that many), so a measured keyword's page holds them all; the measurement itself
+// reads fewer.
+static_assert(Services::describedResultLimit <= AppStore::rankedPageApps);
 
 Services::RankedPage AppStore::pageOf(const QList<Model::AppStoreApp> &results)
 {

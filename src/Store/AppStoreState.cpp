@@ -48,18 +48,29 @@ AppStoreEnvironment completed(AppStoreEnvironment environment)
             co_return Services::TrackedRanking{*metrics, {}};
         };
     }
-    if (!environment.measurement.live) {
-        Services::AppStoreClient *client = environment.appStoreClient;
-        environment.measurement.live = [client](QString term, qint64 appId, QString country,
-                                                std::optional<Services::AppleAdsKeywordSignal> adsSignal,
-                                                std::optional<int> applePopularity,
-                                                Support::FetchContext context) -> QCoro::Task<Services::TrackedRanking> {
-            auto measuring = Services::measureTerm(term, Model::Country::lookup(country), appId, adsSignal,
-                                                   applePopularity, context, *client);
-            co_return co_await measuring;
-        };
-    }
     return environment;
+}
+
+// The live measurement of Services, its search shared with the store's other askers of the term (the
+// client's own once the store is gone).
+KeywordMeasurers::Live sharedLiveMeasurement(AppStore &store, Services::AppStoreClient *client)
+{
+    QPointer<AppStore> self(&store);
+    const Services::TermSearch search = [self, client](QString term, QString storefront,
+                                                       Support::FetchContext context) {
+        if (self)
+            return self->measuredSearch(std::move(term), std::move(storefront), std::move(context));
+        return client->searchApps(std::move(term), std::move(storefront), Services::measuredResultLimit, context,
+                                  Services::describedResultLimit);
+    };
+    return [client, search](QString term, qint64 appId, QString country,
+                            std::optional<Services::AppleAdsKeywordSignal> adsSignal,
+                            std::optional<int> applePopularity,
+                            Support::FetchContext context) -> QCoro::Task<Services::TrackedRanking> {
+        auto measuring = Services::measureTerm(term, Model::Country::lookup(country), appId, adsSignal,
+                                               applePopularity, context, *client, search);
+        co_return co_await measuring;
+    };
 }
 
 } // namespace
@@ -74,6 +85,8 @@ AppStore::AppStore(Model::ModelContext &modelContext, Model::AppSettings &settin
     , m_derivedCache(std::make_unique<Services::DerivedCache>(m_environment.derivedCachePath, m_environment.clock))
     , m_selectedCountry(unitedStates)
 {
+    if (!m_environment.measurement.live)
+        m_environment.measurement.live = sharedLiveMeasurement(*this, m_environment.appStoreClient);
     // Keywords and apps coming and going change the visible list (history points do not).
     const auto listsChanged = [](Model::ModelObject *object) {
         return qobject_cast<Model::Keyword *>(object) || qobject_cast<Model::TrackedApp *>(object);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/VelmoraApp.h"
+#include "FakeStoreAppEnvironment.h"
 #include "Model/Keychain.h"
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
@@ -35,24 +36,8 @@ protected:
 
     std::unique_ptr<VelmoraApp> create()
     {
-        VelmoraApp::Environment env;
-        env.databasePath = dir.filePath(QStringLiteral("workspace.sqlite"));
-        env.defaults = Model::UserDefaults::fromFile(dir.filePath(QStringLiteral("settings.ini")));
-        env.loginItem = LoginItem(dir.filePath(QStringLiteral("autostart")), QStringLiteral("/usr/bin/velmora"));
-        env.trayAvailable = false;
-        env.storeEnvironment.derivedCachePath = dir.filePath(QStringLiteral("derived-cache.json"));
-        env.storeEnvironment.capture = [](const QString &, const Model::AnalyticsProperties &) {};
-        env.storeEnvironment.appStoreClient = &client;
-        env.storeEnvironment.cacheClient = &cache;
-        env.storeEnvironment.clock = clock;
-        env.asaEnvironment.environmentValue = [](const QString &) { return std::optional<QString>(); };
-        env.capture = [](const QString &) {};
-        env.migrateSettings = [] {};
-        env.quit = [] {};
-        env.updates.environmentFeedUrl = QString();
-        env.selfInstall.home = dir.filePath(QStringLiteral("home"));
         QString error;
-        auto app = VelmoraApp::create(std::move(env), &error);
+        auto app = VelmoraApp::create(fakeStoreAppEnvironment(dir, client, cache, clock), &error);
         EXPECT_TRUE(app) << error.toStdString();
         return app;
     }

@@ -54,11 +54,11 @@ protected:
             searches.append({term, request.query().queryItemValue(QStringLiteral("country"))});
             if (onSearch)
                 onSearch(term);
-            if (failingSearches.contains(term))
+            if (failingSearches.contains(term) || (seedsFail && seedTerms.contains(term)))
                 return FakeReply::json("{}", 503);
-            // Seed searches of a deep profile ask for 50 results, live checks for 200.
-            if (request.query().queryItemValue(QStringLiteral("limit")) == QStringLiteral("50"))
-                return seedsFail ? FakeReply::json("{}", 503) : FakeReply::json(resultsReply(seedResults));
+            // A term answers the same to every asker: its scripted live results, else the seed results.
+            if (!liveResults.contains(term))
+                return FakeReply::json(resultsReply(seedResults));
             QList<QJsonObject> found;
             for (const qint64 id : liveResults.value(term))
                 found.append(appRecord(id));
@@ -97,6 +97,8 @@ protected:
     QHash<QString, QList<qint64>> liveResults;
     QList<QJsonObject> seedResults;
     QSet<QString> failingSearches;
+    // The seeds of Lumen's listing (the first two words of its name), which fail with `seedsFail`.
+    const QSet<QString> seedTerms{QStringLiteral("lumen"), QStringLiteral("photo")};
     bool seedsFail = false;
     QStringList pooledAsks;
     QList<std::pair<QString, QString>> searches;
@@ -253,6 +255,8 @@ TEST_F(ChartProfilesTest, AProfileWhoseSearchesFailedIsNotKeptAndTheNextCallRuns
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // What the case before searched is no longer kept.
+        clock->advance(86400);
         failingSearches = c.failing;
         seedsFail = c.seedsFail;
         const QString key = ChartStore::profileKeyIn(lumenId, c.deep, QStringLiteral("us"));

@@ -121,7 +121,7 @@ protected:
     CompetitorSources sources()
     {
         CompetitorSources sources;
-        sources.search = search.search();
+        sources.searches = [this](Support::FetchPriority, bool) { return search.search(); };
         sources.competitorSuggestions = [this](Model::AppStoreApp competitor, qint64,
                                                Support::FetchContext context) -> QCoro::Task<QList<KeywordSuggestion>> {
             gaps.minedFor.append(competitor.trackId);

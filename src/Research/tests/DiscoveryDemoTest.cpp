@@ -143,13 +143,18 @@ TEST_F(DiscoveryDemoTest, SuggestionsArriveInPartsAreSharedByTwoCallersAndKeptTw
     EXPECT_GT(oneRun, 0);
 
     // The second caller joined the first run; after a restart the list is reused for just under 12
-    // hours, then mined again.
+    // hours, then mined again, from the seed searches kept for a day, and a day on from new ones.
     clock->advance(43199);
     makeStores();
     Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), oneRun);
     EXPECT_EQ(suggestions->suggestions(*app), mined);
     clock->advance(1);
+    makeStores();
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
+    EXPECT_EQ(searches(), oneRun);
+    EXPECT_EQ(suggestions->suggestions(*app), mined);
+    clock->advance(43200);
     makeStores();
     Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), 2 * oneRun);

@@ -140,7 +140,16 @@ TEST_F(SuggestionStoreTest, CachedForTwelveHoursAndOneRunForConcurrentCallers)
     EXPECT_EQ(searches(), afterFirstRun);
     EXPECT_EQ(suggestions->suggestions(*app), mined);
 
+    // Past 12 hours it mines again, from the seed searches the workspace kept today; past a day it
+    // searches them again too.
     clock->advance(1);
+    const int subtitlesAsked = cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps"));
+    suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
+    Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
+    EXPECT_GT(cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps")), subtitlesAsked);
+    EXPECT_EQ(searches(), afterFirstRun);
+    EXPECT_EQ(suggestions->suggestions(*app), mined);
+    clock->advance(43200);
     suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
     Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
     EXPECT_EQ(searches(), 2 * afterFirstRun);
@@ -158,7 +167,9 @@ TEST_F(SuggestionStoreTest, AnOfflineLoadKeepsTheEarlierListAndCachesNothing)
     EXPECT_EQ(suggestions->suggestions(*app), earlier);
     EXPECT_FALSE(cachedEntry().has_value());
 
-    // Nothing was stored for 12 hours: a fresh store mines again as soon as it is asked.
+    // Nothing was stored for 12 hours: a fresh store mines again as soon as it is asked (a day on,
+    // when the seed searches kept by the first load are gone too).
+    clock->advance(86400);
     suggestions = std::make_unique<SuggestionStore>(*store, appStoreClient, cache);
     const int before = searches();
     Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
@@ -243,11 +254,14 @@ TEST_F(SuggestionStoreTest, AResetForgetsTheListEverywhereAndLeavesARunningLoadT
     Support::syncWait(std::move(running));
     EXPECT_TRUE(suggestions->suggestions(*app).has_value()) << "its list lands afterwards";
 
-    // After a reset the next plain load mines again instead of taking a held or cached list.
+    // After a reset the next plain load mines again instead of taking a held or cached list, from
+    // the seed searches the forced load kept.
     suggestions->resetSuggestions(*app);
     const int before = searches();
+    const int subtitlesAsked = cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps"));
     Support::syncWait(suggestions->loadSuggestions(app, false, Support::FetchPriority::user));
-    EXPECT_GT(searches(), before);
+    EXPECT_GT(cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps")), subtitlesAsked);
+    EXPECT_EQ(searches(), before);
     EXPECT_TRUE(suggestions->suggestions(*app).has_value());
 }
 
@@ -329,7 +343,7 @@ TEST_F(SuggestionStoreTest, PhrasesOfASearchComeFromTheAppsOwnStorefront)
         return texts;
     };
     EXPECT_TRUE(phrases(QStringLiteral("weekly")).contains(QStringLiteral("weekly planner")));
-    EXPECT_EQ(asked, QStringList{QStringLiteral("gb/50")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("gb/200")}) << "the one search every asker of the term shares";
 
     // Tracked in the app's storefront: left out; tracked only in another one: kept.
     addKeyword(app, QStringLiteral("weekly planner"), QStringLiteral("gb"));
@@ -339,6 +353,9 @@ TEST_F(SuggestionStoreTest, PhrasesOfASearchComeFromTheAppsOwnStorefront)
     // Phrases naming the app's own brand ("Organize It") are left out.
     EXPECT_FALSE(phrases(QStringLiteral("organize")).contains(QStringLiteral("organize planner")));
 
+    // A search kept today answers again; one that fails suggests nothing.
+    EXPECT_EQ(asked.size(), 3);
     offline = true;
-    EXPECT_TRUE(phrases(QStringLiteral("weekly")).isEmpty());
+    EXPECT_FALSE(phrases(QStringLiteral("weekly")).isEmpty());
+    EXPECT_TRUE(phrases(QStringLiteral("yearly")).isEmpty());
 }

@@ -95,8 +95,8 @@ TEST_F(AppStoreRefreshTest, ABatchWritesFiguresAndOneHistoryPointPerMeasuredKeyw
     AppStore &store = makeStore();
 
     Services::KeywordMetrics liveMetrics = metricsOf(3, 55, 40, 30);
-    liveMetrics.rankedAppsTotal = 45;
-    measurement.live.insert(QStringLiteral("sleep sounds"), {liveMetrics, Store::Testing::storeApps(1, 45)});
+    liveMetrics.rankedAppsTotal = 65;
+    measurement.live.insert(QStringLiteral("sleep sounds"), {liveMetrics, Store::Testing::storeApps(1, 65)});
     measurement.pooled.insert(QStringLiteral("white noise"), {metricsOf(0, 20, 18, 60), {}});
 
     syncWait(store.refreshKeywords({live, pooled, failing}));
@@ -106,14 +106,14 @@ TEST_F(AppStoreRefreshTest, ABatchWritesFiguresAndOneHistoryPointPerMeasuredKeyw
     EXPECT_EQ(live->currentDemand(), 40);
     EXPECT_EQ(live->currentDifficulty(), 30);
     EXPECT_EQ(live->currentDemandSource(), QStringLiteral("autocomplete"));
-    EXPECT_EQ(live->rankedAppsTotal(), 45);
+    EXPECT_EQ(live->rankedAppsTotal(), 65);
     EXPECT_EQ(live->lastUpdated(), clock->now());
     ASSERT_EQ(live->snapshots().size(), 1);
     const Model::RankSnapshot point = live->snapshots().first();
     EXPECT_EQ(point.position(), 3);
     EXPECT_EQ(point.demand(), 40);
     EXPECT_EQ(point.relevance(), -1);
-    EXPECT_EQ(point.rankedAppsTotal(), 45);
+    EXPECT_EQ(point.rankedAppsTotal(), 65);
     EXPECT_EQ(point.date(), clock->now());
 
     EXPECT_EQ(pooled->currentDemand(), 18);
@@ -129,12 +129,12 @@ TEST_F(AppStoreRefreshTest, ABatchWritesFiguresAndOneHistoryPointPerMeasuredKeyw
     EXPECT_FALSE(context().hasChanges());
     EXPECT_EQ(store.keywordsRevision(), 2);
 
-    // The live search page is cached with 40 apps and every result's id; the pooled reading has no page.
+    // The live search page is cached with 50 apps and every result's id; the pooled reading has no page.
     const auto page = cachedPage(QStringLiteral("sleep sounds|us"));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->total, 45);
-    EXPECT_EQ(page->apps.size(), 40);
-    EXPECT_EQ(page->rankedIDs.size(), 45);
+    EXPECT_EQ(page->total, 65);
+    EXPECT_EQ(page->apps.size(), 50);
+    EXPECT_EQ(page->rankedIDs.size(), 65);
     EXPECT_FALSE(cachedPage(QStringLiteral("white noise|us")));
     // Pooled first for the keyword without Apple Ads data, live only when the pool had nothing.
     EXPECT_EQ(measurement.pooledCalls.size(), 3);
@@ -308,7 +308,7 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
 {
     AppStore &store = makeStore();
     server.enqueue("GET", QStringLiteral("/search"), FakeReply::json("{}", 500));
-    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 45)));
+    server.enqueue("GET", QStringLiteral("/search"), FakeReply::json(searchReply(100, 65)));
 
     // A failed search answers an empty page and leaves nothing behind.
     const Services::RankedPage failed = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
@@ -316,10 +316,10 @@ TEST_F(AppStoreRefreshTest, RankedAppsCachesSuccessfulSearchesOnly)
     EXPECT_FALSE(cachedPage(QStringLiteral("habit|gb")));
 
     const Services::RankedPage page = syncWait(store.rankedApps(QStringLiteral("habit"), QStringLiteral("gb"), {}));
-    EXPECT_EQ(page.total, 45);
-    EXPECT_EQ(page.apps.size(), 40);
-    EXPECT_EQ(page.rankedIDs.size(), 45);
-    EXPECT_EQ(page.position(144), 45);
+    EXPECT_EQ(page.total, 65);
+    EXPECT_EQ(page.apps.size(), 50);
+    EXPECT_EQ(page.rankedIDs.size(), 65);
+    EXPECT_EQ(page.position(164), 65);
     EXPECT_EQ(cachedPage(QStringLiteral("habit|gb")), page);
     ASSERT_EQ(server.requestCount("GET", QStringLiteral("/search")), 2);
     const Support::RecordedRequest search = server.requests().last();
@@ -352,6 +352,71 @@ TEST_F(AppStoreRefreshTest, SearchesOnTheirWaySharedByEveryAsker)
     EXPECT_EQ(syncWait(std::move(second)), page);
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/search")), 1);
     EXPECT_EQ(cachedPage(QStringLiteral("habit|gb")), page);
+}
+
+// A kept page answers research only as far as it reaches (the apps asked for, or every result
+// there was); a forced search and a keyword's measurement never take it, and the measurement shares
+// the search on its way for its term. Every search asks for 200 results, whoever asks.
+TEST_F(AppStoreRefreshTest, KeptPagesAnswerWhatTheyHoldAndMeasurementsShareSearches)
+{
+    AppStore &store = makeStore();
+    server.respond("GET", QStringLiteral("/search"), [](const Support::RecordedRequest &request) {
+        const bool rare = request.query().queryItemValue(QStringLiteral("term")) == QStringLiteral("rare");
+        return FakeReply::json(searchReply(100, rare ? 30 : 65));
+    });
+    const auto context = Support::FetchContext::forUser("AppStoreRefreshTest.search");
+    const auto searches = [&] { return server.requestCount("GET", QStringLiteral("/search")); };
+
+    auto seeded = store.searchResults(QStringLiteral("habit"), QStringLiteral("gb"), 50, context, false);
+    auto measured = store.measuredSearch(QStringLiteral("habit"), QStringLiteral("gb"), context.background());
+    EXPECT_EQ(syncWait(std::move(seeded)).size(), 50);
+    EXPECT_EQ(syncWait(std::move(measured)).size(), 65);
+    EXPECT_EQ(searches(), 1);
+    EXPECT_EQ(server.requests().last().query().queryItemValue(QStringLiteral("limit")), QStringLiteral("200"));
+    ASSERT_TRUE(cachedPage(QStringLiteral("habit|gb")));
+    EXPECT_EQ(cachedPage(QStringLiteral("habit|gb"))->apps.size(), 50);
+
+    struct Ask
+    {
+        const char *term;
+        int limit;
+        bool anew;
+        qsizetype answered;
+        bool searched;
+    };
+    const Ask asks[] = {
+        {"habit", 50, false, 50, false},  // the page holds the 50 asked for
+        {"habit", 20, false, 20, false},  // and fewer
+        {"habit", 200, false, 65, true},  // but not the 65 results
+        {"habit", 50, true, 50, true},    // a forced search asks again
+        {"rare", 200, false, 30, true},   // a first search
+        {"rare", 200, false, 30, false},  // a page of every result answers any limit
+    };
+    for (const Ask &ask : asks) {
+        const int before = searches();
+        const QList<Model::AppStoreApp> found = syncWait(
+            store.searchResults(QString::fromLatin1(ask.term), QStringLiteral("gb"), ask.limit, context, ask.anew));
+        EXPECT_EQ(found.size(), ask.answered) << ask.term << " " << ask.limit;
+        EXPECT_EQ(searches() - before, ask.searched ? 1 : 0) << ask.term << " " << ask.limit << " " << ask.anew;
+    }
+
+    // A measurement always searches; a code that is not two letters never does.
+    const int before = searches();
+    EXPECT_EQ(syncWait(store.measuredSearch(QStringLiteral("rare"), QStringLiteral("gb"), context)).size(), 30);
+    EXPECT_EQ(searches(), before + 1);
+    EXPECT_THROW(syncWait(store.searchResults(QStringLiteral("rare"), QStringLiteral("g/b"), 50, context, false)),
+                 Services::iTunesError);
+    EXPECT_EQ(searches(), before + 1);
+
+    // A person does not wait behind a background search of the term: theirs goes out at their own
+    // priority, and is the one asked after it shares.
+    auto ahead = store.searchResults(QStringLiteral("calm"), QStringLiteral("gb"), 50, context.background(), true);
+    auto person = store.measuredSearch(QStringLiteral("calm"), QStringLiteral("gb"), context);
+    auto later = store.searchResults(QStringLiteral("calm"), QStringLiteral("gb"), 50, context.background(), true);
+    syncWait(std::move(ahead));
+    syncWait(std::move(person));
+    syncWait(std::move(later));
+    EXPECT_EQ(searches(), before + 3);
 }
 
 TEST_F(AppStoreRefreshTest, FailedKeywordsKeepTheirFiguresAreReportedAndRetried)
