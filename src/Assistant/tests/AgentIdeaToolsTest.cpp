@@ -178,10 +178,11 @@ TEST_F(IdeaToolsTest, AnIdeaIsJudgedOnTheModelsSplitAndTheStoresDemand)
     EXPECT_TRUE(components.at(0)[QStringLiteral("appsThatCharge")].isNumber());
 
     // On the demo's store both niches are searched and paid for; nobody searches the combination.
+    // Each market is the top 50 apps of its search (8 of those for "sleep sounds" charge).
     EXPECT_EQ(answer[QStringLiteral("components")],
               json(R"([{"market": "Habits", "topDemand": 100, "appsThatCharge": 7,
                         "phrases": [{"term": "habit tracker", "demand": 100}, {"term": "daily habits", "demand": 100}]},
-                       {"market": "Sleep", "topDemand": 87, "appsThatCharge": 5,
+                       {"market": "Sleep", "topDemand": 87, "appsThatCharge": 8,
                         "phrases": [{"term": "sleep sounds", "demand": 87}]}])"));
     EXPECT_EQ(answer[QStringLiteral("componentsProven")], AgentJSON(true));
     EXPECT_EQ(answer[QStringLiteral("marketPays")], AgentJSON(true));

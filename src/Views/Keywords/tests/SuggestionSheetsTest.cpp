@@ -315,11 +315,12 @@ TEST_F(SuggestionSheetsTest, AFailedSearchShowsNoNewKeywordsAndASheetClosedMidSe
     ASSERT_TRUE(sheet->isLoading());
     delete sheet;
     // The answer arrives after the sheet has gone and is dropped (the sanitizer would tell of a
-    // write into it); a later sheet's search, answered after it, shows the first has ended.
+    // write into it); a later sheet shares the search the closed one left on its way, so its answer
+    // shows that search has ended.
     TermKeywordsSheet later(stores(), app, QStringLiteral("habit"));
     later.show();
     ASSERT_TRUE(waitUntil([&] { return !later.isLoading(); }));
-    EXPECT_EQ(searchedTerms.size(), 3);
+    EXPECT_EQ(searchedTerms.size(), 2) << "one search for the failed sheet, one shared by the other two";
     EXPECT_TRUE(keywordTexts().isEmpty());
 }
 
