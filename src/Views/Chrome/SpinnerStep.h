@@ -20,6 +20,8 @@ public:
 
     void setRunning(bool running);
     bool isRunning() const { return m_running; }
+    // True while its steps advance: running, and motion not turned off.
+    bool isAnimating() const { return m_timer.isActive(); }
     int step() const { return m_step; }
 
 protected:
