@@ -9,7 +9,8 @@ class QWidget;
 namespace Velmora::Views {
 
 // Turns the inline spinner that a painted button draws: while running it advances the spoke
-// step and repaints the owner. Stays still while motion is off.
+// step and repaints the owner. Stays still while motion is off. The owner repaints itself when it
+// starts or stops drawing the spinner.
 class SpinnerStep final : public QObject
 {
     Q_OBJECT

@@ -89,6 +89,31 @@ QAction *entry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// Lets the posted events run: the paints that updates asked for included.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject
+{
+public:
+    PaintCounter(QWidget *widget, int *paints) : m_paints(paints) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
+
 class MainToolbarTest : public ::testing::Test
 {
 protected:
@@ -360,6 +385,30 @@ TEST_F(MainToolbarTest, TheSuggestionsSpinnerTurnsOnlyWhileARequestIsOnTheWire)
         EXPECT_TRUE(button->isAnimating());
     }
     EXPECT_FALSE(button->isAnimating()) << "the answer came: the spinner stands still again";
+}
+
+TEST(SuggestionsButton, AStillSpinnerCostsNoRepaint)
+{
+    Views::Motion::setEnabled(true);
+    const auto stillAgain = qScopeGuard([] { Views::Motion::setEnabled(false); });
+    Views::SuggestionsButton button;
+    button.setTurning(false);
+    button.setState(0, true);
+    button.show();
+    settle();
+    int paints = 0;
+    PaintCounter counter(&button, &paints);
+    // Every request of other work that goes out and comes back while the mining waits.
+    for (int i = 0; i < 3; ++i) {
+        button.setTurning(true);
+        ASSERT_TRUE(button.isAnimating());
+        button.setTurning(false);
+        settle();
+    }
+    EXPECT_EQ(paints, 0) << "the spinner was started and stopped before it moved a step";
+    button.setState(0, false);
+    settle();
+    EXPECT_EQ(paints, 1) << "the bulb replaces the spinner";
 }
 
 TEST_F(MainToolbarTest, TagFilterMenuMarksAndTogglesTheFilter)
