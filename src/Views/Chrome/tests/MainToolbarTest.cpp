@@ -25,6 +25,7 @@
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/Kit/testing/TestAppleAds.h"
+#include "Views/Kit/testing/PaintCounter.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QAccessible>
@@ -88,31 +89,6 @@ QAction *entry(QMenu *menu, const QString &text)
     ADD_FAILURE() << "no entry " << text.toStdString();
     return nullptr;
 }
-
-// Lets the posted events run: the paints that updates asked for included.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-// Counts the paint events a widget receives.
-class PaintCounter final : public QObject
-{
-public:
-    PaintCounter(QWidget *widget, int *paints) : m_paints(paints) { widget->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++*m_paints;
-        return false;
-    }
-
-private:
-    int *m_paints;
-};
 
 class MainToolbarTest : public ::testing::Test
 {
@@ -395,20 +371,19 @@ TEST(SuggestionsButton, AStillSpinnerCostsNoRepaint)
     button.setTurning(false);
     button.setState(0, true);
     button.show();
-    settle();
-    int paints = 0;
-    PaintCounter counter(&button, &paints);
+    Views::Testing::PaintCounter::settle();
+    const Views::Testing::PaintCounter counter(&button);
     // Every request of other work that goes out and comes back while the mining waits.
     for (int i = 0; i < 3; ++i) {
         button.setTurning(true);
         ASSERT_TRUE(button.isAnimating());
         button.setTurning(false);
-        settle();
+        Views::Testing::PaintCounter::settle();
     }
-    EXPECT_EQ(paints, 0) << "the spinner was started and stopped before it moved a step";
+    EXPECT_EQ(counter.paints(), 0) << "the spinner was started and stopped before it moved a step";
     button.setState(0, false);
-    settle();
-    EXPECT_EQ(paints, 1) << "the bulb replaces the spinner";
+    Views::Testing::PaintCounter::settle();
+    EXPECT_EQ(counter.paints(), 1) << "the bulb replaces the spinner";
 }
 
 TEST_F(MainToolbarTest, TagFilterMenuMarksAndTogglesTheFilter)
