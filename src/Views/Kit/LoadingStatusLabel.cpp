@@ -27,6 +27,8 @@ LoadingStatusLabel::LoadingStatusLabel(const QString &text, QWidget *parent)
 
 void LoadingStatusLabel::setText(const QString &text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     updateGeometry();
     update();
