@@ -27,8 +27,6 @@ LoadingStatusLabel::LoadingStatusLabel(const QString &text, QWidget *parent)
 
 void LoadingStatusLabel::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
     m_text = text;
     updateGeometry();
     update();

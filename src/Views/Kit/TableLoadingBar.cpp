@@ -25,10 +25,6 @@ TableLoadingBar::TableLoadingBar(const QString &text, qint64 done, qint64 total,
 
 void TableLoadingBar::setProgress(const QString &text, qint64 done, qint64 total)
 {
-    // Told again what it shows (its owner follows every request going out and coming back), it draws
-    // nothing anew: the bar is translucent, and each repaint redraws the rows under it too.
-    if (text == m_label->text() && done == m_done && total == m_total)
-        return;
     m_label->setText(text);
     m_done = done;
     m_total = total;

@@ -7,7 +7,6 @@
 #include "Views/Kit/TagChip.h"
 #include "Views/Kit/WorkspaceMenuLabel.h"
 #include "Views/Kit/WorkspaceSegmentedControl.h"
-#include "Views/Kit/testing/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -78,34 +77,6 @@ TEST(ControlsTest, LoadingBarShowsProgressOnlyForAPositiveTotal)
     bar.setProgress("Refreshing…", 1, 4);
     EXPECT_TRUE(bar.showsProgressBar());
     EXPECT_EQ(bar.sizeHint().width(), withoutBar + 9 + 120);
-}
-
-TEST(ControlsTest, LoadingBarToldWhatItShowsDrawsNothingAnew)
-{
-    // Its owner tells it again whenever a request goes out or comes back, while loads wait their turn.
-    TableLoadingBar bar("Loading market estimates…", 3, 20);
-    bar.resize(600, bar.height());
-    bar.show();
-    Testing::PaintCounter::settle();
-    const Testing::PaintCounter counter(&bar);
-    for (const bool turning : {true, false, true, false}) {
-        bar.setProgress("Loading market estimates…", 3, 20);
-        bar.setTurning(turning);
-        Testing::PaintCounter::settle();
-    }
-    EXPECT_EQ(counter.paints(), 0);
-    const struct
-    {
-        const char *text;
-        qint64 done, total;
-    } changes[] = {{"Loading market estimates…", 4, 20}, {"Loading market estimates…", 4, 21}, {"Refreshing…", 4, 21}};
-    int paints = 0;
-    for (const auto &change : changes) {
-        bar.setProgress(change.text, change.done, change.total);
-        Testing::PaintCounter::settle();
-        EXPECT_GT(counter.paints(), paints) << change.text << " " << change.done << "/" << change.total;
-        paints = counter.paints();
-    }
 }
 
 TEST(ControlsTest, MenuLabelKeepsItsHeight)
