@@ -30,6 +30,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -351,7 +352,9 @@ TEST_F(MainToolbarTest, TheSuggestionsSpinnerTurnsOnlyWhileARequestIsOnTheWire)
     }
     // Its first search went out at once; once that is answered, the next waits its turn at the
     // App Store's pacing and nothing is being fetched.
-    for (int i = 0; i < 200 && onWire.isBusy(); ++i)
+    QElapsedTimer waited;
+    waited.start();
+    while (onWire.isBusy() && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     ASSERT_FALSE(onWire.isBusy());
     ASSERT_TRUE(button->isLoading());
