@@ -142,11 +142,13 @@ MainToolbar::MainToolbar(Store::Workspace &workspace, Actions actions, QWidget *
         setTabOrder(order[i - 1], order[i]);
 
     m_progress->hide();
-    // The rating's build turns its spinner only while a request is on the wire, not while it waits
-    // its turn at the App Store's pacing behind other work.
+    // The rating's build and the suggestions' mining turn their spinners only while a request is on
+    // the wire, not while they wait their turn at the App Store's pacing behind other work.
     Services::RequestsOnWire &onWire = workspace.appStoreClient.requestsOnWire();
     m_rating->setTurning(onWire.isBusy());
+    m_suggestions->setTurning(onWire.isBusy());
     connect(&onWire, &Services::RequestsOnWire::busyChanged, m_rating, &AppRatingButton::setTurning);
+    connect(&onWire, &Services::RequestsOnWire::busyChanged, m_suggestions, &SuggestionsButton::setTurning);
     connect(&m_store, &Store::AppStore::selectedAppChanged, this, &MainToolbar::followSelectedApp);
     connect(&m_store, &Store::AppStore::selectedCountryChanged, this, &MainToolbar::refresh);
     connect(&m_store, &Store::AppStore::refreshingChanged, this, &MainToolbar::refresh);

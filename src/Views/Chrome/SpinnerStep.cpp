@@ -14,12 +14,12 @@ void SpinnerStep::setRunning(bool running)
     if (m_running == running)
         return;
     m_running = running;
+    // Starting or stopping changes nothing drawn (the step stays where it is): the owner repaints
+    // when it shows or hides the spinner, and each step repaints it.
     if (running && Motion::isEnabled())
         m_timer.start(100, this);
     else
         m_timer.stop();
-    if (m_owner)
-        m_owner->update();
 }
 
 void SpinnerStep::timerEvent(QTimerEvent *event)

@@ -9,7 +9,8 @@ class QWidget;
 namespace Velmora::Views {
 
 // Turns the inline spinner that a painted button draws: while running it advances the spoke
-// step and repaints the owner. Stays still while motion is off.
+// step and repaints the owner. Stays still while motion is off. The owner repaints itself when it
+// starts or stops drawing the spinner.
 class SpinnerStep final : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
 
     void setRunning(bool running);
     bool isRunning() const { return m_running; }
+    // True while its steps advance: running, and motion not turned off.
+    bool isAnimating() const { return m_timer.isActive(); }
     int step() const { return m_step; }
 
 protected:

@@ -55,10 +55,23 @@ void SuggestionsButton::setState(qsizetype count, bool loading)
         return;
     m_count = count;
     m_loading = loading;
-    m_spinner->setRunning(loading);
+    m_spinner->setRunning(m_loading && m_turning);
     updateGeometry();
     setFixedSize(sizeHint());
     update();
+}
+
+void SuggestionsButton::setTurning(bool turning)
+{
+    if (m_turning == turning)
+        return;
+    m_turning = turning;
+    m_spinner->setRunning(m_loading && m_turning);
+}
+
+bool SuggestionsButton::isAnimating() const
+{
+    return m_spinner->isAnimating();
 }
 
 void SuggestionsButton::setCompact(bool compact)

@@ -22,6 +22,11 @@ public:
     void setState(qsizetype count, bool loading);
     qsizetype count() const { return m_count; }
     bool isLoading() const { return m_loading; }
+    // Whether the mining's work is being fetched now (the default) rather than waiting its turn: a
+    // mining that waits shows a still spinner, which costs no timer and no repaint.
+    void setTurning(bool turning);
+    // True while the spinner of a mining advances.
+    bool isAnimating() const;
 
     // The badge text, none when no badge shows (no suggestion, or loading).
     static std::optional<QString> badgeText(qsizetype count, bool loading);
@@ -45,6 +50,7 @@ private:
 
     qsizetype m_count = 0;
     bool m_loading = false;
+    bool m_turning = true;
     bool m_compact = false;
     SpinnerStep *m_spinner;
 };

@@ -9,6 +9,7 @@
 #include "Research/SuggestionStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Services/DerivedCache.h"
+#include "Services/RequestsOnWire.h"
 #include "Store/AppStore.h"
 #include "Store/ExportFileChooser.h"
 #include "Store/KeywordClipboard.h"
@@ -21,15 +22,19 @@
 #include "Views/Chrome/ToolbarButton.h"
 #include "Views/Chrome/ToolbarReads.h"
 #include "Views/Kit/AppRatingButton.h"
+#include "Views/Kit/Motion.h"
 #include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/Kit/testing/TestAppleAds.h"
+#include "Views/Kit/testing/PaintCounter.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <QLayout>
@@ -327,6 +332,61 @@ TEST_F(MainToolbarTest, SuggestionsBadgeAndHelp)
     }
     button->click();
     EXPECT_EQ(calls, QStringList{QStringLiteral("suggest")});
+}
+
+TEST_F(MainToolbarTest, TheSuggestionsSpinnerTurnsOnlyWhileARequestIsOnTheWire)
+{
+    Model::TrackedApp *app = selectApp(100, QStringLiteral("Alpha"));
+    app->setGenre(QStringLiteral("Productivity")); // a second seed phrase: two searches to mine
+    Views::SuggestionsButton *button = toolbar->suggestionsButton();
+    Views::Motion::setEnabled(true);
+    const auto stillAgain = qScopeGuard([] { Views::Motion::setEnabled(false); });
+    Services::RequestsOnWire &onWire = workspace.appStoreClient().requestsOnWire();
+    [[maybe_unused]] QCoro::Task<> mining;
+    {
+        // Other work's request is out as the mining starts.
+        const Services::RequestsOnWire::Request sent(onWire);
+        mining = workspace.workspace().suggestions.loadSuggestions(app, true, Support::FetchPriority::background);
+        ASSERT_TRUE(button->isLoading());
+        EXPECT_TRUE(button->isAnimating());
+    }
+    // Its first search went out at once; once that is answered, the next waits its turn at the
+    // App Store's pacing and nothing is being fetched.
+    QElapsedTimer waited;
+    waited.start();
+    while (onWire.isBusy() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_FALSE(onWire.isBusy());
+    ASSERT_TRUE(button->isLoading());
+    EXPECT_FALSE(button->isAnimating()) << "a mining that waits shows a still spinner";
+    {
+        const Services::RequestsOnWire::Request sent(onWire);
+        EXPECT_TRUE(button->isAnimating());
+    }
+    EXPECT_FALSE(button->isAnimating()) << "the answer came: the spinner stands still again";
+}
+
+TEST(SuggestionsButton, AStillSpinnerCostsNoRepaint)
+{
+    Views::Motion::setEnabled(true);
+    const auto stillAgain = qScopeGuard([] { Views::Motion::setEnabled(false); });
+    Views::SuggestionsButton button;
+    button.setTurning(false);
+    button.setState(0, true);
+    button.show();
+    Views::Testing::PaintCounter::settle();
+    const Views::Testing::PaintCounter counter(&button);
+    // Every request of other work that goes out and comes back while the mining waits.
+    for (int i = 0; i < 3; ++i) {
+        button.setTurning(true);
+        ASSERT_TRUE(button.isAnimating());
+        button.setTurning(false);
+        Views::Testing::PaintCounter::settle();
+    }
+    EXPECT_EQ(counter.paints(), 0) << "the spinner was started and stopped before it moved a step";
+    button.setState(0, false);
+    Views::Testing::PaintCounter::settle();
+    EXPECT_EQ(counter.paints(), 1) << "the bulb replaces the spinner";
 }
 
 TEST_F(MainToolbarTest, TagFilterMenuMarksAndTogglesTheFilter)
