@@ -119,7 +119,7 @@ void BM_WheelNotchToRepaint(benchmark::State &state)
     QWidget *viewport = list->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
     int direction = -1;
-    const int paintsBefore = w.painted->paints;
+    const int paintsBefore = w.painted->paints();
     for (auto _ : state) {
         const int offset = list->scrollOffset();
         if (offset == 0)
@@ -132,7 +132,7 @@ void BM_WheelNotchToRepaint(benchmark::State &state)
         drainEvents();
     }
     state.counters["paintsPerNotch"] =
-        benchmark::Counter(double(w.painted->paints - paintsBefore) / double(state.iterations()));
+        benchmark::Counter(double(w.painted->paints() - paintsBefore) / double(state.iterations()));
 }
 BENCHMARK(BM_WheelNotchToRepaint)->Args({20000, 50})->ArgNames({"keywords", "points"})->Unit(benchmark::kMillisecond);
 

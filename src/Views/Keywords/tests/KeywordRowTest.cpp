@@ -306,16 +306,16 @@ TEST_F(KeywordRowTest, TheMeasurementAgeMovesOnWhileTheRowIsShown)
     ASSERT_FALSE(stores().monetization.isMonetizationRunning(ab->text(), app->countryCode()));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    counter.paints = 0;
+    counter.reset();
 
     RelativeTimeTicker::shared().tick();
     QCoreApplication::processEvents();
-    EXPECT_EQ(counter.paints, 0) << "the words did not change: nothing to redraw";
+    EXPECT_EQ(counter.paints(), 0) << "the words did not change: nothing to redraw";
 
     clock->advance(30);
     RelativeTimeTicker::shared().tick();
     QCoreApplication::processEvents();
-    EXPECT_GE(counter.paints, 1) << "the row still shows \"5 seconds ago\"";
+    EXPECT_GE(counter.paints(), 1) << "the row still shows \"5 seconds ago\"";
     EXPECT_TRUE(row->noteLineText().startsWith(QStringLiteral("35 seconds ago")));
     EXPECT_TRUE(RelativeTimeTicker::shared().isRunning());
     EXPECT_EQ(RelativeTimeTicker::shared().interval(), RelativeTimeTicker::intervalMs)

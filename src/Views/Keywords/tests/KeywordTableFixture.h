@@ -23,6 +23,7 @@
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/JumpingClock.h"
 #include "Views/Kit/Motion.h"
+#include "Views/Kit/testing/PaintCounter.h"
 #include "Views/Kit/testing/TestWorkspace.h"
 
 #include <QCoreApplication>
@@ -45,29 +46,6 @@ public:
 
 private:
     QDateTime m_now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
-};
-
-// Counts the paint events a widget receives, and those of the children it has now when asked.
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget, bool withChildren = false)
-    {
-        widget->installEventFilter(this);
-        if (withChildren) {
-            for (QWidget *child : widget->findChildren<QWidget *>())
-                child->installEventFilter(this);
-        }
-    }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
 };
 
 class RecordingClipboard final : public Store::KeywordClipboard

@@ -7,13 +7,22 @@
 
 namespace Velmora::Views::Testing {
 
-// Counts the paint events a widget receives from its construction on.
+// Counts the paint events a widget (and, when asked, each child it has now) receives from its
+// construction on.
 class PaintCounter final : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    explicit PaintCounter(QWidget *widget, bool withChildren = false)
+    {
+        widget->installEventFilter(this);
+        if (withChildren) {
+            for (QWidget *child : widget->findChildren<QWidget *>())
+                child->installEventFilter(this);
+        }
+    }
 
     int paints() const { return m_paints; }
+    void reset() { m_paints = 0; }
 
     // Lets the posted events run, the paints that updates asked for included.
     static void settle()
