@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace Velmora::Views {
@@ -29,17 +30,18 @@ public:
         return new ColourBinding(widget);
     }
 
-    void set(QPalette::ColorRole role, ThemeColor colour, bool alsoDisabled)
+    void set(QPalette::ColorRole role, ThemeColor colour, bool alsoDisabled, TextColourRule rule = {})
     {
         for (auto &entry : m_roles) {
             if (entry.role == role) {
                 entry.colour = colour;
+                entry.rule = std::move(rule);
                 entry.alsoDisabled = alsoDisabled;
                 apply();
                 return;
             }
         }
-        m_roles.push_back({role, colour, alsoDisabled});
+        m_roles.push_back({role, colour, std::move(rule), alsoDisabled});
         apply();
     }
 
@@ -65,6 +67,7 @@ private:
     struct Entry {
         QPalette::ColorRole role;
         ThemeColor colour;
+        TextColourRule rule; // when set, it gives the colour instead
         bool alsoDisabled;
     };
 
@@ -77,7 +80,9 @@ private:
         for (const Entry &entry : m_roles) {
             const bool text = entry.role == QPalette::WindowText || entry.role == QPalette::Text
                               || entry.role == QPalette::ButtonText;
-            const QColor colour = text ? entry.colour.resolveText(base) : entry.colour.resolve(base);
+            const QColor colour = entry.rule ? entry.rule(base)
+                                  : text     ? entry.colour.resolveText(base)
+                                             : entry.colour.resolve(base);
             for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
                 if (group == QPalette::Disabled && !entry.alsoDisabled) {
                     if (own.isBrushSet(group, entry.role) && own.color(group, entry.role) != base.color(group, entry.role)) {
@@ -120,6 +125,13 @@ void bindTextColour(QWidget *widget, ThemeColor colour)
     ColourBinding *binding = ColourBinding::of(widget);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         binding->set(role, colour, true);
+}
+
+void bindTextColour(QWidget *widget, TextColourRule rule)
+{
+    ColourBinding *binding = ColourBinding::of(widget);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        binding->set(role, PaletteRole::primary, true, rule);
 }
 
 ThemeColor themeColourOf(const QColor &colour, const QPalette &palette)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <functional>
+
 class QWidget;
 
 namespace Velmora::Views {
@@ -17,6 +19,10 @@ void bindColour(QWidget *widget, QPalette::ColorRole role, ThemeColor colour, bo
 // Text in the colour: the window-text, text and button-text roles together (a label draws with
 // the text role inside an editor's viewport, a button with button text).
 void bindTextColour(QWidget *widget, ThemeColor colour);
+// Text in the colour a rule gives for the palette the widget inherits, worked out again as above:
+// for a colour that depends on more than one role (a hue made readable on its own tint).
+using TextColourRule = std::function<QColor(const QPalette &inherited)>;
+void bindTextColour(QWidget *widget, TextColourRule rule);
 
 // The named colour a concrete colour was taken from, when it equals one of the appearance's
 // roles in that palette; otherwise the colour itself. Lets callers that hand over a colour read

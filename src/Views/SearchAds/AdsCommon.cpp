@@ -112,61 +112,6 @@ void styleLabel(QLabel *label, const QFont &font, const QColor &colour, const QW
     bindTextColour(label, themeColourOf(colour, paletteOf(parent)));
 }
 
-// Lives as a child of its label and gives it the readable shade of its hue whenever the palette
-// it inherits changes.
-class ReadableText final : public QObject
-{
-public:
-    explicit ReadableText(QLabel *label) : QObject(label), m_label(label) { label->installEventFilter(this); }
-
-    static ReadableText *of(QLabel *label)
-    {
-        for (QObject *child : label->children())
-            if (auto *binding = dynamic_cast<ReadableText *>(child))
-                return binding;
-        return new ReadableText(label);
-    }
-
-    void set(const QColor &hue, qreal fillOpacity)
-    {
-        m_hue = hue;
-        m_fillOpacity = fillOpacity;
-        apply();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_label && !m_applying
-            && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        m_applying = true;
-        const QColor colour = Palette::textOnTint(m_hue, m_fillOpacity, inheritedPalette(m_label));
-        QPalette own = m_label->palette();
-        bool changed = false;
-        for (const auto role : {QPalette::WindowText, QPalette::Text}) {
-            if (own.color(role) != colour || !own.isBrushSet(QPalette::Active, role)) {
-                own.setColor(role, colour);
-                changed = true;
-            }
-        }
-        if (changed)
-            m_label->setPalette(own);
-        m_applying = false;
-    }
-
-    QLabel *m_label;
-    QColor m_hue;
-    qreal m_fillOpacity = 0;
-    bool m_applying = false;
-};
-
 } // namespace
 
 QLabel *adsLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
@@ -201,7 +146,9 @@ QLabel *readableLabel(const QString &text, const QFont &font, const QColor &hue,
 
 void bindReadableText(QLabel *label, const QColor &hue, qreal fillOpacity)
 {
-    ReadableText::of(label)->set(hue, fillOpacity);
+    bindTextColour(label, [hue, fillOpacity](const QPalette &inherited) {
+        return Palette::textOnTint(hue, fillOpacity, inherited);
+    });
 }
 
 QLabel *symbolLabel(const QString &symbol, qreal side, const QColor &colour, QWidget *parent)
