@@ -15,6 +15,20 @@ namespace Velmora::Store {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
+namespace {
+
+// A search that never reached the client, as the request log writes it.
+void logSearch(const Support::Clock &clock, const Support::FetchContext &context, Services::RequestLog::Outcome outcome,
+               const QString &term, const QString &code)
+{
+    if (Services::RequestLog::isEnabled())
+        Services::RequestLog::record(clock.now(), QStringLiteral("search"), context, outcome,
+                                     QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
+                                         + QStringLiteral("&country=") + code);
+}
+
+} // namespace
+
 QCoro::Task<Services::RankedPage> AppStore::rankedApps(QString term, std::optional<QString> countryCode,
                                                        Support::FetchContext context)
 {
@@ -80,11 +94,7 @@ std::optional<Services::RankedPage> AppStore::keptPage(const QString &key, const
     // unless the page has every result there is.
     if (!cached || (cached->apps.size() < limit && cached->apps.size() < cached->total))
         return std::nullopt;
-    if (Services::RequestLog::isEnabled())
-        Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
-                                     Services::RequestLog::Outcome::cache,
-                                     QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
-                                         + QStringLiteral("&country=") + code);
+    logSearch(*m_environment.clock, context, Services::RequestLog::Outcome::cache, term, code);
     return cached;
 }
 
@@ -115,11 +125,7 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QStri
 {
     if (const SearchInFlight *found = searchToJoin(key, context)) {
         const SearchInFlight shared = *found;
-        if (Services::RequestLog::isEnabled())
-            Services::RequestLog::record(m_environment.clock->now(), QStringLiteral("search"), context,
-                                         Services::RequestLog::Outcome::joined,
-                                         QStringLiteral("term=") + QString::fromLatin1(QUrl::toPercentEncoding(term))
-                                             + QStringLiteral("&country=") + code);
+        logSearch(*m_environment.clock, context, Services::RequestLog::Outcome::joined, term, code);
         bool askAgain = false;
         try {
             co_return co_await shared.results.result();
