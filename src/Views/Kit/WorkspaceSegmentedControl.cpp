@@ -1,6 +1,7 @@
 #include "Views/Kit/WorkspaceSegmentedControl.h"
 
 #include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -107,7 +108,7 @@ void WorkspaceSegmentedControl::keyPressEvent(QKeyEvent *event)
 void WorkspaceSegmentedControl::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "Model/TrackedApp.h"
 #include "Store/AppStore.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -73,7 +74,7 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
         QAbstractButton::focusInEvent(event);
     }
 

@@ -1,6 +1,7 @@
 #include "Views/Settings/ConnectionsSettingsParts.h"
 
 #include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
@@ -32,11 +33,6 @@ void drawFocusRing(QPainter &painter, const QWidget &widget, qreal radius)
     painter.setPen(QPen(Palette::withOpacity(Palette::accent(widget.palette()), 0.6), 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-}
-
-bool isKeyboardReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
 }
 
 // The step's number on a faint accent disc, 15 by 15.
@@ -163,7 +159,7 @@ void ClientPicker::keyPressEvent(QKeyEvent *event)
 
 void ClientPicker::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardReason(event->reason());
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QWidget::focusInEvent(event);
     update();
 }
@@ -298,7 +294,7 @@ void SnippetCopyButton::paintEvent(QPaintEvent *)
 
 void SnippetCopyButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardReason(event->reason());
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

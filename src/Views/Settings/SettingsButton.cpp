@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsButton.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -76,7 +77,7 @@ void SettingsButton::paintEvent(QPaintEvent *)
 
 void SettingsButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QPushButton::focusInEvent(event);
 }
 

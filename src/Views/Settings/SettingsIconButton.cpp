@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsIconButton.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 
@@ -43,7 +44,7 @@ void SettingsIconButton::paintEvent(QPaintEvent *)
 
 void SettingsIconButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsSegmentedPicker.h"
 
 #include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 
@@ -120,7 +121,7 @@ void SettingsSegmentedPicker::keyPressEvent(QKeyEvent *event)
 
 void SettingsSegmentedPicker::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QWidget::focusInEvent(event);
     update();
 }

@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsStepper.h"
 
 #include "Views/Kit/Accessibility.h"
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Settings/SettingsLabel.h"
@@ -121,7 +122,7 @@ void SettingsStepper::changeEvent(QEvent *event)
 void SettingsStepper::focusInEvent(QFocusEvent *event)
 {
     static_cast<StepperArrows *>(m_arrows)->ring =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        FocusRing::isKeyboardReason(event->reason());
     m_arrows->update();
     QWidget::focusInEvent(event);
 }

@@ -1,5 +1,6 @@
 #include "Views/Settings/SettingsSwitch.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 
@@ -67,8 +68,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
 
 void SettingsSwitch::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                      || event->reason() == Qt::ShortcutFocusReason;
+    m_keyboardFocus = FocusRing::isKeyboardReason(event->reason()) || event->reason() == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "Views/Trending/GenreMenuButton.h"
 
+#include "Views/Kit/FocusRing.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Symbols.h"
 #include "Views/Kit/WorkspaceMenuLabel.h"
@@ -13,10 +14,10 @@ namespace Velmora::Views {
 namespace {
 
 // The keyboard focus ring, laid over the label.
-class FocusRing final : public QWidget
+class GenreFocusRing final : public QWidget
 {
 public:
-    explicit FocusRing(QWidget *parent) : QWidget(parent)
+    explicit GenreFocusRing(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
@@ -35,7 +36,7 @@ protected:
 } // namespace
 
 GenreMenuButton::GenreMenuButton(const Model::AppGenre &genre, QWidget *parent)
-    : QAbstractButton(parent), m_menu(new QMenu(this)), m_focusRing(new FocusRing(this))
+    : QAbstractButton(parent), m_menu(new QMenu(this)), m_focusRing(new GenreFocusRing(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -108,7 +109,7 @@ void GenreMenuButton::paintEvent(QPaintEvent *)
 void GenreMenuButton::focusInEvent(QFocusEvent *event)
 {
     QAbstractButton::focusInEvent(event);
-    m_focusRing->setVisible(event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason);
+    m_focusRing->setVisible(FocusRing::isKeyboardReason(event->reason()));
 }
 
 void GenreMenuButton::focusOutEvent(QFocusEvent *event)

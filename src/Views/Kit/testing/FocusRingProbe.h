@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -31,9 +32,20 @@ inline void pressAKey()
     QCoreApplication::sendEvent(&target, &press);
 }
 
+// A click the application sees, as the pointer's use before Qt hands focus on with the Tab reason
+// (a control hidden or disabled under the focus): then no ring shows.
+inline void pressThePointer()
+{
+    QObject target;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(), QPointF(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+}
+
 // Draws the control in the appearance's palette with the keyboard elsewhere, then after Tab brought
 // it focus, and compares the two pictures. The control is put in a window of its own beside a field.
-inline FocusRingChange focusRingChange(QWidget *control, bool dark)
+// With `pointerLast` the person's last press was a click, so focus that arrives with the Tab reason
+// was handed on by Qt, not moved by the keyboard.
+inline FocusRingChange focusRingChange(QWidget *control, bool dark, bool pointerLast = false)
 {
     QWidget window;
     window.setPalette(dark ? Theme::darkPalette() : Theme::lightPalette());
@@ -46,7 +58,10 @@ inline FocusRingChange focusRingChange(QWidget *control, bool dark)
     QApplication::setActiveWindow(&window);
     elsewhere->setFocus(Qt::TabFocusReason);
     const QImage before = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    pressAKey();
+    if (pointerLast)
+        pressThePointer();
+    else
+        pressAKey();
     control->setFocus(Qt::TabFocusReason);
     const QImage after = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
     FocusRingChange change;
