@@ -3,6 +3,7 @@
 #include "Research/QuestionAnswer.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/MiniSpinner.h"
+#include "Views/Kit/PageStack.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/QuietLoad.h"
 #include "Views/Kit/Symbols.h"
@@ -163,16 +164,8 @@ KeywordBottomLine::KeywordBottomLine(const QString &term, const QString &country
     layout->addWidget(m_pages);
 
     // Only the page on screen counts for the height.
-    connect(m_pages, &QStackedWidget::currentChanged, this, [this] {
-        for (int i = 0; i < m_pages->count(); ++i)
-            m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                              i == m_pages->currentIndex() ? QSizePolicy::Preferred
-                                                                           : QSizePolicy::Ignored);
-        m_pages->adjustSize();
-        updateGeometry();
-    });
-    m_pages->setCurrentIndex(1);
-    m_pages->setCurrentIndex(0);
+    keepStackFittedToCurrentPage(m_pages);
+    connect(m_pages, &QStackedWidget::currentChanged, this, [this] { updateGeometry(); });
     startLoad();
 }
 

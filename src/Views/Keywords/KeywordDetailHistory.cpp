@@ -4,6 +4,7 @@
 #include "Views/Keywords/HistoryChart.h"
 #include "Views/Keywords/KeywordDetailStyle.h"
 #include "Views/Kit/GrowthMark.h"
+#include "Views/Kit/PageStack.h"
 #include "Views/Kit/Palette.h"
 
 #include <QPainter>
@@ -31,16 +32,6 @@ protected:
         p.fillPath(shape, Palette::track(palette()));
     }
 };
-
-// Makes only the stack's current page count for its height.
-void fitToCurrent(QStackedWidget *stack)
-{
-    for (int i = 0; i < stack->count(); ++i)
-        stack->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == stack->currentIndex() ? QSizePolicy::Preferred
-                                                                                          : QSizePolicy::Ignored);
-    stack->adjustSize();
-    stack->updateGeometry();
-}
 
 QWidget *chartBlock(const QString &title, QWidget *body, QWidget *parent)
 {
@@ -99,8 +90,8 @@ KeywordDetailHistory::KeywordDetailHistory(QWidget *parent) : QWidget(parent)
     m_pages->addWidget(charts);
     layout->addWidget(m_pages);
 
-    fitToCurrent(m_pages);
-    fitToCurrent(m_rankPages);
+    fitStackToCurrentPage(m_pages);
+    fitStackToCurrentPage(m_rankPages);
 }
 
 QString KeywordDetailHistory::placeholderCaption()
@@ -122,13 +113,13 @@ void KeywordDetailHistory::setHistory(const QList<Model::RankSnapshot> &history)
 {
     m_state = stateFor(history.size());
     m_pages->setCurrentIndex(m_state == State::placeholder ? 0 : 1);
-    fitToCurrent(m_pages);
+    fitStackToCurrentPage(m_pages);
     if (m_state == State::placeholder)
         return;
 
     const QList<HistoryPoint> ranked = rankedPositionPoints(history);
     m_rankPages->setCurrentIndex(ranked.isEmpty() ? 1 : 0);
-    fitToCurrent(m_rankPages);
+    fitStackToCurrentPage(m_rankPages);
     m_rankChart->setSeries({HistorySeries{tr("Position"), PaletteRole::accent, ranked, true}});
     m_metricsChart->setSeries({
         HistorySeries{tr("Demand"), PaletteRole::good, demandPoints(history), false},

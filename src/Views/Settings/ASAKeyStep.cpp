@@ -1,5 +1,6 @@
 #include "Views/Settings/ASAKeyStep.h"
 
+#include "Views/Kit/PageStack.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 #include "Views/Settings/ASASymbolButton.h"
@@ -56,6 +57,8 @@ ASAKeyStep::ASAKeyStep(QWidget *parent)
     m_pages->addWidget(buildChoice());
     m_pages->addWidget(buildPasteForm());
     m_pages->addWidget(buildPublicKey());
+    // The choice's two buttons alone do not scroll because the paste form beside them would.
+    keepStackFittedToCurrentPage(m_pages);
     refresh();
 }
 

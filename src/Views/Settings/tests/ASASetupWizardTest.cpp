@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -365,4 +367,23 @@ TEST_F(ASASetupWizardTest, TabReachesEveryControlOfEachStep)
     seen = reached();
     EXPECT_TRUE(seen.contains(sheet.idStep()->editor()));
     EXPECT_TRUE(sheet.idStep()->editor()->tabChangesFocus()) << "Tab leaves the editor instead of typing a tab";
+}
+
+// The key step's choice is two buttons: it does not scroll because the paste form beside it in the
+// step's stack is taller. The paste form, shown, still scrolls if it needs to.
+TEST_F(ASASetupWizardTest, TheKeyStepsChoiceNeedsNoScrollingThatItsHiddenPasteFormWould)
+{
+    ASASetupWizard &sheet = openWizard();
+    sheet.goForward();
+    sheet.goForward();
+    ASSERT_EQ(sheet.step(), 2);
+    auto *area = qobject_cast<QScrollArea *>(sheet.page(2)->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0) << "the choice scrolls by "
+                                                       << area->verticalScrollBar()->maximum() << " px";
+    const int choiceHeight = sheet.page(2)->sizeHint().height();
+    sheet.keyStep()->choosePaste();
+    QCoreApplication::processEvents();
+    EXPECT_GT(sheet.page(2)->sizeHint().height(), choiceHeight) << "the paste form is given its own height";
 }
