@@ -49,6 +49,7 @@ void WorkspaceWindow::savePlacement()
 void WorkspaceWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    fitFrameOnScreen();
     if (m_wasShown)
         m_placementSave.start();
 }
@@ -56,8 +57,25 @@ void WorkspaceWindow::moveEvent(QMoveEvent *event)
 void WorkspaceWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    fitFrameOnScreen();
     if (m_wasShown)
         m_placementSave.start();
+}
+
+void WorkspaceWindow::fitFrameOnScreen()
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    // The window manager tells the frame's size only once it has framed the window.
+    if (!m_fitFrame || frame == inner)
+        return;
+    m_fitFrame = false;
+    const QRect available = Views::availableArea(this);
+    if (available.isEmpty() || available.contains(frame))
+        return;
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    setGeometry(Views::windowPlacement(defaultSize, minimumSizeHint().expandedTo(minimumSize()), available, margins));
 }
 
 void WorkspaceWindow::buildMenus()
@@ -129,6 +147,7 @@ void WorkspaceWindow::showEvent(QShowEvent *event)
         // off the screen. The show event comes before the window is mapped, with its layout and
         // so its least size known.
         m_placeOnShow = false;
+        m_fitFrame = true;
         setGeometry(Views::windowPlacement(size(), minimumSizeHint().expandedTo(minimumSize()),
                                            Views::availableArea(this)));
     }

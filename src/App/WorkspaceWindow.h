@@ -60,6 +60,7 @@ private:
     void findKeywords();
     void restorePlacement();
     void savePlacement();
+    void fitFrameOnScreen();
 
     QPointer<Views::ContentView> m_content;
     QAction *m_sidebar = nullptr;
@@ -72,6 +73,9 @@ private:
     bool m_wasShown = false;
     // No remembered place: the first show centres the window on its screen.
     bool m_placeOnShow = false;
+    // Placed by us on show, before the window manager framed it: once its frame is known, the
+    // frame is kept on the screen too.
+    bool m_fitFrame = false;
     std::shared_ptr<Model::UserDefaults> m_defaults;
     // Moves and resizes come in bursts; the placement is written once the burst ends.
     QTimer m_placementSave;

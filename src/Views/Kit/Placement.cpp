@@ -30,13 +30,14 @@ QRect sheetPlacement(const QRect &window, const QSize &sheet, const QRect &avail
     return keptInside(placed, available);
 }
 
-QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available)
+QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available, const QMargins &frame)
 {
     if (available.isEmpty())
         return QRect(QPoint(0, 0), wanted.expandedTo(least));
-    QRect placed(QPoint(0, 0), wanted.boundedTo(available.size()).expandedTo(least));
-    placed.moveCenter(available.center());
-    return keptInside(placed, available);
+    const QRect inside = available.marginsRemoved(frame);
+    QRect placed(QPoint(0, 0), wanted.boundedTo(inside.size()).expandedTo(least));
+    placed.moveCenter(inside.center());
+    return keptInside(placed, inside);
 }
 
 QRect popoverPlacement(const QRect &anchor, const QSize &popover, const QRect &available, int gap)

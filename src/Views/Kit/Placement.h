@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -15,8 +16,9 @@ QRect keptInside(QRect wanted, const QRect &available);
 QRect sheetPlacement(const QRect &window, const QSize &sheet, const QRect &available);
 
 // A window opened without a remembered place: its wanted size held to the available area (but
-// never below its least size), centred on that area.
-QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available);
+// never below its least size), centred on that area. With the window manager's frame known, the
+// frame too stays inside; the rectangle returned is the window's own, inside its frame.
+QRect windowPlacement(const QSize &wanted, const QSize &least, const QRect &available, const QMargins &frame = {});
 
 // A popover under the middle of its anchor (global rectangle), gap points below it; where there
 // is no room below it goes above, and either way it is kept inside the available area.

@@ -44,7 +44,10 @@ TEST(PlacementTest, AWindowWithNoRememberedPlaceOpensWhollyOnItsScreen)
         const char *name;
         QSize wanted, least;
         QRect available, expected;
+        QMargins frame = {};
     };
+    // The window manager's frame: a title bar of 20 and borders of 1, as openbox draws them.
+    const QMargins titled(1, 20, 1, 1);
     const Case cases[] = {
         {"centred on a large screen", {1180, 760}, {1180, 600}, {0, 0, 1920, 1080}, {370, 160, 1180, 760}},
         {"centred on a screen just larger", {1180, 760}, {1180, 600}, {0, 0, 1280, 800}, {50, 20, 1180, 760}},
@@ -52,9 +55,12 @@ TEST(PlacementTest, AWindowWithNoRememberedPlaceOpensWhollyOnItsScreen)
          {2290, 176, 1180, 760}},
         {"held to a short screen", {1180, 760}, {1180, 600}, {0, 0, 1366, 700}, {93, 0, 1180, 700}},
         {"never below its least size", {1180, 760}, {1180, 600}, {0, 0, 1024, 560}, {0, 0, 1180, 600}},
+        {"its frame on screen too", {1180, 760}, {1000, 600}, {0, 0, 1180, 760}, {1, 20, 1178, 739}, titled},
+        {"a laptop's screen under a panel", {1180, 760}, {1000, 600}, {0, 0, 1366, 736}, {93, 20, 1180, 715}, titled},
+        {"room for it and its frame", {1180, 760}, {1000, 600}, {0, 0, 1920, 1080}, {370, 170, 1180, 760}, titled},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(windowPlacement(c.wanted, c.least, c.available), c.expected) << c.name;
+        EXPECT_EQ(windowPlacement(c.wanted, c.least, c.available, c.frame), c.expected) << c.name;
 }
 
 TEST(PlacementTest, PopoversOpenUnderTheirAnchorAndStayOnScreen)
