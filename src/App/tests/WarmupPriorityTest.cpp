@@ -113,6 +113,12 @@ TEST_F(WarmupPriorityTest, APersonsSearchDuringTheWarmUpWaitsBehindAtMostOneOfIt
     Services::RateLimiter &pacer = client.searchPacer();
     const auto queued = [&] { return pacer.waiting(FetchPriority::user) + pacer.waiting(FetchPriority::background); };
     ASSERT_TRUE(runUntil([&] { return queued() >= 3; })) << "the warm-up queues its searches";
+    // A request already on its way may not have reached the server yet; counted before it does, it
+    // would read as one more sent ahead of the person's search. The clock stands still meanwhile,
+    // so the pacer lets nothing else go.
+    QDeadlineTimer onItsWay(20'000);
+    while (client.requestsOnWire().isBusy() && !onItsWay.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const qsizetype sentBefore = searchedTerms().size();
 
     auto search = client.searchApps(QStringLiteral("person asks"), QStringLiteral("us"), 50,
