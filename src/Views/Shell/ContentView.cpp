@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Velmora::Views {
 
@@ -176,6 +177,9 @@ void ContentView::rebuildDetail()
 {
     // A page is built afresh each time it is chosen, as the store's page decides. The old one goes
     // later: the change may come from one of its own controls, still on the stack.
+    // The sidebar keeps the width it has: a page that needs less room than the one before must not
+    // widen it back towards its ideal width, nor the next page narrow it again.
+    const int sidebarWidth = m_sidebarColumn->isVisible() ? m_sidebarColumn->width() : 0;
     for (QWidget *old : {m_toolbar.data(), m_detail.data()}) {
         if (old) {
             old->hide();
@@ -216,6 +220,8 @@ void ContentView::rebuildDetail()
     }
     m_detail = detail;
     m_detailLayout->addWidget(detail, 1);
+    if (sidebarWidth > 0)
+        m_splitter->setSizes({sidebarWidth, std::max(0, m_splitter->width() - sidebarWidth - m_splitter->handleWidth())});
 }
 
 void ContentView::showEvent(QShowEvent *event)

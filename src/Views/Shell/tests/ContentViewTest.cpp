@@ -322,6 +322,34 @@ TEST_F(ContentViewTest, sidebarStaysBetweenItsWidthBoundsAndCanBeHidden)
     EXPECT_TRUE(view.sidebarVisible());
 }
 
+// The keyword workspace needs more width than a global page: at the default window it holds the
+// sidebar at its least width. Choosing a page that needs less must not widen the sidebar (and
+// narrow the page) under the pointer, nor coming back narrow it again.
+TEST_F(ContentViewTest, TheSidebarKeepsItsWidthWhenAnotherPageIsChosen)
+{
+    makeStore();
+    ContentView::Parts parts = partsWithSheets();
+    parts.keywordWorkspace = [](const ContentView::WorkspaceActions &, QWidget *parent) {
+        auto *page = new QWidget(parent);
+        page->setMinimumWidth(1180 - ContentView::sidebarMinimumWidth - 1);
+        return page;
+    };
+    ContentView view(stores(), std::move(parts));
+    view.resize(1180, 760);
+    view.show();
+    QCoreApplication::processEvents();
+    QWidget *sidebar = view.splitter()->widget(0);
+    const int held = sidebar->width();
+    ASSERT_EQ(held, ContentView::sidebarMinimumWidth) << "the workspace holds the sidebar at its least width";
+    for (const auto page : {std::optional(Store::AppStore::GlobalPage::trending),
+                            std::optional<Store::AppStore::GlobalPage>(), std::optional(Store::AppStore::GlobalPage::trending),
+                            std::optional<Store::AppStore::GlobalPage>()}) {
+        store->setGlobalPage(page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sidebar->width(), held) << (page ? "on a global page" : "back on the workspace");
+    }
+}
+
 TEST(WorkspaceSheetTest, rawValuesAreTheCaseNamesAndUnknownNamesGiveNone)
 {
     const QStringList names{"addApp", "addKeywords", "suggestions", "asaReport", "createTestApp", "ideaLab", "explore"};
