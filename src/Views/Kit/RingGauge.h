@@ -28,6 +28,8 @@ public:
     void setColor(ThemeColor color);
     void setValueText(std::optional<QString> text);
     int value() const { return m_value; }
+    // What the centre shows.
+    QString shownText() const { return centreText(m_value, m_valueText); }
 
     // The larger of 0.11 × size and 2.5.
     static qreal lineWidth(qreal size);

@@ -69,7 +69,7 @@ private:
 
 AppRatingHeadline::AppRatingHeadline(QWidget *parent)
     : QWidget(parent),
-      m_ring(new RingGauge(0, PaletteRole::poor, 84, QString(), this)),
+      m_ring(new RingGauge(0, PaletteRole::poor, 84, std::nullopt, this)),
       m_title(new ThemedLabel(QString(), 15, QFont::DemiBold, PaletteRole::primary, this)),
       m_chip(new TrendChipView(this)),
       m_facts(wrappingLabel(QString(), 12.5, QFont::Normal, PaletteRole::secondary, this)),

@@ -6,6 +6,7 @@
 #include "Views/Listing/AppRatingTexts.h"
 
 #include "Views/Kit/Motion.h"
+#include "Views/Kit/RingGauge.h"
 #include "Views/Rankings/RankedAppParts.h"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ TEST_F(SectionsTest, HeadlineShowsTheChipOnlyForAMove)
     headline.setReport(report, Listing::ARTrend{40, 40, dayAt(0), {}}, dayAt(7));
     headline.show();
     EXPECT_EQ(headline.titleText(), QStringLiteral("Established, with room to climb"));
+    EXPECT_EQ(headline.ring()->shownText(), QStringLiteral("40")) << "the ring shows the score";
     EXPECT_FALSE(headline.trendChip()->isVisible());
     EXPECT_EQ(headline.scopeText(), QStringLiteral("Scored against Games, not against the whole App Store."));
     headline.setReport(report, Listing::ARTrend{47, 40, dayAt(0), {}}, dayAt(7));
