@@ -1,12 +1,12 @@
 // The screen audit: opens every page of the real workspace window, its sheets and popovers, the
-// first-run setup, the tour, the assistant's panel with a formatted reply, the settings window with
-// the Apple Ads wizard, and the tray panel, on a workspace measured against the invented App Store
-// (in this process, on 127.0.0.1) with an Apple Ads account on a fake Apple Ads server, at
-// 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a
-// maximised window does), in Light, in Dark and after a live switch each way, and fails on cut
-// text, overlapping controls, missing symbols, unreadable colours, popups off their screen and
-// sideways scrolling at the default size. Each finding names the screen, the widget's object path
-// and its text.
+// keyword table with its rows selected, the first-run setup, the tour, the assistant's panel with a
+// formatted reply, the settings window with the Apple Ads wizard, and the tray panel, on a
+// workspace measured against the invented App Store (in this process, on 127.0.0.1) with an Apple
+// Ads account on a fake Apple Ads server, at 1180×760, 1280×800 and 1920×1080 (each window filling
+// a screen of its size, as a maximised window does), in Light, in Dark and after a live switch each
+// way (every page also switched while it is on show), and fails on cut text, overlapping controls,
+// missing symbols, unreadable colours, popups off their screen and sideways scrolling at the
+// default size. Each finding names the screen, the widget's object path and its text.
 //
 // usage: velmora-screen-audit [--save DIR] [--known FILE]
 //   --save DIR    writes a PNG of every screen it judged into DIR.
@@ -201,6 +201,14 @@ const Page pages[] = {
     {"categories", {}, Store::AppStore::GlobalPage::categories},
     {"search ads", {}, Store::AppStore::GlobalPage::searchAds},
 };
+
+void showPage(Store::AppStore &store, const Page &page)
+{
+    store.setGlobalPage(page.global);
+    if (page.mode)
+        store.setViewMode(*page.mode);
+    pump(80);
+}
 
 const std::pair<const char *, Views::WorkspaceSheet> sheets[] = {
     {"add app", Views::WorkspaceSheet::addApp},         {"add keywords", Views::WorkspaceSheet::addKeywords},
@@ -405,6 +413,47 @@ void auditAssistant(App::VelmoraApp &velmora, const QString &at)
     pump(150);
 }
 
+// The keyword table with every row selected, so the selection bar stands over it (its actions and
+// the phrases' length meter).
+void judgeSelection(App::VelmoraApp &velmora, const QString &at, bool sidewaysScroll)
+{
+    Store::AppStore &store = velmora.store();
+    store.selectAllKeywords();
+    pump(80);
+    judge(velmora.window(), at + QStringLiteral("keywords, every row selected"), sidewaysScroll);
+    store.setSelectedKeywordIDs({});
+    pump(40);
+}
+
+// Every page switched live while it is on show and judged as it then stands: a page opened after
+// a switch is built in the new appearance, so only this sees what a shown page kept of the old one.
+// At the default size; the appearance is put back after each page.
+void auditLiveSwitch(App::VelmoraApp &velmora, Model::AppSettings &settings, bool toDark)
+{
+    Store::AppStore &store = velmora.store();
+    App::WorkspaceWindow *window = velmora.window();
+    window->showNormal();
+    window->setGeometry(sizes[0].screen);
+    pump(200);
+    const QString at = QLatin1String(toDark ? "light→dark " : "dark→light ") + QLatin1String(sizes[0].name)
+                       + QLatin1Char(' ');
+    for (const Page &page : pages) {
+        showPage(store, page);
+        setAppearance(settings, toDark);
+        judge(window, at + QLatin1String(page.name) + QStringLiteral(" switched while shown"), true);
+        setAppearance(settings, !toDark);
+    }
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    store.selectAllKeywords();
+    pump(80);
+    setAppearance(settings, toDark);
+    judge(window, at + QStringLiteral("keywords, every row selected, switched while shown"), true);
+    setAppearance(settings, !toDark);
+    store.setSelectedKeywordIDs({});
+    pump(80);
+}
+
 // Every page and sheet of the window at every size, in the appearance as it is now.
 void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
 {
@@ -426,10 +475,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
                                  .arg(window->width())
                                  .arg(window->height())});
         for (const Page &page : pages) {
-            store.setGlobalPage(page.global);
-            if (page.mode)
-                store.setViewMode(*page.mode);
-            pump(80);
+            showPage(store, page);
             judge(window, at + QLatin1String(page.name), defaultSize);
         }
         store.setGlobalPage(std::nullopt);
@@ -456,6 +502,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
             content->setDetailKeyword(nullptr);
             pump(200);
         }
+        judgeSelection(velmora, at, defaultSize);
         auditPopups(velmora, at);
         auditAssistant(velmora, at);
     }
@@ -659,6 +706,7 @@ int main(int argc, char **argv)
 
     // Light, then switched live to Dark; a window opened in Dark, then switched live to Light.
     everything(*velmora, QStringLiteral("light"));
+    auditLiveSwitch(*velmora, settings, true);
     setAppearance(settings, true);
     everything(*velmora, QStringLiteral("light→dark"));
     window->close();
@@ -668,6 +716,7 @@ int main(int argc, char **argv)
     waitFor(QStringLiteral("the workspace window is on screen again"), [&] { return window->isVisible(); }, 10000);
     pump(500);
     everything(*velmora, QStringLiteral("dark"));
+    auditLiveSwitch(*velmora, settings, false);
     setAppearance(settings, false);
     everything(*velmora, QStringLiteral("dark→light"));
 
