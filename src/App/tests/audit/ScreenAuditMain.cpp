@@ -1,12 +1,13 @@
 // The screen audit: opens every page of the real workspace window, its sheets and popovers, the
-// keyword table with its rows selected, the first-run setup, the tour, the assistant's panel with a
-// formatted reply, the settings window with the Apple Ads wizard, and the tray panel, on a
-// workspace measured against the invented App Store (in this process, on 127.0.0.1) with an Apple
-// Ads account on a fake Apple Ads server, at 1180×760, 1280×800 and 1920×1080 (each window filling
-// a screen of its size, as a maximised window does), in Light, in Dark and after a live switch each
-// way (every page also switched while it is on show), and fails on cut text, overlapping controls,
-// missing symbols, unreadable colours, popups off their screen and sideways scrolling at the
-// default size. Each finding names the screen, the widget's object path and its text.
+// keyword table with its rows selected, the Apple Ads campaigns screen and its popovers, the
+// first-run setup, the tour, the assistant's panel with a formatted reply, the settings window with
+// the Apple Ads wizard, and the tray panel, on a workspace measured against the invented App Store
+// (in this process, on 127.0.0.1) with an Apple Ads account on a fake Apple Ads server, at
+// 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a maximised window
+// does), in Light, in Dark and after a live switch each way (every page also switched while it is
+// on show), and fails on cut text, overlapping controls, missing symbols, unreadable colours,
+// popups off their screen and sideways scrolling at the default size. Each finding names the
+// screen, the widget's object path and its text.
 //
 // usage: velmora-screen-audit [--save DIR] [--known FILE]
 //   --save DIR    writes a PNG of every screen it judged into DIR.
@@ -42,6 +43,12 @@
 #include "Views/Rankings/AppKeywordProfileSheet.h"
 #include "Views/Rankings/TermRankingSheet.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/AdGroupRow.h"
+#include "Views/SearchAds/AddTermsButton.h"
+#include "Views/SearchAds/CampaignRow.h"
+#include "Views/SearchAds/CampaignsView.h"
+#include "Views/SearchAds/NewAdGroupButton.h"
+#include "Views/SearchAds/SearchAdsView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 #include "Views/Settings/ASASetupWizard.h"
 #include "Views/Tour/GuidedSetupView.h"
@@ -425,6 +432,77 @@ void judgeSelection(App::VelmoraApp &velmora, const QString &at, bool sidewaysSc
     pump(40);
 }
 
+// The popover a button opened: a popup window of its own children.
+QWidget *openedPopover(QWidget *button)
+{
+    for (QFrame *frame : button->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (frame->isWindow() && frame->isVisible())
+            return frame;
+    return nullptr;
+}
+
+// The Apple Ads campaigns screen with its first campaign and its ad group chosen, and each popover
+// of the detail (add keywords, exclude terms, new ad group) opened under its button.
+void auditCampaigns(App::VelmoraApp &velmora, const QString &at, bool sidewaysScroll)
+{
+    Store::AppStore &store = velmora.store();
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    pump(80);
+    auto *ads = findVisible<Views::SearchAdsView>(velmora.window());
+    if (ads)
+        ads->setSection(Views::SearchAdsView::Section::manage);
+    Views::CampaignsView *campaigns = ads ? ads->campaignsView() : nullptr;
+    const bool listed = campaigns && cameWithin(10000, [&] {
+        return campaigns->isVisible() && campaigns->shown() == Views::CampaignsView::Shown::split
+               && !campaigns->rows().isEmpty();
+    });
+    if (listed) {
+        campaigns->select(campaigns->rows().first()->campaign());
+        cameWithin(10000, [&] { return findVisible<Views::AdGroupRow>(campaigns) != nullptr; });
+        // Its ad group chosen, so the group's keywords show with their add button.
+        if (auto *group = findVisible<Views::AdGroupRow>(campaigns))
+            group->choose();
+        cameWithin(10000, [&] {
+            const auto added = campaigns->findChildren<Views::AddTermsButton *>();
+            return std::count_if(added.begin(), added.end(), [](QWidget *button) { return button->isVisible(); }) > 1;
+        });
+        pump(200);
+        judge(velmora.window(), at + QStringLiteral("search ads campaigns"), sidewaysScroll);
+        QList<QAbstractButton *> buttons;
+        for (auto *button : campaigns->findChildren<Views::AddTermsButton *>())
+            buttons.append(button);
+        for (auto *button : campaigns->findChildren<Views::NewAdGroupButton *>())
+            buttons.append(button);
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisible())
+                continue;
+            const QString screen = at + QStringLiteral("search ads campaigns ") + button->text().toLower();
+            if (auto *terms = qobject_cast<Views::AddTermsButton *>(button))
+                terms->open();
+            else
+                static_cast<Views::NewAdGroupButton *>(button)->open();
+            pump(80);
+            QWidget *popover = openedPopover(button);
+            if (!popover) {
+                findings.append({QStringLiteral("not shown"), screen, QString(), QString(), QStringLiteral("it did not open")});
+                continue;
+            }
+            findings += Audit::placement(popover, false, screen);
+            judge(popover, screen, false);
+            popover->close();
+            pump(40);
+        }
+    } else {
+        findings.append({QStringLiteral("not shown"), at + QStringLiteral("search ads campaigns"), QString(), QString(),
+                         QStringLiteral("the campaigns were not listed")});
+    }
+    if (ads)
+        ads->setSection(Views::SearchAdsView::Section::report);
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    pump(80);
+}
+
 // Every page switched live while it is on show and judged as it then stands: a page opened after
 // a switch is built in the new appearance, so only this sees what a shown page kept of the old one.
 // At the default size; the appearance is put back after each page.
@@ -503,6 +581,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
             pump(200);
         }
         judgeSelection(velmora, at, defaultSize);
+        auditCampaigns(velmora, at, defaultSize);
         auditPopups(velmora, at);
         auditAssistant(velmora, at);
     }
