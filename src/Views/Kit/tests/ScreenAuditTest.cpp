@@ -76,15 +76,21 @@ private:
     QColor m_ink;
 };
 
+// The screen of the painted-text tests, in Light, with a column for its parts.
+QVBoxLayout *lightScreen(QWidget &screen)
+{
+    Theme::applyAppearance("light");
+    screen.setObjectName("screen");
+    screen.resize(300, 200);
+    return new QVBoxLayout(&screen);
+}
+
 } // namespace
 
 TEST(ScreenAuditTest, TextAWidgetPaintsItselfIsJudgedOnTheFillItIsPaintedOn)
 {
-    Theme::applyAppearance("light");
     QWidget screen;
-    screen.setObjectName("screen");
-    screen.resize(300, 200);
-    auto *column = new QVBoxLayout(&screen);
+    QVBoxLayout *column = lightScreen(screen);
     const QColor beige(0xf7, 0xec, 0xd2);
     struct Case {
         const char *name;
@@ -142,11 +148,8 @@ TEST(ScreenAuditTest, TextAWidgetPaintsItselfIsJudgedOnTheFillItIsPaintedOn)
 // keeps its effect.
 TEST(ScreenAuditTest, TextOfACardDrawnThroughAnEffectIsJudged)
 {
-    Theme::applyAppearance("light");
     QWidget screen;
-    screen.setObjectName("screen");
-    screen.resize(300, 200);
-    auto *column = new QVBoxLayout(&screen);
+    QVBoxLayout *column = lightScreen(screen);
     const QColor beige(0xf7, 0xec, 0xd2);
     const QColor faintInk(0xe8, 0xc0, 0x6a);
     auto *shadowed = new QWidget(&screen);
