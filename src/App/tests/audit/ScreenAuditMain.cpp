@@ -1,12 +1,13 @@
 // The screen audit: opens every page of the real workspace window, its sheets and popovers, the
+// keyword table with its rows selected, the Apple Ads campaigns screen and its popovers, the
 // first-run setup, the tour, the assistant's panel with a formatted reply, the settings window with
 // the Apple Ads wizard, and the tray panel, on a workspace measured against the invented App Store
 // (in this process, on 127.0.0.1) with an Apple Ads account on a fake Apple Ads server, at
-// 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a
-// maximised window does), in Light, in Dark and after a live switch each way, and fails on cut
-// text, overlapping controls, missing symbols, unreadable colours, popups off their screen and
-// sideways scrolling at the default size. Each finding names the screen, the widget's object path
-// and its text.
+// 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a maximised window
+// does), in Light, in Dark and after a live switch each way (every page also switched while it is
+// on show), and fails on cut text, overlapping controls, missing symbols, unreadable colours,
+// popups off their screen and sideways scrolling at the default size. Each finding names the
+// screen, the widget's object path and its text.
 //
 // usage: velmora-screen-audit [--save DIR] [--known FILE]
 //   --save DIR    writes a PNG of every screen it judged into DIR.
@@ -42,6 +43,12 @@
 #include "Views/Rankings/AppKeywordProfileSheet.h"
 #include "Views/Rankings/TermRankingSheet.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/AdGroupRow.h"
+#include "Views/SearchAds/AddTermsButton.h"
+#include "Views/SearchAds/CampaignRow.h"
+#include "Views/SearchAds/CampaignsView.h"
+#include "Views/SearchAds/NewAdGroupButton.h"
+#include "Views/SearchAds/SearchAdsView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
 #include "Views/Settings/ASASetupWizard.h"
 #include "Views/Tour/GuidedSetupView.h"
@@ -201,6 +208,14 @@ const Page pages[] = {
     {"categories", {}, Store::AppStore::GlobalPage::categories},
     {"search ads", {}, Store::AppStore::GlobalPage::searchAds},
 };
+
+void showPage(Store::AppStore &store, const Page &page)
+{
+    store.setGlobalPage(page.global);
+    if (page.mode)
+        store.setViewMode(*page.mode);
+    pump(80);
+}
 
 const std::pair<const char *, Views::WorkspaceSheet> sheets[] = {
     {"add app", Views::WorkspaceSheet::addApp},         {"add keywords", Views::WorkspaceSheet::addKeywords},
@@ -405,6 +420,118 @@ void auditAssistant(App::VelmoraApp &velmora, const QString &at)
     pump(150);
 }
 
+// The keyword table with every row selected, so the selection bar stands over it (its actions and
+// the phrases' length meter).
+void judgeSelection(App::VelmoraApp &velmora, const QString &at, bool sidewaysScroll)
+{
+    Store::AppStore &store = velmora.store();
+    store.selectAllKeywords();
+    pump(80);
+    judge(velmora.window(), at + QStringLiteral("keywords, every row selected"), sidewaysScroll);
+    store.setSelectedKeywordIDs({});
+    pump(40);
+}
+
+// The popover a button opened: a popup window of its own children.
+QWidget *openedPopover(QWidget *button)
+{
+    for (QFrame *frame : button->findChildren<QFrame *>(Qt::FindDirectChildrenOnly))
+        if (frame->isWindow() && frame->isVisible())
+            return frame;
+    return nullptr;
+}
+
+// The Apple Ads campaigns screen with its first campaign and its ad group chosen, and each popover
+// of the detail (add keywords, exclude terms, new ad group) opened under its button.
+void auditCampaigns(App::VelmoraApp &velmora, const QString &at, bool sidewaysScroll)
+{
+    Store::AppStore &store = velmora.store();
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    pump(80);
+    auto *ads = findVisible<Views::SearchAdsView>(velmora.window());
+    if (ads)
+        ads->setSection(Views::SearchAdsView::Section::manage);
+    Views::CampaignsView *campaigns = ads ? ads->campaignsView() : nullptr;
+    const bool listed = campaigns && cameWithin(10000, [&] {
+        return campaigns->isVisible() && campaigns->shown() == Views::CampaignsView::Shown::split
+               && !campaigns->rows().isEmpty();
+    });
+    if (listed) {
+        campaigns->select(campaigns->rows().first()->campaign());
+        cameWithin(10000, [&] { return findVisible<Views::AdGroupRow>(campaigns) != nullptr; });
+        // Its ad group chosen, so the group's keywords show with their add button.
+        if (auto *group = findVisible<Views::AdGroupRow>(campaigns))
+            group->choose();
+        cameWithin(10000, [&] {
+            const auto added = campaigns->findChildren<Views::AddTermsButton *>();
+            return std::count_if(added.begin(), added.end(), [](QWidget *button) { return button->isVisible(); }) > 1;
+        });
+        pump(200);
+        judge(velmora.window(), at + QStringLiteral("search ads campaigns"), sidewaysScroll);
+        QList<QAbstractButton *> buttons;
+        for (auto *button : campaigns->findChildren<Views::AddTermsButton *>())
+            buttons.append(button);
+        for (auto *button : campaigns->findChildren<Views::NewAdGroupButton *>())
+            buttons.append(button);
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisible())
+                continue;
+            const QString screen = at + QStringLiteral("search ads campaigns ") + button->text().toLower();
+            if (auto *terms = qobject_cast<Views::AddTermsButton *>(button))
+                terms->open();
+            else
+                static_cast<Views::NewAdGroupButton *>(button)->open();
+            pump(80);
+            QWidget *popover = openedPopover(button);
+            if (!popover) {
+                findings.append({QStringLiteral("not shown"), screen, QString(), QString(), QStringLiteral("it did not open")});
+                continue;
+            }
+            findings += Audit::placement(popover, false, screen);
+            judge(popover, screen, false);
+            popover->close();
+            pump(40);
+        }
+    } else {
+        findings.append({QStringLiteral("not shown"), at + QStringLiteral("search ads campaigns"), QString(), QString(),
+                         QStringLiteral("the campaigns were not listed")});
+    }
+    if (ads)
+        ads->setSection(Views::SearchAdsView::Section::report);
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    pump(80);
+}
+
+// Every page switched live while it is on show and judged as it then stands: a page opened after
+// a switch is built in the new appearance, so only this sees what a shown page kept of the old one.
+// At the default size; the appearance is put back after each page.
+void auditLiveSwitch(App::VelmoraApp &velmora, Model::AppSettings &settings, bool toDark)
+{
+    Store::AppStore &store = velmora.store();
+    App::WorkspaceWindow *window = velmora.window();
+    window->showNormal();
+    window->setGeometry(sizes[0].screen);
+    pump(200);
+    const QString at = QLatin1String(toDark ? "light→dark " : "dark→light ") + QLatin1String(sizes[0].name)
+                       + QLatin1Char(' ');
+    for (const Page &page : pages) {
+        showPage(store, page);
+        setAppearance(settings, toDark);
+        judge(window, at + QLatin1String(page.name) + QStringLiteral(" switched while shown"), true);
+        setAppearance(settings, !toDark);
+    }
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    store.selectAllKeywords();
+    pump(80);
+    setAppearance(settings, toDark);
+    judge(window, at + QStringLiteral("keywords, every row selected, switched while shown"), true);
+    setAppearance(settings, !toDark);
+    store.setSelectedKeywordIDs({});
+    pump(80);
+}
+
 // Every page and sheet of the window at every size, in the appearance as it is now.
 void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
 {
@@ -426,10 +553,7 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
                                  .arg(window->width())
                                  .arg(window->height())});
         for (const Page &page : pages) {
-            store.setGlobalPage(page.global);
-            if (page.mode)
-                store.setViewMode(*page.mode);
-            pump(80);
+            showPage(store, page);
             judge(window, at + QLatin1String(page.name), defaultSize);
         }
         store.setGlobalPage(std::nullopt);
@@ -456,6 +580,8 @@ void auditWindow(App::VelmoraApp &velmora, const QString &appearance)
             content->setDetailKeyword(nullptr);
             pump(200);
         }
+        judgeSelection(velmora, at, defaultSize);
+        auditCampaigns(velmora, at, defaultSize);
         auditPopups(velmora, at);
         auditAssistant(velmora, at);
     }
@@ -659,6 +785,7 @@ int main(int argc, char **argv)
 
     // Light, then switched live to Dark; a window opened in Dark, then switched live to Light.
     everything(*velmora, QStringLiteral("light"));
+    auditLiveSwitch(*velmora, settings, true);
     setAppearance(settings, true);
     everything(*velmora, QStringLiteral("light→dark"));
     window->close();
@@ -668,6 +795,7 @@ int main(int argc, char **argv)
     waitFor(QStringLiteral("the workspace window is on screen again"), [&] { return window->isVisible(); }, 10000);
     pump(500);
     everything(*velmora, QStringLiteral("dark"));
+    auditLiveSwitch(*velmora, settings, false);
     setAppearance(settings, false);
     everything(*velmora, QStringLiteral("dark→light"));
 

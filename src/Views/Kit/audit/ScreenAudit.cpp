@@ -8,6 +8,8 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -375,8 +377,24 @@ QList<Finding> contrast(QWidget *root, const QImage &picture, const QString &scr
 
 QList<PaintedText> paintedTexts(QWidget *root)
 {
+    // A widget drawn through a graphics effect paints itself and its children into the effect's
+    // picture first, where the recorder never sees the texts. An effect that leaves the colours of
+    // what it draws as they are (a drop shadow, an opacity of 1) is off while the texts are read.
+    QList<QGraphicsEffect *> paused;
+    for (QWidget *widget : shownWidgets(root)) {
+        QGraphicsEffect *effect = widget->graphicsEffect();
+        if (!effect || !effect->isEnabled())
+            continue;
+        const auto *fade = qobject_cast<QGraphicsOpacityEffect *>(effect);
+        if (qobject_cast<QGraphicsDropShadowEffect *>(effect) || (fade && fade->opacity() >= 1.0)) {
+            effect->setEnabled(false);
+            paused.append(effect);
+        }
+    }
     TextRecordingDevice device(root->size());
     root->render(&device, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    for (QGraphicsEffect *effect : paused)
+        effect->setEnabled(true);
     return device.texts();
 }
 

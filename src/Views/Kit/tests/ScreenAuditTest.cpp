@@ -5,6 +5,8 @@
 #include "Views/Kit/audit/ScreenAudit.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -74,15 +76,21 @@ private:
     QColor m_ink;
 };
 
+// The screen of the painted-text tests, in Light, with a column for its parts.
+QVBoxLayout *lightScreen(QWidget &screen)
+{
+    Theme::applyAppearance("light");
+    screen.setObjectName("screen");
+    screen.resize(300, 200);
+    return new QVBoxLayout(&screen);
+}
+
 } // namespace
 
 TEST(ScreenAuditTest, TextAWidgetPaintsItselfIsJudgedOnTheFillItIsPaintedOn)
 {
-    Theme::applyAppearance("light");
     QWidget screen;
-    screen.setObjectName("screen");
-    screen.resize(300, 200);
-    auto *column = new QVBoxLayout(&screen);
+    QVBoxLayout *column = lightScreen(screen);
     const QColor beige(0xf7, 0xec, 0xd2);
     struct Case {
         const char *name;
@@ -133,6 +141,44 @@ TEST(ScreenAuditTest, TextAWidgetPaintsItselfIsJudgedOnTheFillItIsPaintedOn)
     EXPECT_EQ(checksOf(ScreenAudit::paintedContrast(&screen, picture, QStringLiteral("fixture"))), expected);
     EXPECT_EQ(checksOf(ScreenAudit::contrast(&screen, picture, QStringLiteral("fixture"))),
               QStringList{QStringLiteral("unreadable colour:screen/label:Faint label")});
+}
+
+// A card drawn through a graphics effect (the keyword detail's shadow, a fade that has ended) paints
+// its children into the effect's picture first: their texts are judged all the same, and the card
+// keeps its effect.
+TEST(ScreenAuditTest, TextOfACardDrawnThroughAnEffectIsJudged)
+{
+    QWidget screen;
+    QVBoxLayout *column = lightScreen(screen);
+    const QColor beige(0xf7, 0xec, 0xd2);
+    const QColor faintInk(0xe8, 0xc0, 0x6a);
+    auto *shadowed = new QWidget(&screen);
+    shadowed->setObjectName("shadowed");
+    auto *shadow = new QGraphicsDropShadowEffect(shadowed);
+    shadow->setBlurRadius(24);
+    shadowed->setGraphicsEffect(shadow);
+    auto *faded = new QWidget(&screen);
+    faded->setObjectName("faded");
+    auto *fade = new QGraphicsOpacityEffect(faded);
+    fade->setOpacity(1.0);
+    faded->setGraphicsEffect(fade);
+    for (QWidget *card : {shadowed, faded}) {
+        auto *inside = new QVBoxLayout(card);
+        auto *chip = new PaintedChip(QStringLiteral("Medium"), beige, faintInk, card);
+        chip->setObjectName("chip");
+        inside->addWidget(chip);
+        column->addWidget(card);
+    }
+    screen.show();
+    QCoreApplication::processEvents();
+
+    const QImage picture = screen.grab().toImage();
+    EXPECT_EQ(checksOf(ScreenAudit::paintedContrast(&screen, picture, QStringLiteral("fixture"))),
+              (QStringList{QStringLiteral("unreadable colour:screen/shadowed/chip:Medium"),
+                           QStringLiteral("unreadable colour:screen/faded/chip:Medium")}));
+    EXPECT_EQ(shadowed->graphicsEffect(), shadow);
+    EXPECT_TRUE(shadow->isEnabled());
+    EXPECT_TRUE(fade->isEnabled());
 }
 
 TEST(ScreenAuditTest, EachCheckFindsItsFaultAndNamesTheWidgetAndText)
