@@ -78,3 +78,113 @@ TEST_F(AppStoreUserFirstTest, TheAddAppSearchGoesOutWithinOnePacingIntervalOfARu
     Support::syncWait(std::move(refresh));
     EXPECT_EQ(searchedTerms().size(), 14); // twelve phrases and the add-app search for iPhone and iPad
 }
+
+// A person's refresh of keywords an automatic refresh is measuring takes them over: each keyword is
+// searched once and saved once, and from the click on its requests go at user priority.
+TEST_F(AppStoreUserFirstTest, APersonsRefreshTakesOverTheKeywordsAnAutomaticOneHasNotSaved)
+{
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    server.route("GET", QStringLiteral("/search"), FakeReply::json(R"({"resultCount":0,"results":[]})"));
+    server.route("GET", QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"), FakeReply::json("{\"hints\":[]}"));
+
+    Model::TrackedApp *app = addApp(10);
+    QList<Model::Keyword *> keywords;
+    for (int i = 0; i < 6; ++i)
+        keywords.append(addKeyword(app, QStringLiteral("phrase %1").arg(i)));
+    Store::AppStoreEnvironment env = environment();
+    env.appStoreClient = &paced;
+    env.measurement = {};
+    store = std::make_unique<AppStore>(context(), *settings, appleAds, env);
+
+    auto automatic = store->loadAppleAdsSignals(keywords, Support::FetchContext::forBackground("AppStore.autoRefresh"));
+    ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 1; }));
+    pacerClock->advance(Services::AppStoreClient::searchSpacing);
+    ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 2; }));
+
+    // The click, while the first keyword's hints and the second one's search are on their way.
+    auto clicked = store->refreshKeywords(keywords);
+    QDeadlineTimer deadline(30'000);
+    while (!(automatic.isReady() && clicked.isReady()) && !deadline.hasExpired()) {
+        pacerClock->advance(std::chrono::milliseconds(400));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(automatic.isReady() && clicked.isReady());
+    Support::syncWait(std::move(automatic));
+    Support::syncWait(std::move(clicked));
+
+    QStringList searched = searchedTerms();
+    searched.sort();
+    EXPECT_EQ(searched, (QStringList{"phrase 0", "phrase 1", "phrase 2", "phrase 3", "phrase 4", "phrase 5"}));
+    for (const Model::Keyword *keyword : std::as_const(keywords))
+        EXPECT_EQ(keyword->snapshots().size(), 1) << keyword->text().toStdString();
+    EXPECT_TRUE(store->refreshingKeywordIDs().isEmpty());
+}
+
+// A person's search for a term that background work has waiting at the pacer shares that request and
+// lifts it to user priority: it goes in the next slot, ahead of other background searches, and once.
+TEST_F(AppStoreUserFirstTest, APersonsSearchSharesAWaitingBackgroundSearchAndLiftsIt)
+{
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    server.route("GET", QStringLiteral("/search"), FakeReply::json(R"({"resultCount":0,"results":[]})"));
+    Store::AppStoreEnvironment env = environment();
+    env.appStoreClient = &paced;
+    store = std::make_unique<AppStore>(context(), *settings, appleAds, env);
+
+    const auto background = Support::FetchContext::forBackground("MonetizationStore.compute");
+    auto first = store->searchPage(QStringLiteral("first"), QStringLiteral("us"), background); // at once
+    auto other = store->searchPage(QStringLiteral("other"), QStringLiteral("us"), background);
+    auto waiting = store->searchPage(QStringLiteral("shared"), QStringLiteral("us"), background);
+    ASSERT_TRUE(pumpUntil([&] { return searchedTerms().size() == 1; }));
+    auto person = store->searchPage(QStringLiteral("shared"), QStringLiteral("us"),
+                                    Support::FetchContext::forUser("SearchView.search"));
+
+    QDeadlineTimer deadline(30'000);
+    while (!(other.isReady() && waiting.isReady() && person.isReady()) && !deadline.hasExpired()) {
+        pacerClock->advance(Services::AppStoreClient::searchSpacing);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(first.isReady() && other.isReady() && waiting.isReady() && person.isReady());
+    EXPECT_EQ(searchedTerms(), (QStringList{"first", "shared", "other"}));
+    EXPECT_TRUE(Support::syncWait(std::move(person)).has_value());
+    EXPECT_TRUE(Support::syncWait(std::move(waiting)).has_value());
+}
+
+// An asker that shared a search whose first asker then went away asks for itself, and keeps and
+// publishes the page its own request brought, as the first asker would have.
+TEST_F(AppStoreUserFirstTest, AnAskerLeftAloneByTheFirstAskerKeepsThePageItAskedFor)
+{
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    server.route("GET", QStringLiteral("/search"), FakeReply::json(R"({"resultCount":1,"results":[{"trackId":5,"trackName":"Five"}]})"));
+    Store::AppStoreEnvironment env = environment();
+    env.appStoreClient = &paced;
+    store = std::make_unique<AppStore>(context(), *settings, appleAds, env);
+
+    auto busy = store->searchPage(QStringLiteral("busy"), QStringLiteral("us"), {}); // takes the slot
+    Support::CancelSource leaving;
+    auto firstAsker = store->searchPage(QStringLiteral("calm"), QStringLiteral("us"),
+                                        Support::FetchContext::forUser("ResearchView.load", leaving.token()));
+    auto staying = store->searchPage(QStringLiteral("calm"), QStringLiteral("us"), Support::FetchContext::forUser("Other"));
+    leaving.cancel();
+    QDeadlineTimer deadline(30'000);
+    while (!(busy.isReady() && firstAsker.isReady() && staying.isReady()) && !deadline.hasExpired()) {
+        pacerClock->advance(Services::AppStoreClient::searchSpacing);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(busy.isReady() && firstAsker.isReady() && staying.isReady());
+    const std::optional<Services::RankedPage> page = Support::syncWait(std::move(staying));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->total, 1);
+    EXPECT_EQ(searchedTerms(), (QStringList{"busy", "calm"}));
+
+    // The page is kept: asking again makes no request.
+    auto again = store->searchPage(QStringLiteral("calm"), QStringLiteral("us"), {});
+    ASSERT_TRUE(pumpUntil([&] { return again.isReady(); }));
+    EXPECT_EQ(Support::syncWait(std::move(again))->total, 1);
+    EXPECT_EQ(searchedTerms(), (QStringList{"busy", "calm"}));
+}
