@@ -129,6 +129,14 @@ AppStoreClient &AppStoreClient::shared()
     return client;
 }
 
+AppStoreClient::UserHolds AppStoreClient::holdForUser()
+{
+    UserHolds holds;
+    holds.push_back(m_searchPacer.holdForUser());
+    holds.push_back(m_hintsPacer.holdForUser());
+    return holds;
+}
+
 QString AppStoreClient::serviceOf(const RateLimiter &pacer, const QUrl &url) const
 {
     if (&pacer == &m_searchPacer)
@@ -154,9 +162,10 @@ HttpRequest AppStoreClient::hintsRequest(const QString &normalised, qint64 store
 
 QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest request, FetchContext context)
 {
-    co_await pacer.acquire(context);
+    FetchContext granted = context;
+    granted.priority = co_await pacer.acquire(context);
     if (RequestLog::isEnabled())
-        RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), context, RequestLog::Outcome::sent,
+        RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), granted, RequestLog::Outcome::sent,
                            RequestLog::targetOf(request.url));
     try {
         const RequestsOnWire::Request onWire(m_onWire);
@@ -286,9 +295,15 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
     // Terms measured side by side probe the same prefixes: a text already on its way is awaited, not
     // queued at the pacer again.
     const QString key = QString::number(storefrontId) + QLatin1Char('|') + normalised;
-    if (const auto found = m_hintsInFlight.constFind(key);
-        found != m_hintsInFlight.cend() && !found->reply.isFinished()) {
-        const HintsInFlight shared = *found;
+    if (const auto found = m_hintsInFlight.find(key); found != m_hintsInFlight.end() && !found->reply.isFinished()) {
+        HintsInFlight shared = *found;
+        // A person sharing a request that waits at background priority lifts it: it is theirs now.
+        if (!shared.lift && m_hintsPacer.priorityOf(context) == Support::FetchPriority::user) {
+            // Lifting may let the request go at once, and what runs then may change the table.
+            shared.lift = std::make_shared<RateLimiter::Lift>(m_hintsPacer.lift(shared.cancel));
+            if (const auto again = m_hintsInFlight.find(key); again != m_hintsInFlight.end() && again->reply == shared.reply)
+                again->lift = shared.lift;
+        }
         if (RequestLog::isEnabled())
             RequestLog::record(m_clock->now(), QStringLiteral("hints"), context, RequestLog::Outcome::joined,
                                RequestLog::targetOf(hintsRequest(normalised, storefrontId).url));
@@ -305,8 +320,13 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
             co_return co_await requestHints(std::move(text), storefrontId, context);
     }
 
-    const HintsInFlight started{Support::SharedTask<QStringList>(fetchHints(normalised, storefrontId, context)),
-                                context.cancel};
+    // The request has a cancellation of its own, so that lifting it lifts nothing else of the asker.
+    const auto own = std::make_shared<Support::CancelSource>();
+    const Support::CancelRegistration followsAsker = context.cancel.onCancel([own] { own->cancel(); });
+    FetchContext requestContext = context;
+    requestContext.cancel = own->token();
+    const HintsInFlight started{
+        Support::SharedTask<QStringList>(fetchHints(normalised, storefrontId, requestContext)), own->token(), {}};
     // Entries whose first asker went away before the answer came are dropped here.
     m_hintsInFlight.removeIf([](const auto &entry) { return entry.value().reply.isFinished(); });
     m_hintsInFlight.insert(key, started);

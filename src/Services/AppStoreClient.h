@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Velmora::Support {
 class HttpClient;
@@ -105,6 +106,11 @@ public:
     // The subtitle of a product page already fetched; makes no request.
     static std::optional<QString> fetchSubtitle(const QString &html);
 
+    // Holds background searches and hint requests back while the returned holds live
+    // (RateLimiter::holdForUser): a person's refresh asks them one after another.
+    using UserHolds = std::vector<RateLimiter::UserHold>;
+    [[nodiscard]] UserHolds holdForUser();
+
     RateLimiter &searchPacer() { return m_searchPacer; }
     RateLimiter &hintsPacer() { return m_hintsPacer; }
     RateLimiter &reviewsPacer() { return m_reviewsPacer; }
@@ -134,10 +140,13 @@ private:
     std::shared_ptr<Support::Clock> m_clock;
     AppStoreEndpoints m_endpoints;
     std::shared_ptr<HintsCache> m_hintsCache;
-    // Hints requests on their way, by storefront id and text, with the cancellation of the asker that started each.
+    // Hints requests on their way, by storefront id and text: the request's own cancellation, which
+    // follows the asker that started it, and while a person shares a request that began in the
+    // background, its lift to user priority.
     struct HintsInFlight {
         Support::SharedTask<QStringList> reply;
         Support::CancelToken cancel;
+        std::shared_ptr<RateLimiter::Lift> lift;
     };
     QHash<QString, HintsInFlight> m_hintsInFlight;
     RateLimiter m_searchPacer;

@@ -14,6 +14,7 @@ using Support::FetchPriority;
 // wait return at once when nobody waits yet.
 struct RateLimiter::Waiter {
     FetchPriority priority = FetchPriority::user;
+    Support::CancelToken work;
     std::coroutine_handle<> suspended;
     bool fired = false;
 
@@ -50,7 +51,92 @@ RateLimiter::Waiter *RateLimiter::next() const
 {
     if (!m_user.empty())
         return m_user.front();
-    return m_background.empty() ? nullptr : m_background.front();
+    return m_background.empty() || m_userHolds > 0 ? nullptr : m_background.front();
+}
+
+RateLimiter::Lift::Lift(Lift &&other) noexcept
+    : m_limiter(std::exchange(other.m_limiter, nullptr)), m_work(std::move(other.m_work))
+{
+}
+
+RateLimiter::Lift &RateLimiter::Lift::operator=(Lift &&other) noexcept
+{
+    if (this != &other) {
+        if (m_limiter)
+            m_limiter->unlift(m_work);
+        m_limiter = std::exchange(other.m_limiter, nullptr);
+        m_work = std::move(other.m_work);
+    }
+    return *this;
+}
+
+RateLimiter::Lift::~Lift()
+{
+    if (m_limiter)
+        m_limiter->unlift(m_work);
+}
+
+RateLimiter::UserHold &RateLimiter::UserHold::operator=(UserHold &&other) noexcept
+{
+    if (this != &other) {
+        if (m_limiter)
+            m_limiter->release();
+        m_limiter = std::exchange(other.m_limiter, nullptr);
+    }
+    return *this;
+}
+
+RateLimiter::UserHold::~UserHold()
+{
+    if (m_limiter)
+        m_limiter->release();
+}
+
+RateLimiter::Lift RateLimiter::lift(Support::CancelToken work)
+{
+    if (work == Support::CancelToken())
+        return {};
+    m_lifted.push_back(work);
+    // Its waiting requests join the user queue in their order.
+    const Waiter *before = next();
+    for (auto it = m_background.begin(); it != m_background.end();) {
+        if ((*it)->work == work) {
+            (*it)->priority = FetchPriority::user;
+            m_user.push_back(*it);
+            it = m_background.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (next() != before)
+        wakeNext();
+    return Lift(this, std::move(work));
+}
+
+void RateLimiter::unlift(const Support::CancelToken &work)
+{
+    if (const auto found = std::find(m_lifted.begin(), m_lifted.end(), work); found != m_lifted.end())
+        m_lifted.erase(found);
+}
+
+FetchPriority RateLimiter::priorityOf(const Support::FetchContext &context) const
+{
+    if (context.priority == FetchPriority::user
+        || std::find(m_lifted.cbegin(), m_lifted.cend(), context.cancel) != m_lifted.cend())
+        return FetchPriority::user;
+    return FetchPriority::background;
+}
+
+RateLimiter::UserHold RateLimiter::holdForUser()
+{
+    ++m_userHolds;
+    return UserHold(this);
+}
+
+void RateLimiter::release()
+{
+    if (--m_userHolds == 0)
+        wakeNext();
 }
 
 void RateLimiter::wakeNext()
@@ -90,12 +176,13 @@ std::optional<QDateTime> RateLimiter::dueTime(const QDateTime &now)
     return due;
 }
 
-QCoro::Task<> RateLimiter::acquire(Support::FetchContext context)
+QCoro::Task<FetchPriority> RateLimiter::acquire(Support::FetchContext context)
 {
     context.cancel.checkCancelled();
 
     Waiter self;
-    self.priority = context.priority;
+    self.priority = priorityOf(context);
+    self.work = context.cancel;
     (self.priority == FetchPriority::user ? m_user : m_background).push_back(&self);
 
     // Leaves the queue on every exit that is not a grant (cancellation, a destroyed coroutine).
@@ -130,7 +217,7 @@ QCoro::Task<> RateLimiter::acquire(Support::FetchContext context)
         auto &queue = self.priority == FetchPriority::user ? m_user : m_background;
         queue.erase(std::remove(queue.begin(), queue.end(), &self), queue.end());
         wakeNext();
-        co_return;
+        co_return self.priority;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Services/AppleAdsKeywordSignal.h"
 #include "Services/KeywordMetrics.h"
 #include "Services/RankedPage.h"
+#include "Services/RateLimiter.h"
 #include "Store/AppStoreEnvironment.h"
 #include "Store/MeasurementFailure.h"
 #include "Support/FetchContext.h"
@@ -233,6 +234,9 @@ public:
     {
         return loadAppleAdsSignals(std::move(keywords), Support::FetchContext::forUser("AppStore.refreshKeywords"));
     }
+    // Measures and saves the items a few at a time. A keyword another running batch has is left to
+    // it, except that a person's batch takes over the keywords a background one has not saved yet;
+    // while a person's batch runs, background searches and hint requests wait.
     QCoro::Task<> measureKeywordBatch(QList<RefreshItem> items, QHash<QString, AppleAdsTables> tablesByCountry,
                                       Support::FetchContext context);
     void recordMeasurement(const Services::KeywordMetrics &metrics, Model::Keyword &keyword);
@@ -259,8 +263,9 @@ public:
     QCoro::Task<QList<Model::AppStoreApp>> searchResults(QString term, QString countryCode, int limit,
                                                          Support::FetchContext context, bool anew);
     // Every result of the term's search for a keyword's measurement: never from the cache, but the
-    // search on its way for the term is shared. Keeps and publishes nothing (the measurement does,
-    // with its figures). Throws when the search fails.
+    // search on its way for the term is shared, and so is the answer a refresh that a person's refresh
+    // took the keyword over from already had. Keeps and publishes nothing (the measurement does, with
+    // its figures). Throws when the search fails.
     QCoro::Task<QList<Model::AppStoreApp>> measuredSearch(QString term, QString countryCode,
                                                           Support::FetchContext context);
     // The figures of a term from results the caller holds; its hint requests go under `context`.
@@ -372,9 +377,14 @@ private:
     void setRefreshingApp(bool value);
     // The environment's hints, else the App Store client's hint requests under `context`.
     Services::HintLookup hintLookup(Support::FetchContext context) const;
+    // A search's results, and whether this asker's own request brought them (rather than one it shared).
+    struct SearchAnswer
+    {
+        QList<Model::AppStoreApp> results;
+        bool askedHere = false;
+    };
     // The client's search of `key` ("term|code"), or the one already on its way for it.
-    QCoro::Task<QList<Model::AppStoreApp>> sharedSearch(QString key, QString term, QString code,
-                                                        Support::FetchContext context);
+    QCoro::Task<SearchAnswer> sharedSearch(QString key, QString term, QString code, Support::FetchContext context);
     // The cached page of `key` when it is younger than a day and holds `limit` apps or every
     // result; the hit is written to the request log.
     std::optional<Services::RankedPage> keptPage(const QString &key, const QString &term, const QString &code,
@@ -400,24 +410,37 @@ private:
     // (App Store id, 1-based place) of every result, as the cache service takes a search's ranking.
     static QList<std::pair<qint64, int>> ranksOf(const QList<Model::AppStoreApp> &results);
     void cacheAndContribute(const RefreshItem &item, const Services::TrackedRanking &ranking);
+    // Which running batch measures and saves a keyword, and whether a person asked for it.
+    struct RefreshClaim
+    {
+        int batch = 0;
+        bool byUser = false;
+        QString searchKey; // "term|code"
+    };
+    void claimRefresh(const RefreshItem &item, int batch, bool byUser);
+    // The keyword is no batch's any more; its held search page goes with its last claim.
+    void releaseRefresh(Model::PersistentId id);
+    QHash<Model::PersistentId, RefreshClaim> m_refreshClaims;
+    int m_lastRefreshBatch = 0;
+    // Claimed keywords by search key, and the search pages measurements of them were answered with.
+    QHash<QString, int> m_claimedSearchKeys;
+    QHash<QString, QList<Model::AppStoreApp>> m_measuredPages;
 
     Model::ModelContext &m_modelContext;
     Model::AppSettings &m_settings;
     std::shared_ptr<AppleAdsSignals> m_asa;
     AppStoreEnvironment m_environment;
     std::unique_ptr<Services::DerivedCache> m_derivedCache;
-    // Searches on their way, by "term|code", with the cancellation and priority of the asker that
-    // started each.
+    // Searches on their way, by "term|code": the search's own cancellation (which follows the asker
+    // that started it), that asker's priority and, once a person shares a search that began in the
+    // background, its lift to user priority.
     struct SearchInFlight
     {
         Support::SharedTask<QList<Model::AppStoreApp>> results;
         Support::CancelToken cancel;
         Support::FetchPriority priority = Support::FetchPriority::user;
+        std::shared_ptr<Services::RateLimiter::Lift> lift;
     };
-    // The search on its way for `key` that an asker under `context` shares: none when there is none,
-    // or when it waits at background priority and a person is asking (who then asks at their own
-    // priority rather than waiting behind the background work).
-    const SearchInFlight *searchToJoin(const QString &key, const Support::FetchContext &context) const;
     QHash<QString, SearchInFlight> m_searchesInFlight;
 
     QPointer<Model::TrackedApp> m_selectedApp;

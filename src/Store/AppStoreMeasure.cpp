@@ -81,7 +81,18 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::measuredSearch(QString term, QS
     if (!Model::Country::isWellFormedCode(countryCode))
         throw Services::iTunesError::badURL();
     QString key = term + QLatin1Char('|') + countryCode;
-    co_return co_await sharedSearch(std::move(key), std::move(term), std::move(countryCode), std::move(context));
+    // A keyword a person's refresh took over from an automatic one may have been searched by it
+    // already: that answer serves until the keyword is saved.
+    if (const auto held = m_measuredPages.constFind(key); held != m_measuredPages.cend()) {
+        logSearch(*m_environment.clock, context, Services::RequestLog::Outcome::joined, term, countryCode);
+        co_return *held;
+    }
+    QPointer<AppStore> self(this);
+    auto searching = sharedSearch(key, std::move(term), std::move(countryCode), std::move(context));
+    SearchAnswer answer = co_await searching;
+    if (self && m_claimedSearchKeys.contains(key))
+        m_measuredPages.insert(key, answer.results);
+    co_return std::move(answer.results);
 }
 
 std::optional<Services::RankedPage> AppStore::keptPage(const QString &key, const QString &term, const QString &code,
@@ -103,32 +114,45 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::searchAndKeep(QString key, QStr
 {
     QPointer<AppStore> self(this);
     Services::CacheClient *cacheClient = m_environment.cacheClient;
-    const bool joining = searchToJoin(key, context) != nullptr;
     auto searching = sharedSearch(key, term, code, context);
-    QList<Model::AppStoreApp> results = co_await searching;
-    // The asker that started the search keeps and publishes it.
-    if (joining)
-        co_return results;
-    if (self && !results.isEmpty()) {
+    SearchAnswer answer = co_await searching;
+    // The asker whose request answered keeps and publishes the page (also one that shared a search
+    // whose first asker went away, and so asked for itself).
+    if (!answer.askedHere)
+        co_return answer.results;
+    if (self && !answer.results.isEmpty()) {
         m_derivedCache->setEntryText(Services::DerivedCache::Section::ranked, key,
-                                     Services::encodeRankedPageText(pageOf(results)));
+                                     Services::encodeRankedPageText(pageOf(answer.results)));
         m_derivedCache->scheduleSave();
     }
     // Published on its own; nothing waits for it.
-    auto publication =
-        cacheClient->contributeSearchRanking(term, code, results, ranksOf(results), Services::leadingIcons(results));
-    co_return results;
+    auto publication = cacheClient->contributeSearchRanking(term, code, answer.results, ranksOf(answer.results),
+                                                            Services::leadingIcons(answer.results));
+    co_return answer.results;
 }
 
-QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QString term, QString code,
-                                                               Support::FetchContext context)
+QCoro::Task<AppStore::SearchAnswer> AppStore::sharedSearch(QString key, QString term, QString code,
+                                                          Support::FetchContext context)
 {
-    if (const SearchInFlight *found = searchToJoin(key, context)) {
-        const SearchInFlight shared = *found;
+    if (const auto found = m_searchesInFlight.find(key);
+        found != m_searchesInFlight.end() && !found->results.isFinished()) {
+        // A person sharing a search that waits at background priority lifts it to theirs, so the
+        // one request serves both and nobody asks it twice.
+        SearchInFlight shared = *found;
+        Services::RateLimiter &pacer = m_environment.appStoreClient->searchPacer();
+        if (!shared.lift && pacer.priorityOf(context) == Support::FetchPriority::user
+            && pacer.priorityOf(Support::FetchContext{shared.priority, shared.cancel}) == Support::FetchPriority::background) {
+            // Lifting may let the search go at once, and what runs then may change the table.
+            shared.lift = std::make_shared<Services::RateLimiter::Lift>(pacer.lift(shared.cancel));
+            if (const auto again = m_searchesInFlight.find(key);
+                again != m_searchesInFlight.end() && again->results == shared.results)
+                again->lift = shared.lift;
+        }
         logSearch(*m_environment.clock, context, Services::RequestLog::Outcome::joined, term, code);
         bool askAgain = false;
         try {
-            co_return co_await shared.results.result();
+            QList<Model::AppStoreApp> results = co_await shared.results.result();
+            co_return SearchAnswer{std::move(results), false};
         } catch (const Support::CancelledError &) {
             // The first asker's cancellation is not this caller's: it asks for itself.
             if (!shared.cancel.isCancelled() || context.cancel.isCancelled())
@@ -139,11 +163,16 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QStri
             co_return co_await sharedSearch(std::move(key), std::move(term), std::move(code), std::move(context));
     }
     QPointer<AppStore> self(this);
+    // The search has a cancellation of its own that follows its first asker, so that lifting it
+    // lifts nothing else that asker waits for.
+    const auto own = std::make_shared<Support::CancelSource>();
+    const Support::CancelRegistration followsAsker = context.cancel.onCancel([own] { own->cancel(); });
+    Support::FetchContext searchContext = context;
+    searchContext.cancel = own->token();
     const SearchInFlight started{
         Support::SharedTask<QList<Model::AppStoreApp>>(
-            m_environment.appStoreClient->searchApps(term, code, searchLimit, context, rankedPageApps)),
-        context.cancel, context.priority};
-    // A person's search replaces a background one on its way as the one later askers share.
+            m_environment.appStoreClient->searchApps(term, code, searchLimit, searchContext, rankedPageApps)),
+        own->token(), context.priority, {}};
     m_searchesInFlight.insert(key, started);
     const auto forget = [&] {
         if (!self)
@@ -155,21 +184,11 @@ QCoro::Task<QList<Model::AppStoreApp>> AppStore::sharedSearch(QString key, QStri
     try {
         QList<Model::AppStoreApp> results = co_await started.results.result();
         forget();
-        co_return results;
+        co_return SearchAnswer{std::move(results), true};
     } catch (...) {
         forget();
         throw;
     }
-}
-
-const AppStore::SearchInFlight *AppStore::searchToJoin(const QString &key, const Support::FetchContext &context) const
-{
-    const auto found = m_searchesInFlight.constFind(key);
-    if (found == m_searchesInFlight.cend() || found->results.isFinished())
-        return nullptr;
-    if (context.priority == Support::FetchPriority::user && found->priority == Support::FetchPriority::background)
-        return nullptr;
-    return &*found;
 }
 
 QCoro::Task<Services::KeywordMetrics> AppStore::measureKeyword(qint64 appId, QString term, qint64 total,

@@ -5,6 +5,7 @@
 #include "Model/ModelContext.h"
 #include "Model/RankSnapshot.h"
 #include "Model/TrackedApp.h"
+#include "Services/AppStoreClient.h"
 #include "Services/CacheClient.h"
 #include "Services/DerivedCache.h"
 #include "Services/KeywordMeasurement.h"
@@ -180,6 +181,30 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
                                             Support::FetchContext context)
 {
     QPointer<AppStore> self(this);
+    const int batch = ++m_lastRefreshBatch;
+    const bool byUser = context.priority == Support::FetchPriority::user;
+    // Each keyword is measured and saved by one batch: a person's refresh takes over the keywords an
+    // automatic one has not saved yet (those it is measuring are measured again at user priority,
+    // sharing the requests already asked), and a keyword another batch already has at user priority,
+    // or any a background batch finds taken, is left to that batch.
+    QList<RefreshItem> mine;
+    for (const RefreshItem &item : std::as_const(items)) {
+        const auto claimed = m_refreshClaims.constFind(item.id);
+        if (claimed != m_refreshClaims.cend() && (claimed->byUser || !byUser))
+            continue;
+        claimRefresh(item, batch, byUser);
+        mine.append(item);
+    }
+    const auto isMine = [this, batch](const RefreshItem &item) {
+        const auto claimed = m_refreshClaims.constFind(item.id);
+        return claimed != m_refreshClaims.cend() && claimed->batch == batch;
+    };
+    // A person's refresh asks its searches and hints one after another: background requests wait
+    // until it ends rather than take the slots between them.
+    Services::AppStoreClient::UserHolds holds;
+    if (byUser && m_environment.appStoreClient)
+        holds = m_environment.appStoreClient->holdForUser();
+
     // Every measured page goes into the derived cache; the file is written once, after the batch.
     const Services::DerivedCache::SaveHold cacheSaves = m_derivedCache->holdSaves();
     // Each keyword's save commits as it comes, so a kill keeps every keyword saved before it; the
@@ -187,49 +212,78 @@ QCoro::Task<> AppStore::measureKeywordBatch(QList<RefreshItem> items, QHash<QStr
     const Model::ModelContext::SyncHold commitSyncs = m_modelContext.holdSyncs();
     Support::TaskGroup<BatchResult> group;
     qsizetype next = 0;
-    // Starts the next keyword still there; one deleted before its turn is done without a request.
+    // Starts the next keyword still there and still this batch's; one deleted before its turn is
+    // done without a request, one taken over is the other batch's to finish.
     const auto startNext = [&] {
-        while (next < items.size()) {
-            const RefreshItem &item = items[next++];
+        while (next < mine.size()) {
+            const RefreshItem &item = mine[next++];
+            if (!isMine(item))
+                continue;
             auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
             if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
                 const AppleAdsTables tables = tablesByCountry.value(item.countryCode);
                 group.add(measureItem(m_environment.measurement, item, tables, context));
                 return;
             }
+            releaseRefresh(item.id);
             endRefresh({item.id});
         }
     };
     // Two at first, so the first keyword's hints are not queued behind those of the ones after it;
     // one more with every keyword done until the window is full.
     int window = std::min(2, refreshWindow);
-    while (group.size() < window && next < items.size())
+    while (group.size() < window && next < mine.size())
         startNext();
 
     while (auto result = co_await group.next()) {
         if (!self)
             co_return;
         const RefreshItem &item = result->item;
-        if (result->ranking) {
-            const Services::TrackedRanking &ranking = *result->ranking;
-            if (!ranking.results.isEmpty())
-                cacheAndContribute(item, ranking);
-            // The keyword (or its app) may have been deleted while it was measured: then nothing is
-            // written and no history point is left without its keyword.
-            auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
-            if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
-                // Ten fields and a history point: the keyword's row redraws once, after the save.
-                Model::ModelContext::ChangeBatch batch(m_modelContext);
-                recordMeasurement(ranking.metrics, *keyword);
-                save();
+        if (isMine(item)) {
+            if (result->ranking) {
+                const Services::TrackedRanking &ranking = *result->ranking;
+                if (!ranking.results.isEmpty())
+                    cacheAndContribute(item, ranking);
+                // The keyword (or its app) may have been deleted while it was measured: then nothing is
+                // written and no history point is left without its keyword.
+                auto *keyword = m_modelContext.object<Model::Keyword>(item.id);
+                if (keyword && !keyword->isDeleted() && keyword->app() && !keyword->app()->isDeleted()) {
+                    // Ten fields and a history point: the keyword's row redraws once, after the save.
+                    Model::ModelContext::ChangeBatch batch(m_modelContext);
+                    recordMeasurement(ranking.metrics, *keyword);
+                    save();
+                }
+            } else if (result->failure) {
+                markMeasurementFailed(item.id, *result->failure);
             }
-        } else if (result->failure) {
-            markMeasurementFailed(item.id, *result->failure);
+            releaseRefresh(item.id);
+            endRefresh({item.id});
         }
-        endRefresh({item.id});
         window = std::min(window + 1, refreshWindow);
-        while (group.size() < window && next < items.size())
+        while (group.size() < window && next < mine.size())
             startNext();
+    }
+}
+
+void AppStore::claimRefresh(const RefreshItem &item, int batch, bool byUser)
+{
+    const QString key = item.text + QLatin1Char('|') + item.countryCode;
+    const auto claimed = m_refreshClaims.constFind(item.id);
+    if (claimed == m_refreshClaims.cend())
+        ++m_claimedSearchKeys[key];
+    m_refreshClaims.insert(item.id, RefreshClaim{batch, byUser, key});
+}
+
+void AppStore::releaseRefresh(Model::PersistentId id)
+{
+    const auto claimed = m_refreshClaims.constFind(id);
+    if (claimed == m_refreshClaims.cend())
+        return;
+    const QString key = claimed->searchKey;
+    m_refreshClaims.erase(claimed);
+    if (--m_claimedSearchKeys[key] <= 0) {
+        m_claimedSearchKeys.remove(key);
+        m_measuredPages.remove(key);
     }
 }
 
@@ -333,10 +387,13 @@ QCoro::Task<> AppStore::refreshStaleKeywords(Model::TrackedApp *app)
 
 void AppStore::finishRefreshItems(const QList<RefreshItem> &items)
 {
+    // A keyword still claimed is another batch's, which ends its refresh.
     QList<Model::PersistentId> ids;
     ids.reserve(items.size());
-    for (const RefreshItem &item : items)
-        ids.append(item.id);
+    for (const RefreshItem &item : items) {
+        if (!m_refreshClaims.contains(item.id))
+            ids.append(item.id);
+    }
     endRefresh(ids);
 }
 

@@ -498,6 +498,42 @@ TEST_F(AppStoreClientTest, TheContextsPriorityReachesThePacer)
     EXPECT_EQ(terms, (QStringList{"first", "urgent", "later"}));
 }
 
+// A person asking for hints that background work has waiting at the pacer shares that request and
+// lifts it: it goes in the next slot, ahead of the background requests queued before it, once.
+TEST_F(AppStoreClientTest, APersonSharingAWaitingBackgroundHintRequestLiftsIt)
+{
+    QStringList lines;
+    RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    auto manual = std::make_shared<Velmora::Support::ManualClock>();
+    AppStoreClient paced{http, manual, AppStoreEndpoints::allAt(server.baseUrl()), hints};
+    const QString path = QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints");
+    server.route("GET", path, FakeReply::text(fixture("hints.plist")));
+    const auto background = Velmora::Support::FetchContext::forBackground("SuggestionStore.relatedSearches");
+
+    auto first = paced.searchHints(QStringLiteral("first"), 143441, background); // at once
+    auto other = paced.searchHints(QStringLiteral("other"), 143441, background);
+    auto waiting = paced.searchHints(QStringLiteral("shared"), 143441, background);
+    auto person = paced.searchHints(QStringLiteral("shared"), 143441,
+                                    Velmora::Support::FetchContext::forUser("AppStore.refreshApp"));
+    syncWait(std::move(first));
+    for (int slot = 0; slot < 2; ++slot)
+        manual->advance(AppStoreClient::hintsSpacing);
+    EXPECT_TRUE(syncWait(std::move(person)).has_value());
+    EXPECT_TRUE(syncWait(std::move(waiting)).has_value());
+    syncWait(std::move(other));
+    RequestLog::setSink({});
+
+    QStringList terms;
+    for (const auto &request : server.requests())
+        terms.append(request.query().queryItemValue(QStringLiteral("term")));
+    EXPECT_EQ(terms, (QStringList{"first", "shared", "other"}));
+    // The log tells the priority the request went at.
+    const QString sent = QStringLiteral(" hints user SuggestionStore.relatedSearches sent ") + path
+                         + QStringLiteral("?clientApplication=Software&term=shared");
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&sent](const QString &line) { return line.endsWith(sent); }))
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(AppStoreClientTest, RetryAfterHoldsTheSearchAndLookupPacerToo)
 {
     auto manual = std::make_shared<Velmora::Support::ManualClock>();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Velmora::Services;
 using namespace std::chrono_literals;
@@ -35,6 +36,8 @@ protected:
     const QDateTime start = clock->now();
     QList<Grant> grants;
     QStringList cancelled;
+    // Requests asked at background priority and let through at user priority.
+    QStringList liftedGrants;
 
     // Starts a request at the pacer; it records when it is let through.
     void request(RateLimiter &pacer, const QString &name, FetchPriority priority = FetchPriority::user,
@@ -42,8 +45,10 @@ protected:
     {
         [](RateLimiter &pacer, QString name, FetchContext context, Pacing *self) -> QCoro::Task<> {
             try {
-                co_await pacer.acquire(context);
+                const FetchPriority granted = co_await pacer.acquire(context);
                 self->grants.append({name, self->start.msecsTo(self->clock->now())});
+                if (granted != context.priority)
+                    self->liftedGrants.append(name);
             } catch (const CancelledError &) {
                 self->cancelled.append(name);
             }
@@ -122,6 +127,56 @@ TEST_F(Pacing, CancelledRequestsLeaveTheQueueWithoutHoldingOthersUp)
     request(pacer, QStringLiteral("e"), FetchPriority::user, already.token());
     EXPECT_EQ(cancelled.last(), QStringLiteral("e"));
     EXPECT_EQ(pacer.waiting(FetchPriority::user), 0);
+}
+
+TEST_F(Pacing, LiftedWorkWaitsAsUserWorkWhileTheLiftLives)
+{
+    RateLimiter pacer(1000ms, clock);
+    CancelSource shared;
+    CancelSource other;
+    request(pacer, QStringLiteral("b0"), background); // let through at once
+    request(pacer, QStringLiteral("b1"), background, other.token());
+    request(pacer, QStringLiteral("shared1"), background, shared.token());
+    request(pacer, QStringLiteral("u1"));
+    clock->advance(300ms);
+
+    // A person comes to wait for the shared work: its waiting request joins the user queue behind
+    // u1, ahead of b1, and one it asks while lifted waits there too.
+    std::optional<RateLimiter::Lift> lift(pacer.lift(shared.token()));
+    EXPECT_EQ(pacer.priorityOf(FetchContext{background, shared.token()}), FetchPriority::user);
+    EXPECT_EQ(pacer.priorityOf(FetchContext{background, other.token()}), background);
+    request(pacer, QStringLiteral("shared2"), background, shared.token());
+    EXPECT_EQ(pacer.waiting(FetchPriority::user), 3);
+    clock->advance(5s);
+    EXPECT_EQ(grants, (QList<Grant>{{"b0", 0}, {"u1", 1000}, {"shared1", 2000}, {"shared2", 3000}, {"b1", 4000}}));
+    EXPECT_EQ(liftedGrants, (QStringList{"shared1", "shared2"}));
+
+    // Once the lift is gone, the work waits at its own priority again.
+    lift.reset();
+    EXPECT_EQ(pacer.priorityOf(FetchContext{background, shared.token()}), background);
+    // Work without a cancellation of its own cannot be told apart from other such work: nothing is lifted.
+    const RateLimiter::Lift none = pacer.lift({});
+    EXPECT_EQ(pacer.priorityOf(FetchContext{}.background()), background);
+}
+
+TEST_F(Pacing, AUserHoldKeepsBackgroundRequestsBackUntilItsLastHoldEnds)
+{
+    RateLimiter pacer(1000ms, clock);
+    std::optional<RateLimiter::UserHold> refresh(pacer.holdForUser());
+    std::optional<RateLimiter::UserHold> second(pacer.holdForUser());
+    request(pacer, QStringLiteral("u1"));
+    request(pacer, QStringLiteral("b1"), background);
+    clock->advance(1500ms);
+    // The slot after u1 stays free for the person's next request, which comes a moment later.
+    request(pacer, QStringLiteral("u2"));
+    clock->advance(3s);
+    EXPECT_EQ(grants, (QList<Grant>{{"u1", 0}, {"u2", 1500}}));
+
+    refresh.reset();
+    clock->advance(3s);
+    EXPECT_EQ(grants.size(), 2);
+    second.reset(); // the last hold: the waiting background request goes at once
+    EXPECT_EQ(grants.last(), (Grant{"b1", 7500}));
 }
 
 TEST(BackgroundPriority, RunsTheOperationWithABackgroundContext)

@@ -408,15 +408,15 @@ TEST_F(AppStoreRefreshTest, KeptPagesAnswerWhatTheyHoldAndMeasurementsShareSearc
                  Services::iTunesError);
     EXPECT_EQ(searches(), before + 1);
 
-    // A person does not wait behind a background search of the term: theirs goes out at their own
-    // priority, and is the one asked after it shares.
+    // A person shares a background search of the term on its way (lifted to their priority, so they
+    // do not wait behind the background queue), and so does whoever asks after: one request.
     auto ahead = store.searchResults(QStringLiteral("calm"), QStringLiteral("gb"), 50, context.background(), true);
     auto person = store.measuredSearch(QStringLiteral("calm"), QStringLiteral("gb"), context);
     auto later = store.searchResults(QStringLiteral("calm"), QStringLiteral("gb"), 50, context.background(), true);
     syncWait(std::move(ahead));
     syncWait(std::move(person));
     syncWait(std::move(later));
-    EXPECT_EQ(searches(), before + 3);
+    EXPECT_EQ(searches(), before + 2);
 }
 
 TEST_F(AppStoreRefreshTest, FailedKeywordsKeepTheirFiguresAreReportedAndRetried)
