@@ -1,10 +1,12 @@
 #include "Research/ChartStore.h"
 #include "Research/InAppPurchases.h"
 #include "Research/MarketStore.h"
+#include "Research/MonetizationStore.h"
 #include "Research/ReviewRates.h"
 #include "Services/RequestLog.h"
 
 #include "Model/Keychain.h"
+#include "Services/ConcurrencyGate.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
@@ -198,11 +200,13 @@ TEST_F(CategorySummaryTest, ComputesTheChartsFigures)
     EXPECT_FALSE(cached(Section::reviewVelocity, QStringLiteral("rev|us|2"))) << "no reviews: nothing stored";
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=2/id=2/sortby=mostrecent/json")), 0);
 
-    // Incomplete: an unforced load computes again, but the velocities are reused for a week.
+    // Incomplete: an unforced load computes again, but the velocities are reused for a week, and app
+    // 2's empty first page, read a moment ago, is not read again.
     const int reviewReads = int(server.requests().size());
     Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(chartReads(), 2);
-    EXPECT_EQ(int(server.requests().size()) - reviewReads, 2 + 1) << "chart and look-up, then app 2's empty first page";
+    EXPECT_EQ(int(server.requests().size()) - reviewReads, 2) << "chart and look-up";
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=2/sortby=mostrecent/json")), 1);
 }
 
 // The warm-up's summaries read a whole chart and two review pages of every app in it: none of that
@@ -226,6 +230,37 @@ TEST_F(CategorySummaryTest, ABackgroundSummaryReadsItsChartAndReviewsAtBackgroun
         reviewPages += line.contains(QStringLiteral("/rss/customerreviews/")) ? 1 : 0;
     }
     EXPECT_EQ(reviewPages, 4);
+}
+
+// The research screens read the same apps for different figures: the review pages a category's
+// summary read are not read again for the estimates of a market of those apps.
+TEST_F(CategorySummaryTest, TheEstimatesOfAMarketReadNoReviewPageTheSummaryHasJustRead)
+{
+    QJsonArray results;
+    for (const qint64 id : {1, 2}) {
+        records[id] = appRecord(id, 100 * id);
+        results.append(records[id]);
+        reviews(QStringLiteral("us"), id, {"2026-02-20T10:00:00-07:00"});
+    }
+    chart(QStringLiteral("us"), {1, 2});
+    server.route("GET", QStringLiteral("/search"),
+                 FakeReply::json(QJsonDocument(QJsonObject{{"resultCount", 2}, {"results", results}}).toJson()));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
+    waitForProbes();
+
+    Services::ConcurrencyGate gate{3};
+    MonetizationStore money(*store, appStoreClient, cache, &gate);
+    EXPECT_EQ(Support::syncWait(money.loadMonetization("puzzles", "us", false, Support::FetchPriority::user)).apps.size(), 2);
+    for (const qint64 id : {1, 2}) {
+        for (const int page : {1, 2}) {
+            EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
+                                                     .arg(page)
+                                                     .arg(id)),
+                      1)
+                << "app " << id << " page " << page;
+        }
+        EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id%1").arg(id)), 1) << "app " << id;
+    }
 }
 
 TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
