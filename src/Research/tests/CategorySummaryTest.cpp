@@ -10,6 +10,7 @@
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -232,6 +233,60 @@ TEST_F(CategorySummaryTest, ABackgroundSummaryReadsItsChartAndReviewsAtBackgroun
     EXPECT_EQ(reviewPages, 4);
 }
 
+// The categories page asks at user priority while it is shown; the market warm-up may be summing the
+// same category up in the background, behind its other background reads at the pacers. The page's
+// load takes that run over instead of waiting for it, and what the run read is not read again.
+TEST_F(CategorySummaryTest, APersonsLoadTakesOverABackgroundRunOfTheSameSummary)
+{
+    for (const qint64 id : {1, 2, 3}) {
+        records[id] = appRecord(id, 100 * id);
+        reviews(QStringLiteral("us"), id, {"2026-02-20T10:00:00-07:00"});
+    }
+    chart(QStringLiteral("us"), {1, 2, 3});
+    const QString stuck = QStringLiteral("/us/rss/customerreviews/page=1/id=2/sortby=mostrecent/json");
+    FakeReply slow = FakeReply::json(reviewFeed({"2026-02-20T10:00:00-07:00"}));
+    slow.delay = std::chrono::minutes(10);
+    server.route("GET", stuck, slow);
+
+    bool warmed = false;
+    auto warming = [](MarketStore &market, bool &done) -> QCoro::Task<> {
+        co_await market.loadCategorySummary(games, false, Support::FetchPriority::background);
+        done = true;
+    }(*market, warmed);
+    ASSERT_TRUE(Support::waitUntil([&] { return server.requestCount("GET", stuck) == 1; }));
+    server.route("GET", stuck, FakeReply::json(reviewFeed({"2026-02-20T10:00:00-07:00"})));
+
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    bool asked = false;
+    auto asking = [](MarketStore &market, bool &done) -> QCoro::Task<> {
+        co_await market.loadCategorySummary(games, false, Support::FetchPriority::user);
+        done = true;
+    }(*market, asked);
+    EXPECT_TRUE(Support::waitUntil([&] { return asked && warmed; }, std::chrono::seconds(20)))
+        << "the page's load waited for the background run";
+    Services::RequestLog::setSink({});
+
+    ASSERT_TRUE(market->categorySummary(games.id));
+    EXPECT_EQ(market->categorySummary(games.id)->appsSampled, 3);
+    EXPECT_FALSE(market->isLoadingCategorySummary(games.id));
+    // Its review pages go at user priority (the product pages of the probe it starts, as ever, in
+    // the background).
+    int reviewPages = 0;
+    for (const QString &line : std::as_const(lines)) {
+        if (!line.contains(QStringLiteral(" sent ")) || !line.contains(QStringLiteral("/rss/customerreviews/")))
+            continue;
+        ++reviewPages;
+        EXPECT_TRUE(line.contains(QStringLiteral(" user "))) << line.toStdString();
+    }
+    EXPECT_EQ(reviewPages, 4) << "app 2's first page again, its second, and both of app 3";
+    // App 1 was measured by the background run; the page's run reads only what was left.
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=1/sortby=mostrecent/json")), 1);
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=3/sortby=mostrecent/json")), 1);
+    // (A chart of three apps is short of a full one, so the page's run reads it again.)
+    EXPECT_EQ(chartReads(), 2);
+}
+
 // The research screens read the same apps for different figures: the review pages a category's
 // summary read are not read again for the estimates of a market of those apps.
 TEST_F(CategorySummaryTest, TheEstimatesOfAMarketReadNoReviewPageTheSummaryHasJustRead)
@@ -398,7 +453,7 @@ TEST_F(CategorySummaryTest, ASweepVisitsEveryGenreInOrderUntilCancelled)
             cancel.cancel();
         return FakeReply::json(QJsonDocument(pooledSummary(100).toJson()).toJson());
     });
-    Support::syncWait(market->sweepCategorySummaries(cancel.token()));
+    Support::syncWait(market->sweepCategorySummaries(Support::FetchPriority::user, cancel.token()));
     EXPECT_EQ(genres, (QList<int>{6014, 6016, 6008}));
     EXPECT_TRUE(loadingShown) << "a category not reached yet shows as loading during the sweep";
     EXPECT_FALSE(market->isSweepingCategories());
@@ -407,7 +462,7 @@ TEST_F(CategorySummaryTest, ASweepVisitsEveryGenreInOrderUntilCancelled)
     EXPECT_FALSE(market->isLoadingCategorySummary(6005));
 
     // Uncancelled, it runs through the 24 genres; held summaries cost nothing.
-    Support::syncWait(market->sweepCategorySummaries());
+    Support::syncWait(market->sweepCategorySummaries(Support::FetchPriority::user));
     EXPECT_EQ(genres.size(), 24);
     EXPECT_EQ(genres.last(), 6001);
 }
