@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -161,15 +162,39 @@ QCoro::Task<> MarketStore::loadCategorySummary(Model::AppGenre genre, bool force
     const QString loadKey = QStringLiteral("catsum-load|") + summaryKey(genre.id, cc)
                             + (force ? QStringLiteral("|true") : QStringLiteral("|false"));
     QPointer<MarketStore> self(this);
-    const Support::FetchContext context{priority, {}, "MarketStore.loadCategorySummary"};
-    auto work = [self, genre, force, cc, context]() -> QCoro::Task<> {
+    const auto started = std::make_shared<bool>(false);
+    auto work = [self, genre, force, cc, priority, loadKey, started]() -> QCoro::Task<> {
+        *started = true;
         if (!self)
             co_return;
-        auto computing = self->computeCategorySummary(genre, force, cc, context);
-        co_await computing;
+        const auto stop = std::make_shared<Support::CancelSource>();
+        self->m_summaryRuns.insert(loadKey, SummaryRun{priority, stop});
+        const Support::FetchContext context{priority, stop->token(), "MarketStore.loadCategorySummary"};
+        try {
+            auto computing = self->computeCategorySummary(genre, force, cc, context);
+            co_await computing;
+        } catch (const Support::CancelledError &) {
+            // Stopped for a person's load of the same summary, which computes it in its place.
+        }
+        if (self && self->m_summaryRuns.value(loadKey).stop == stop)
+            self->m_summaryRuns.remove(loadKey);
     };
-    auto loading = m_store.sharedLoad(loadKey, work);
-    co_await loading;
+    while (self) {
+        // A person's load stops a background run of the summary rather than wait for it: the run may
+        // sit behind a long queue of background reads at the pacers.
+        const auto running = m_summaryRuns.constFind(loadKey);
+        const bool takeOver = priority == Support::FetchPriority::user && running != m_summaryRuns.cend()
+                              && running->priority == Support::FetchPriority::background;
+        if (takeOver) {
+            const std::shared_ptr<Support::CancelSource> stop = running->stop;
+            stop->cancel();
+        }
+        auto loading = m_store.sharedLoad(loadKey, work);
+        co_await loading;
+        // Having stopped a run, the load waited for it to end: then it computes the summary itself.
+        if (!takeOver || *started)
+            break;
+    }
 }
 
 QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool force, QString cc,
@@ -190,6 +215,11 @@ QCoro::Task<> MarketStore::computeCategorySummary(Model::AppGenre genre, bool fo
     }
     setSummaryLoading(key, true);
     QPointer<MarketStore> self(this);
+    // However the computation ends, stopped included, the summary is no longer being computed.
+    const auto loaded = qScopeGuard([self, key] {
+        if (self)
+            self->setSummaryLoading(key, false);
+    });
     const CategorySummarySources sources = m_summarySources;
 
     auto pooling = sources.cache->fetchCategories(cc, genre.id);
@@ -307,7 +337,7 @@ std::optional<CategorySummary> MarketStore::storedSummary(const QString &key) co
         });
 }
 
-QCoro::Task<> MarketStore::sweepCategorySummaries(Support::CancelToken cancel)
+QCoro::Task<> MarketStore::sweepCategorySummaries(Support::FetchPriority priority, Support::CancelToken cancel)
 {
     // The whole sweep stays in the storefront selected when it starts.
     const QString cc = m_store.selectedCountry().code;
@@ -318,7 +348,7 @@ QCoro::Task<> MarketStore::sweepCategorySummaries(Support::CancelToken cancel)
             continue;
         if (!self || cancel.isCancelled())
             break;
-        auto loading = loadCategorySummary(genre, false, Support::FetchPriority::background, cc);
+        auto loading = loadCategorySummary(genre, false, priority, cc);
         co_await loading;
     }
     if (self)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace Velmora::Services {
@@ -131,15 +132,17 @@ public:
     // without known purchases have their product pages read in the background, after which the
     // summary is computed again. Its chart and review reads go at `priority` (the product pages read
     // afterwards always in the background). Concurrent loads of one genre, storefront and flag share
-    // one run. Never throws.
+    // one run; but a load at user priority does not wait behind a background run of it (the market
+    // warm-up's): that run stops where it is, its loader returns, and the load computes the summary
+    // anew at user priority (what the stopped run read is kept, so it is not read twice). Never throws.
     QCoro::Task<> loadCategorySummary(Model::AppGenre genre, bool force, Support::FetchPriority priority,
                                       std::optional<QString> countryCode = std::nullopt);
     // The body of a load (called through loadCategorySummary).
     QCoro::Task<> computeCategorySummary(Model::AppGenre genre, bool force, QString countryCode,
                                          Support::FetchContext context);
-    // Loads every genre's summary, unforced, one after another, in the storefront selected at the
-    // start, until `cancel` is cancelled (the load under way finishes).
-    QCoro::Task<> sweepCategorySummaries(Support::CancelToken cancel = {});
+    // Loads every genre's summary, unforced, one after another at `priority`, in the storefront
+    // selected at the start, until `cancel` is cancelled (the load under way finishes).
+    QCoro::Task<> sweepCategorySummaries(Support::FetchPriority priority, Support::CancelToken cancel = {});
 
     // The median purchase price (above 0) of each sample app that has one: from purchases kept for 7
     // days, else from the shared cache service, all asked at once.
@@ -225,6 +228,13 @@ private:
     bool m_isSweepingCategories = false;
     // The running probe of each summary key, by its number.
     QHash<QString, quint64> m_catalogProbes;
+    // The summary computations under way, by load key: their priority and what stops them.
+    struct SummaryRun
+    {
+        Support::FetchPriority priority = Support::FetchPriority::user;
+        std::shared_ptr<Support::CancelSource> stop;
+    };
+    QHash<QString, SummaryRun> m_summaryRuns;
     quint64 m_probeCount = 0;
 };
 

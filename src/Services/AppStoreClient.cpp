@@ -104,6 +104,24 @@ std::chrono::milliseconds productPageBackOff(int retry, const HttpResponse &resp
 
 constexpr int maxProductPageRetries = 2;
 
+qsizetype reviewsWeight(const QList<AppReview> &reviews)
+{
+    qsizetype weight = 1;
+    for (const AppReview &review : reviews)
+        weight += review.title.size() + review.content.size();
+    return weight;
+}
+
+// How an ask was answered without a request of its own, in the request log.
+auto noted(const Support::Clock &clock, QString service, QUrl url)
+{
+    return [&clock, service = std::move(service), url = std::move(url)](RequestLog::Outcome outcome,
+                                                                         const FetchContext &context) {
+        if (RequestLog::isEnabled())
+            RequestLog::record(clock.now(), service, context, outcome, RequestLog::targetOf(url));
+    };
+}
+
 } // namespace
 
 AppStoreClient::AppStoreClient(Support::HttpClient &http, std::shared_ptr<Support::Clock> clock,
@@ -116,7 +134,10 @@ AppStoreClient::AppStoreClient(Support::HttpClient &http, std::shared_ptr<Suppor
       m_hintsPacer(hintsSpacing, m_clock),
       m_reviewsPacer(reviewsSpacing, m_clock),
       m_chartsPacer(chartsSpacing, m_clock),
-      m_productPagePacer(productPageSpacing, m_clock)
+      m_productPagePacer(productPageSpacing, m_clock),
+      m_reviewPages(m_clock, pagesKeptFor, reviewPagesBudget, reviewsWeight),
+      m_productPages(m_clock, pagesKeptFor, productPagesBudget,
+                     [](const std::optional<QString> &page) { return page ? page->size() : qsizetype(1); })
 {
 }
 
@@ -374,12 +395,17 @@ QCoro::Task<QList<AppReview>> AppStoreClient::requestCustomerReviews(qint64 trac
                                + QStringLiteral("/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
                                      .arg(page)
                                      .arg(trackId));
-    const HttpResponse response = co_await send(m_reviewsPacer, std::move(request), context);
-    if (response.status == 404)
-        co_return QList<AppReview>{};
-    if (response.status < 200 || response.status > 299)
-        throw iTunesError::http(response.status);
-    co_return AppStoreReplies::parseReviewFeed(response.body);
+    const QString address = request.url.toString(QUrl::FullyEncoded);
+    auto read = [this, request](FetchContext readContext) -> QCoro::Task<QList<AppReview>> {
+        const HttpResponse response = co_await send(m_reviewsPacer, request, readContext);
+        if (response.status == 404)
+            co_return QList<AppReview>{};
+        if (response.status < 200 || response.status > 299)
+            throw iTunesError::http(response.status);
+        co_return AppStoreReplies::parseReviewFeed(response.body);
+    };
+    auto reading = m_reviewPages.read(address, context, read, noted(*m_clock, QStringLiteral("reviews"), request.url));
+    co_return co_await reading;
 }
 
 QCoro::Task<QList<AppReview>> AppStoreClient::fetchRecentReviews(qint64 trackId, QString storefront, int pages,
@@ -443,19 +469,24 @@ QCoro::Task<std::optional<QString>> AppStoreClient::requestProductPage(qint64 tr
         {"Accept", "text/html,application/xhtml+xml"},
         {"Accept-Language", "en-US,en;q=0.9"},
     };
-    for (int retry = 0;; ++retry) {
-        const HttpResponse response = co_await send(m_productPagePacer, request, context);
-        if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
-            const std::chrono::milliseconds backOff = productPageBackOff(retry, response, m_clock->now());
-            co_await m_clock->sleep(backOff, context.cancel);
-            continue;
+    const QString address = request.url.toString(QUrl::FullyEncoded);
+    auto read = [this, request](FetchContext readContext) -> QCoro::Task<std::optional<QString>> {
+        for (int retry = 0;; ++retry) {
+            const HttpResponse response = co_await send(m_productPagePacer, request, readContext);
+            if ((response.status == 403 || response.status == 429) && retry < maxProductPageRetries) {
+                const std::chrono::milliseconds backOff = productPageBackOff(retry, response, m_clock->now());
+                co_await m_clock->sleep(backOff, readContext.cancel);
+                continue;
+            }
+            if (response.status == 404)
+                co_return std::nullopt;
+            if (response.status < 200 || response.status > 299)
+                throw iTunesError::http(response.status);
+            co_return QString::fromUtf8(response.body);
         }
-        if (response.status == 404)
-            co_return std::nullopt;
-        if (response.status < 200 || response.status > 299)
-            throw iTunesError::http(response.status);
-        co_return QString::fromUtf8(response.body);
-    }
+    };
+    auto reading = m_productPages.read(address, context, read, noted(*m_clock, QStringLiteral("page"), request.url));
+    co_return co_await reading;
 }
 
 std::optional<QString> AppStoreClient::fetchSubtitle(const QString &html)

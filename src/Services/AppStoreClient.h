@@ -6,6 +6,7 @@
 #include "Services/HintsCache.h"
 #include "Services/RateLimiter.h"
 #include "Services/RequestsOnWire.h"
+#include "Services/SharedReads.h"
 
 #include "Support/CancelToken.h"
 #include "Support/Clock.h"
@@ -45,6 +46,12 @@ public:
     static constexpr std::chrono::milliseconds chartsSpacing{1200};
     static constexpr std::chrono::milliseconds productPageSpacing{5000};
     static constexpr int maxSearchLimit = 200;
+    // How long the answer of a review page or a product page serves every asker of its address
+    // (the figures drawn from them are kept far longer by their readers), and how much of them is
+    // kept at most (characters).
+    static constexpr std::chrono::seconds pagesKeptFor{3600};
+    static constexpr qsizetype reviewPagesBudget = 8 * 1024 * 1024;
+    static constexpr qsizetype productPagesBudget = 12 * 1024 * 1024;
 
     AppStoreClient(Support::HttpClient &http, std::shared_ptr<Support::Clock> clock,
                    AppStoreEndpoints endpoints, std::shared_ptr<HintsCache> hintsCache);
@@ -79,7 +86,9 @@ public:
     // unreadable reply throws iTunesError (CancelledError when cancelled).
     QCoro::Task<std::optional<QStringList>> requestHints(QString text, qint64 storefrontId,
                                                          Support::FetchContext context);
-    // One page (from 1) of the most-recent-first review feed; empty on any failure.
+    // One page (from 1) of the most-recent-first review feed; empty on any failure. This and
+    // requestCustomerReviews read a page once while its answer is fresh (pagesKeptFor), and share
+    // the read of a page on its way; so do the two product-page reads.
     QCoro::Task<QList<AppReview>> fetchCustomerReviews(qint64 trackId, QString storefront, int page,
                                                        Support::FetchContext context);
     // As fetchCustomerReviews, where a page that could not be read must not pass for "no reviews":
@@ -155,6 +164,8 @@ private:
     RateLimiter m_chartsPacer;
     RateLimiter m_productPagePacer;
     RequestsOnWire m_onWire;
+    SharedReads<QList<AppReview>> m_reviewPages;
+    SharedReads<std::optional<QString>> m_productPages;
 };
 
 } // namespace Velmora::Services

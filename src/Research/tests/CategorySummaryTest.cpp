@@ -1,13 +1,16 @@
 #include "Research/ChartStore.h"
 #include "Research/InAppPurchases.h"
 #include "Research/MarketStore.h"
+#include "Research/MonetizationStore.h"
 #include "Research/ReviewRates.h"
 #include "Services/RequestLog.h"
 
 #include "Model/Keychain.h"
+#include "Services/ConcurrencyGate.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -198,11 +201,13 @@ TEST_F(CategorySummaryTest, ComputesTheChartsFigures)
     EXPECT_FALSE(cached(Section::reviewVelocity, QStringLiteral("rev|us|2"))) << "no reviews: nothing stored";
     EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=2/id=2/sortby=mostrecent/json")), 0);
 
-    // Incomplete: an unforced load computes again, but the velocities are reused for a week.
+    // Incomplete: an unforced load computes again, but the velocities are reused for a week, and app
+    // 2's empty first page, read a moment ago, is not read again.
     const int reviewReads = int(server.requests().size());
     Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
     EXPECT_EQ(chartReads(), 2);
-    EXPECT_EQ(int(server.requests().size()) - reviewReads, 2 + 1) << "chart and look-up, then app 2's empty first page";
+    EXPECT_EQ(int(server.requests().size()) - reviewReads, 2) << "chart and look-up";
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=2/sortby=mostrecent/json")), 1);
 }
 
 // The warm-up's summaries read a whole chart and two review pages of every app in it: none of that
@@ -226,6 +231,91 @@ TEST_F(CategorySummaryTest, ABackgroundSummaryReadsItsChartAndReviewsAtBackgroun
         reviewPages += line.contains(QStringLiteral("/rss/customerreviews/")) ? 1 : 0;
     }
     EXPECT_EQ(reviewPages, 4);
+}
+
+// The categories page asks at user priority while it is shown; the market warm-up may be summing the
+// same category up in the background, behind its other background reads at the pacers. The page's
+// load takes that run over instead of waiting for it, and what the run read is not read again.
+TEST_F(CategorySummaryTest, APersonsLoadTakesOverABackgroundRunOfTheSameSummary)
+{
+    for (const qint64 id : {1, 2, 3}) {
+        records[id] = appRecord(id, 100 * id);
+        reviews(QStringLiteral("us"), id, {"2026-02-20T10:00:00-07:00"});
+    }
+    chart(QStringLiteral("us"), {1, 2, 3});
+    const QString stuck = QStringLiteral("/us/rss/customerreviews/page=1/id=2/sortby=mostrecent/json");
+    FakeReply slow = FakeReply::json(reviewFeed({"2026-02-20T10:00:00-07:00"}));
+    slow.delay = std::chrono::minutes(10);
+    server.route("GET", stuck, slow);
+
+    bool warmed = false;
+    auto warming = [](MarketStore &market, bool &done) -> QCoro::Task<> {
+        co_await market.loadCategorySummary(games, false, Support::FetchPriority::background);
+        done = true;
+    }(*market, warmed);
+    ASSERT_TRUE(Support::waitUntil([&] { return server.requestCount("GET", stuck) == 1; }));
+    server.route("GET", stuck, FakeReply::json(reviewFeed({"2026-02-20T10:00:00-07:00"})));
+
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+    bool asked = false;
+    auto asking = [](MarketStore &market, bool &done) -> QCoro::Task<> {
+        co_await market.loadCategorySummary(games, false, Support::FetchPriority::user);
+        done = true;
+    }(*market, asked);
+    EXPECT_TRUE(Support::waitUntil([&] { return asked && warmed; }, std::chrono::seconds(20)))
+        << "the page's load waited for the background run";
+    Services::RequestLog::setSink({});
+
+    ASSERT_TRUE(market->categorySummary(games.id));
+    EXPECT_EQ(market->categorySummary(games.id)->appsSampled, 3);
+    EXPECT_FALSE(market->isLoadingCategorySummary(games.id));
+    // Its review pages go at user priority (the product pages of the probe it starts, as ever, in
+    // the background).
+    int reviewPages = 0;
+    for (const QString &line : std::as_const(lines)) {
+        if (!line.contains(QStringLiteral(" sent ")) || !line.contains(QStringLiteral("/rss/customerreviews/")))
+            continue;
+        ++reviewPages;
+        EXPECT_TRUE(line.contains(QStringLiteral(" user "))) << line.toStdString();
+    }
+    EXPECT_EQ(reviewPages, 4) << "app 2's first page again, its second, and both of app 3";
+    // App 1 was measured by the background run; the page's run reads only what was left.
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=1/sortby=mostrecent/json")), 1);
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=1/id=3/sortby=mostrecent/json")), 1);
+    // (A chart of three apps is short of a full one, so the page's run reads it again.)
+    EXPECT_EQ(chartReads(), 2);
+}
+
+// The research screens read the same apps for different figures: the review pages a category's
+// summary read are not read again for the estimates of a market of those apps.
+TEST_F(CategorySummaryTest, TheEstimatesOfAMarketReadNoReviewPageTheSummaryHasJustRead)
+{
+    QJsonArray results;
+    for (const qint64 id : {1, 2}) {
+        records[id] = appRecord(id, 100 * id);
+        results.append(records[id]);
+        reviews(QStringLiteral("us"), id, {"2026-02-20T10:00:00-07:00"});
+    }
+    chart(QStringLiteral("us"), {1, 2});
+    server.route("GET", QStringLiteral("/search"),
+                 FakeReply::json(QJsonDocument(QJsonObject{{"resultCount", 2}, {"results", results}}).toJson()));
+    Support::syncWait(market->loadCategorySummary(games, false, Support::FetchPriority::user));
+    waitForProbes();
+
+    Services::ConcurrencyGate gate{3};
+    MonetizationStore money(*store, appStoreClient, cache, &gate);
+    EXPECT_EQ(Support::syncWait(money.loadMonetization("puzzles", "us", false, Support::FetchPriority::user)).apps.size(), 2);
+    for (const qint64 id : {1, 2}) {
+        for (const int page : {1, 2}) {
+            EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/rss/customerreviews/page=%1/id=%2/sortby=mostrecent/json")
+                                                     .arg(page)
+                                                     .arg(id)),
+                      1)
+                << "app " << id << " page " << page;
+        }
+        EXPECT_EQ(server.requestCount("GET", QStringLiteral("/us/app/id%1").arg(id)), 1) << "app " << id;
+    }
 }
 
 TEST_F(CategorySummaryTest, MemoryCacheAndPooledSummariesEndALoadWhenComplete)
@@ -363,7 +453,7 @@ TEST_F(CategorySummaryTest, ASweepVisitsEveryGenreInOrderUntilCancelled)
             cancel.cancel();
         return FakeReply::json(QJsonDocument(pooledSummary(100).toJson()).toJson());
     });
-    Support::syncWait(market->sweepCategorySummaries(cancel.token()));
+    Support::syncWait(market->sweepCategorySummaries(Support::FetchPriority::user, cancel.token()));
     EXPECT_EQ(genres, (QList<int>{6014, 6016, 6008}));
     EXPECT_TRUE(loadingShown) << "a category not reached yet shows as loading during the sweep";
     EXPECT_FALSE(market->isSweepingCategories());
@@ -372,7 +462,7 @@ TEST_F(CategorySummaryTest, ASweepVisitsEveryGenreInOrderUntilCancelled)
     EXPECT_FALSE(market->isLoadingCategorySummary(6005));
 
     // Uncancelled, it runs through the 24 genres; held summaries cost nothing.
-    Support::syncWait(market->sweepCategorySummaries());
+    Support::syncWait(market->sweepCategorySummaries(Support::FetchPriority::user));
     EXPECT_EQ(genres.size(), 24);
     EXPECT_EQ(genres.last(), 6001);
 }

@@ -195,12 +195,13 @@ TEST_F(MonetizationStoreTest, ComputesFromPooledFactsProductPagesAndReviewsThenK
     EXPECT_EQ(MonetizationCache::requests(derived, "rev|us|13")->size(), 1);
     EXPECT_FALSE(MonetizationCache::requests(derived, "rev|us|12"));
 
-    // Held: no new request. Forced within a day: every fact comes from the cache except the
-    // reviews of the app that has none.
+    // Held: no new request. Forced later that day (past the hour a review page's answer serves):
+    // every fact comes from the cache except the reviews of the app that has none.
     server.clearRequests();
     cacheServer.clearRequests();
     EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", false, user)), summary);
     EXPECT_TRUE(server.requests().isEmpty());
+    clock->advance(Services::AppStoreClient::pagesKeptFor.count());
     const MonetizationSummary again = syncWait(money->loadMonetization("budget", "us", true, user));
     EXPECT_EQ(again.apps.size(), 3);
     EXPECT_EQ(count(server, "/search") + count(server, "/us/app/id12") + count(server, "/us/app/id13"), 0);
@@ -222,6 +223,21 @@ TEST_F(MonetizationStoreTest, CallersShareOneRunAndAnEmptyMarketIsNotKept)
     EXPECT_TRUE(empty.apps.isEmpty());
     EXPECT_FALSE(money->monetization("nothing", "us"));
     EXPECT_FALSE(store->derivedCache().entry(Section::monetize, "monetize|nothing|us"));
+}
+
+// A refresh works out the estimates of many keywords side by side, and their markets share apps:
+// each of those apps' pages is read once, not once per keyword.
+TEST_F(MonetizationStoreTest, EstimatesWorkedOutSideBySideReadTheirSharedAppsPagesOnce)
+{
+    std::vector<QCoro::Task<MonetizationSummary>> loads;
+    for (const char *term : {"budget", "savings", "expenses"})
+        loads.push_back(money->loadMonetization(term, "us", false, Support::FetchPriority::background));
+    for (auto &load : loads)
+        EXPECT_EQ(syncWait(std::move(load)).apps.size(), 3);
+    EXPECT_EQ(count(server, "/search"), 3);
+    for (const QString &path : {QStringLiteral("/us/app/id13"), reviewsPath(11, 1), reviewsPath(11, 2),
+                                reviewsPath(12, 1), reviewsPath(13, 1), reviewsPath(13, 2)})
+        EXPECT_EQ(count(server, path), 1) << path.toStdString();
 }
 
 TEST_F(MonetizationStoreTest, WaitsForASlotOfTheGateAndCountsVisibleLoads)
@@ -369,6 +385,8 @@ TEST_F(MonetizationStoreTest, OnlyTheAppsOwnProductPageIsSharedAsProbed)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
+        // Past the hour the previous row's page serves, so this row's page is read.
+        clock->advance(Services::AppStoreClient::pagesKeptFor.count());
         cacheServer.clearRequests();
         server.route("GET", QStringLiteral("/us/app/id13"), row.page);
         const auto [id, info] = syncWait(money->probeIAP(app, "us"));
@@ -474,6 +492,8 @@ TEST_F(MonetizationStoreTest, AReadThatFailsKeepsNoSummaryAndIsAskedAgain)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
+        // Past the hour the previous row's pages serve, so this row reads them.
+        clock->advance(Services::AppStoreClient::pagesKeptFor.count());
         for (const qint64 id : {11, 12, 13}) {
             for (const Section section : {Section::iap, Section::iapMiss})
                 derived.removeEntry(section, MonetizationCache::iapKey("us", id));

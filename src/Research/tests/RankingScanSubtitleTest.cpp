@@ -71,6 +71,8 @@ TEST_F(RankingScanSubtitleTest, ACachedSubtitleServesForSevenDays)
         bool served;
     };
     for (const Case c : {Case{6, true}, Case{7, false}, Case{8, false}}) {
+        // Past the hour a product page's answer serves, so a row that fetches reads the page.
+        clock->advance(Services::AppStoreClient::pagesKeptFor.count());
         store->derivedCache().setEntry(Services::DerivedCache::Section::subtitles, subtitleKey(demoId, QStringLiteral("us")),
                                        Services::DerivedCache::Entry{clock->now().addDays(-c.ageDays), QJsonValue("Old subtitle")});
         server.clearRequests();
@@ -92,7 +94,8 @@ TEST_F(RankingScanSubtitleTest, APageSubtitleIsCachedAndContributedAndAPooledOne
     EXPECT_FALSE(scans->loadSubtitle(*app).has_value());
     EXPECT_FALSE(scans->loadSubtitle(*app).has_value());
     settle();
-    EXPECT_EQ(pageRequests(), 2) << "calls do not coalesce";
+    // Each call fetches (and contributes) on its own; the client reads the page once for both.
+    EXPECT_EQ(pageRequests(), 1);
     EXPECT_EQ(scans->loadSubtitle(*app), catalog().demoApp().subtitle);
     const QList<QJsonObject> posted = contributions();
     ASSERT_EQ(posted.size(), 2);
@@ -106,7 +109,7 @@ TEST_F(RankingScanSubtitleTest, APageSubtitleIsCachedAndContributedAndAPooledOne
     EXPECT_FALSE(scans->loadSubtitle(*app).has_value());
     settle();
     EXPECT_EQ(cached(), QJsonValue("Pooled words"));
-    EXPECT_EQ(pageRequests(), 2);
+    EXPECT_EQ(pageRequests(), 1);
     EXPECT_EQ(contributions().size(), 2);
 }
 

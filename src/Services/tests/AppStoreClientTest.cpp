@@ -351,8 +351,12 @@ TEST_F(AppStoreClientTest, ReviewFeedsNeverThrowAndStopAtAnEmptyPage)
     EXPECT_EQ(recent.first().title, QStringLiteral("Love it"));
     EXPECT_EQ(recent.last().rating, 4);
     EXPECT_EQ(server.requestCount("GET", page3), 1);
-    EXPECT_EQ(server.requests().size(), 4);
+    // Page 2, read on its own first, is not read again for the recent reviews.
+    EXPECT_EQ(server.requestCount("GET", page2), 1);
+    EXPECT_EQ(server.requests().size(), 3);
 
+    // Past the hour the answers are kept for, the pages are asked for again.
+    syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
     server.route("GET", page1, FakeReply::json("{}", 500));
     EXPECT_TRUE(syncWait(client.fetchCustomerReviews(123, QStringLiteral("us"), 1, {})).isEmpty());
     server.route("GET", page1, FakeReply::json("garbage"));
@@ -437,6 +441,8 @@ TEST_F(AppStoreClientTest, ReadsForFiguresTellAFailedPageFromAnEmptyOne)
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.what);
+        // Each row's answers are read anew, past the hour the previous row's are kept for.
+        syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
         server.route("GET", reviews, row.reply);
         server.route("GET", page, row.reply);
         bool reviewsFailed = false;
@@ -461,6 +467,101 @@ TEST_F(AppStoreClientTest, ReadsForFiguresTellAFailedPageFromAnEmptyOne)
     }
     server.route("GET", reviews, FakeReply::json(fixture("reviews-one.json")));
     EXPECT_EQ(syncWait(client.requestCustomerReviews(123, QStringLiteral("us"), 1, {})).size(), 1);
+}
+
+// Review pages and product pages are read by several research features for the same apps: each
+// address goes out once while its answer is fresh.
+TEST_F(AppStoreClientTest, AReviewOrProductPageIsReadOncePerAddressWhileItsAnswerIsFresh)
+{
+    using Read = std::function<QCoro::Task<bool>(qint64 id)>;
+    const struct
+    {
+        const char *what;
+        QString path; // of app 123; app 124 has its own
+        QString otherPath;
+        FakeReply reply;
+        Read read;
+    } kinds[] = {
+        {"review page", QStringLiteral("/us/rss/customerreviews/page=1/id=123/sortby=mostrecent/json"),
+         QStringLiteral("/us/rss/customerreviews/page=1/id=124/sortby=mostrecent/json"),
+         FakeReply::json(fixture("reviews-several.json")),
+         [this](qint64 id) -> QCoro::Task<bool> {
+             const QList<AppReview> reviews = co_await client.requestCustomerReviews(id, QStringLiteral("us"), 1, {});
+             co_return reviews.size() == 3;
+         }},
+        {"product page", QStringLiteral("/us/app/id123"), QStringLiteral("/us/app/id124"),
+         FakeReply::text(fixture("product-page.html")),
+         [this](qint64 id) -> QCoro::Task<bool> {
+             const std::optional<QString> page = co_await client.requestProductPage(id, QStringLiteral("us"), {});
+             co_return page && page->contains(QStringLiteral("Calm Breath"));
+         }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        server.clearRequests();
+        server.route("GET", kind.path, kind.reply);
+        server.route("GET", kind.otherPath, kind.reply);
+        QStringList lines;
+        RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
+
+        auto first = kind.read(123);
+        auto second = kind.read(123);
+        auto other = kind.read(124);
+        EXPECT_TRUE(syncWait(std::move(first)));
+        EXPECT_TRUE(syncWait(std::move(second)));
+        EXPECT_TRUE(syncWait(std::move(other)));
+        EXPECT_TRUE(syncWait(kind.read(123)));
+        EXPECT_EQ(server.requestCount("GET", kind.path), 1);
+        EXPECT_EQ(server.requestCount("GET", kind.otherPath), 1);
+        // The shared and the kept answers are in the log as such.
+        EXPECT_EQ(lines.filter(QStringLiteral(" joined ") + kind.path).size(), 1);
+        EXPECT_EQ(lines.filter(QStringLiteral(" cache ") + kind.path).size(), 1);
+        RequestLog::setSink({});
+
+        // An hour on, the page is read again; a read that fails is not kept, so the next one asks anew.
+        syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
+        server.route("GET", kind.path, FakeReply::text("down", 500));
+        EXPECT_THROW(syncWait(kind.read(123)), iTunesError);
+        server.route("GET", kind.path, kind.reply);
+        EXPECT_TRUE(syncWait(kind.read(123)));
+        EXPECT_EQ(server.requestCount("GET", kind.path), 3);
+        syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
+    }
+}
+
+// A person's ask does not wait behind background work queued at the pacer for the same page, and
+// the page still goes out once.
+TEST_F(AppStoreClientTest, APersonsAskForAPageQueuedInTheBackgroundGoesFirstAndAlone)
+{
+    auto manual = std::make_shared<Velmora::Support::ManualClock>();
+    AppStoreClient paced{http, manual, AppStoreEndpoints::allAt(server.baseUrl()), hints};
+    const QString ahead = QStringLiteral("/us/rss/customerreviews/page=1/id=7/sortby=mostrecent/json");
+    const QString shared = QStringLiteral("/us/rss/customerreviews/page=1/id=8/sortby=mostrecent/json");
+    const QString queued = QStringLiteral("/us/rss/customerreviews/page=1/id=9/sortby=mostrecent/json");
+    for (const QString &path : {ahead, shared, queued})
+        server.route("GET", path, FakeReply::json(fixture("reviews-one.json")));
+    const auto background = Velmora::Support::FetchContext::forBackground("MonetizationStore.compute");
+    const auto user = Velmora::Support::FetchContext::forUser("MarketStore.loadCategorySummary");
+
+    auto first = paced.requestCustomerReviews(7, QStringLiteral("us"), 1, background);
+    auto waiting = paced.requestCustomerReviews(9, QStringLiteral("us"), 1, background);
+    auto behind = paced.requestCustomerReviews(8, QStringLiteral("us"), 1, background);
+    EXPECT_EQ(syncWait(std::move(first)).size(), 1);
+    auto asked = paced.requestCustomerReviews(8, QStringLiteral("us"), 1, user);
+    manual->advance(AppStoreClient::reviewsSpacing);
+    EXPECT_EQ(syncWait(std::move(asked)).size(), 1);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().last().path(), shared) << "the person's ask went next";
+
+    // Time for every read still queued to have its turn; the background asker of the same page has
+    // its answer without a request of its own.
+    manual->advance(AppStoreClient::reviewsSpacing * 3);
+    EXPECT_EQ(syncWait(std::move(behind)).size(), 1);
+    EXPECT_EQ(syncWait(std::move(waiting)).size(), 1);
+    QStringList paths;
+    for (const auto &request : server.requests())
+        paths.append(request.path());
+    EXPECT_EQ(paths, (QStringList{ahead, shared, queued}));
 }
 
 TEST_F(AppStoreClientTest, CancelledWorkStopsBeforeTheRequest)

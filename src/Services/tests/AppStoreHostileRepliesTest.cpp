@@ -210,6 +210,8 @@ TEST_F(AppStoreHostileRepliesTest, EveryRouteRefusesHostileRepliesAndThenReadsAN
         for (const Hostile &hostile : hostileReplies()) {
             SCOPED_TRACE(std::string(route.name) + " / " + hostile.name);
             server.route("GET", route.path, hostile.reply(route, elsewhere));
+            // Review and product pages keep their answers for a while: past that, the server answers.
+            syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
             QElapsedTimer timer;
             timer.start();
             const bool data = gotData(client, route, ++n);
@@ -219,6 +221,7 @@ TEST_F(AppStoreHostileRepliesTest, EveryRouteRefusesHostileRepliesAndThenReadsAN
             EXPECT_LT(timer.elapsed(), 15000);
 
             server.route("GET", route.path, withStatus(route.good, 200));
+            syncWait(clock->sleep(AppStoreClient::pagesKeptFor));
             EXPECT_TRUE(gotData(client, route, ++n)) << "the next normal reply is not read";
         }
     }

@@ -29,7 +29,9 @@ QHash<QString, Support::CancelToken> &runningSweeps()
 }
 
 // Has the store sum up every category of the storefront, joining a sweep of the same storefront
-// that already runs. Ends when `cancel` fires (the page went away or the storefront changed).
+// that already runs. The page is on display, so its loads go at user priority and do not wait behind
+// the background work of the warm-up. Ends when `cancel` fires (the page went away or the storefront
+// changed).
 QCoro::Task<> sweepWhileShown(QPointer<Store::AppStore> store, QPointer<Research::MarketStore> market,
                               Support::CancelToken cancel)
 {
@@ -39,7 +41,7 @@ QCoro::Task<> sweepWhileShown(QPointer<Store::AppStore> store, QPointer<Research
             if (!market)
                 co_return;
             runningSweeps().insert(key, cancel);
-            auto sweeping = market->sweepCategorySummaries(cancel);
+            auto sweeping = market->sweepCategorySummaries(Support::FetchPriority::user, cancel);
             co_await sweeping;
             if (runningSweeps().value(key) == cancel)
                 runningSweeps().remove(key);

@@ -1,5 +1,6 @@
 #include "MarketViewFixture.h"
 
+#include "Services/RequestLog.h"
 #include "Views/Kit/LazyRowList.h"
 #include "Views/Kit/LoadingStatusLabel.h"
 #include "Views/Market/CategoriesRoot.h"
@@ -271,6 +272,8 @@ protected:
 TEST_F(CategoryOverviewViewTest, SweepsEveryCategoryWhileShownAndCountsTheCompleteOnes)
 {
     keepAllButWeather();
+    QStringList lines;
+    Services::RequestLog::setSink([&lines](const QString &line) { lines.append(line); });
     auto view = makeView();
     ASSERT_TRUE(waitUntil([&] { return view->statusLabel()->isVisibleTo(view.get()); }));
     ASSERT_TRUE(waitUntil([&] { return view->statusLabel()->text() == QStringLiteral("Loading 23 of 24"); }));
@@ -278,7 +281,13 @@ TEST_F(CategoryOverviewViewTest, SweepsEveryCategoryWhileShownAndCountsTheComple
     // The sweep ends with one category short: the label goes although the count stays below 24.
     ASSERT_TRUE(waitUntil([&] { return !market->isSweepingCategories(); }));
     settle(50);
+    Services::RequestLog::setSink({});
     EXPECT_FALSE(view->statusLabel()->isVisibleTo(view.get()));
+    // The page is on display: its reads (Weather's chart) go at user priority, ahead of background work.
+    const QStringList weather = lines.filter(QStringLiteral("/genre=6001/"));
+    ASSERT_FALSE(weather.isEmpty());
+    for (const QString &line : weather)
+        EXPECT_TRUE(line.contains(QStringLiteral(" chart user MarketStore.loadCategorySummary "))) << line.toStdString();
 
     // Initial sort: revenue, largest first; Weather, without a summary, last.
     const QList<Model::AppGenre> order = view->displayedOrder();
