@@ -352,8 +352,10 @@ QCoro::Task<> AppStore::runSelectedAppWarmup(QPointer<AppStore> self, qint64 tra
     if (!app()->isTest())
         loads << plan.listingReport << plan.rankingScan;
     loads << plan.suggestions << plan.competitors << plan.trending;
+    // Like a pass, it ends once the App Store cannot be reached: the screens ask for themselves.
+    UnreachableStop stop(self->m_environment.appStoreClient->requestsOnWire(), cancel);
     for (const WarmupPlan::AppStep &load : std::as_const(loads)) {
-        if (cancel.isCancelled())
+        if (stop.token().isCancelled())
             co_return;
         auto loading = runAppStep(load, app(), false);
         co_await loading;

@@ -484,6 +484,32 @@ TEST_F(AppStoreWarmupTest, TheSelectedAppIsWarmedAfterAPauseAndOnlyForTheLastSel
     EXPECT_EQ(log, QStringList{QStringLiteral("report 20 plain")});
 }
 
+TEST_F(AppStoreWarmupTest, TheSelectedAppsWarmUpEndsOnceTheAppStoreCannotBeReached)
+{
+    TrackedApp *first = addApp(10, 0);
+    TrackedApp *second = addApp(20, 1);
+    AppStore &store = makeWarmStore();
+    stepsYield = true;
+    // Three requests in a row never reach the store: the steps after the one they came back in are left.
+    hooks.insert(QStringLiteral("scan 10 plain"), [this] { comeBack("uuu"); });
+    store.setSelectedApp(first);
+    manual->advance(AppStore::selectedAppWarmDelay);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("report 10 plain"), QStringLiteral("scan 10 plain")}));
+
+    // Reached again, the next selection is warmed whole.
+    comeBack("a");
+    log.clear();
+    store.setSelectedApp(second);
+    manual->advance(AppStore::selectedAppWarmDelay);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("report 20 plain"), QStringLiteral("scan 20 plain"),
+                                QStringLiteral("suggestions 20 plain"), QStringLiteral("competitors 20 plain"),
+                                QStringLiteral("trending 20 plain")}));
+}
+
 TEST_F(AppStoreWarmupTest, APassEndsOnceTheAppStoreCannotBeReachedAndTheNextComesADayLater)
 {
     LocalZone zone("UTC");
