@@ -14,4 +14,18 @@ RequestsOnWire::Request::~Request()
         emit m_wire->busyChanged(false);
 }
 
+void RequestsOnWire::Request::answered()
+{
+    if (m_wire)
+        m_wire->m_unreachedInARow = 0;
+}
+
+void RequestsOnWire::Request::unreached()
+{
+    if (!m_wire)
+        return;
+    ++m_wire->m_unreachedInARow;
+    emit m_wire->requestUnreached();
+}
+
 } // namespace Velmora::Services

@@ -18,6 +18,10 @@ public:
 
     int count() const { return m_count; }
     bool isBusy() const { return m_count > 0; }
+    // How many requests in a row, up to the last one back, never reached the service (refused, no
+    // route, timed out); an answer of any status starts the count again. Work that walks many
+    // requests in the background reads it to give up while the service cannot be reached.
+    int unreachedInARow() const { return m_unreachedInARow; }
 
     // Held for the life of one request on the wire; harmless when the wire's client went first (a
     // request's frame may outlive the client that sent it).
@@ -29,6 +33,11 @@ public:
         Request(const Request &) = delete;
         Request &operator=(const Request &) = delete;
 
+        // How it came back, told by the client: answered (whatever the status), or failed on the way.
+        // A request that is neither (cancelled, refused before sending) leaves the count alone.
+        void answered();
+        void unreached();
+
     private:
         QPointer<RequestsOnWire> m_wire;
     };
@@ -36,9 +45,12 @@ public:
 signals:
     // The first request went out or the last one came back.
     void busyChanged(bool busy);
+    // A request came back without reaching the service.
+    void requestUnreached();
 
 private:
     int m_count = 0;
+    int m_unreachedInARow = 0;
 };
 
 } // namespace Velmora::Services

@@ -4,6 +4,8 @@
 #include "Model/Keyword.h"
 #include "Model/ModelContext.h"
 #include "Model/TrackedApp.h"
+#include "Services/AppStoreClient.h"
+#include "Services/RequestsOnWire.h"
 #include "Store/WarmupPlan.h"
 #include "Support/Clock.h"
 
@@ -38,6 +40,43 @@ QCoro::Task<> runAppStep(WarmupPlan::AppStep step, Model::TrackedApp *app, bool 
     auto running = runStep(step(*app, force));
     co_await running;
 }
+
+// Requests in a row that never reached the App Store before a walk over the apps gives up: one
+// refused or timed-out request may be a blip, three are a store that cannot be reached.
+constexpr int unreachedToGiveUp = 3;
+
+// The cancellation of a walk over every app: the walk's own (the store's lifetime), or the App
+// Store becoming unreachable while it runs. Without the latter, a walk against a store that refuses
+// every request would go on for hours, one failing search a pacer turn, for every app and keyword.
+// The check runs queued, after the failing request's own handling is over, never inside it.
+class UnreachableStop final
+{
+public:
+    UnreachableStop(Services::RequestsOnWire &wire, const Support::CancelToken &cancel)
+        : m_forward(cancel.onCancel([this] { m_source.cancel(); }))
+    {
+        QObject::connect(&wire, &Services::RequestsOnWire::requestUnreached, &m_receiver,
+                         [this, onWire = QPointer<Services::RequestsOnWire>(&wire)] {
+                             if (onWire && onWire->unreachedInARow() >= unreachedToGiveUp && !m_source.isCancelled()) {
+                                 m_gaveUp = true;
+                                 m_source.cancel();
+                             }
+                         },
+                         Qt::QueuedConnection);
+    }
+    UnreachableStop(const UnreachableStop &) = delete;
+    UnreachableStop &operator=(const UnreachableStop &) = delete;
+
+    Support::CancelToken token() const { return m_source.token(); }
+    // Whether the walk was ended because the App Store could not be reached.
+    bool gaveUp() const { return m_gaveUp; }
+
+private:
+    Support::CancelSource m_source;
+    bool m_gaveUp = false;
+    QObject m_receiver; // the connection ends with the walk
+    Support::CancelRegistration m_forward;
+};
 
 // A keyword of the monetization step, by id, re-read before its turn.
 struct KeywordRef
@@ -108,14 +147,22 @@ QCoro::Task<> AppStore::globalWarmupPass()
         if (!self)
             co_return;
     }
+    // From here every step asks the App Store: a pass that finds it unreachable ends there, and the
+    // next one comes at its usual time.
+    UnreachableStop stop(m_environment.appStoreClient->requestsOnWire(), m_lifetime.token());
     auto weekly = runWeeklyRefreshIfDue();
     co_await weekly;
     if (!self)
         co_return;
-    const Support::CancelToken lifetime = m_lifetime.token();
-    auto warming = warmAllApps(false, lifetime);
-    co_await warming;
-    if (self)
+    if (!stop.token().isCancelled()) {
+        auto warming = warmAllApps(false, stop.token());
+        co_await warming;
+        if (!self)
+            co_return;
+    }
+    if (stop.gaveUp())
+        qCInfo(lcStore) << "The App Store cannot be reached: keyword, market and competitor data are filled next time";
+    else
         qCInfo(lcStore) << "Keyword, market and competitor data filled";
 }
 
@@ -248,10 +295,12 @@ QCoro::Task<> AppStore::runWeeklyRefreshIfDue()
             weeklyBoundary(self->m_environment.clock->now(), self->m_settings.weeklyRefreshWeekday());
         if (!boundary || !(self->m_settings.lastWeeklyRefresh() < *boundary))
             co_return;
-        const Support::CancelToken lifetime = self->m_lifetime.token();
-        auto rebuilding = self->warmAllApps(true, lifetime);
+        // A rebuild cut short because the App Store could not be reached is not recorded: the next
+        // pass rebuilds.
+        UnreachableStop stop(self->m_environment.appStoreClient->requestsOnWire(), self->m_lifetime.token());
+        auto rebuilding = self->warmAllApps(true, stop.token());
         co_await rebuilding;
-        if (!self)
+        if (!self || stop.gaveUp())
             co_return;
         self->m_settings.setLastWeeklyRefresh(self->m_environment.clock->now());
     };
@@ -303,8 +352,10 @@ QCoro::Task<> AppStore::runSelectedAppWarmup(QPointer<AppStore> self, qint64 tra
     if (!app()->isTest())
         loads << plan.listingReport << plan.rankingScan;
     loads << plan.suggestions << plan.competitors << plan.trending;
+    // Like a pass, it ends once the App Store cannot be reached: the screens ask for themselves.
+    UnreachableStop stop(self->m_environment.appStoreClient->requestsOnWire(), cancel);
     for (const WarmupPlan::AppStep &load : std::as_const(loads)) {
-        if (cancel.isCancelled())
+        if (stop.token().isCancelled())
             co_return;
         auto loading = runAppStep(load, app(), false);
         co_await loading;

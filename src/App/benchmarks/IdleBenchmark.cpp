@@ -1,7 +1,9 @@
 // An idle window: the real program over a workspace of 4 apps with 200 measured keywords each, with the
 // App Store and every other service at a closed port of 127.0.0.1, so every load fails at once. Once it
-// has settled the program is left alone, and its wake-ups (context switches of all its threads) and CPU
-// time are counted over the measured span.
+// has settled the program is left alone, and its wake-ups and CPU time are counted over the measured
+// span. A wake-up is a voluntary context switch of one of its threads (it slept and was woken); the
+// involuntary ones (a running thread preempted) are counted apart, since they follow the load of the
+// machine rather than the program, and the total of both is the figure measured before they were split.
 //
 // The program is the velmora beside this benchmark, or the one VELMORA_PROGRAM names (to measure another
 // build the same way). It runs on the offscreen platform: it paints as on a screen, without one.
@@ -76,32 +78,45 @@ bool writeWorkspace(const QDir &home)
     return true;
 }
 
-// Context switches so far of each thread of the process, by thread id.
-QHash<QString, qint64> switchesOf(qint64 pid)
+// Context switches of one thread: voluntary (it slept and was woken) and involuntary (preempted).
+struct Switches
 {
-    QHash<QString, qint64> switches;
+    qint64 voluntary = 0;
+    qint64 involuntary = 0;
+};
+
+// Context switches so far of each thread of the process, by thread id.
+QHash<QString, Switches> switchesOf(qint64 pid)
+{
+    QHash<QString, Switches> switches;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;
-        qint64 total = 0;
+        Switches counts;
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches") || line.startsWith("nonvoluntary_ctxt_switches"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            const qint64 value = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches"))
+                counts.voluntary = value;
+            else if (line.startsWith("nonvoluntary_ctxt_switches"))
+                counts.involuntary = value;
         }
-        switches.insert(task, total);
+        switches.insert(task, counts);
     }
     return switches;
 }
 
 // The context switches between two counts, over the threads alive at the second (a thread that
 // ended between them is left out; one that began counts from its start).
-qint64 switchesBetween(const QHash<QString, qint64> &before, const QHash<QString, qint64> &after)
+Switches switchesBetween(const QHash<QString, Switches> &before, const QHash<QString, Switches> &after)
 {
-    qint64 total = 0;
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        total += it.value() - before.value(it.key(), 0);
+    Switches total;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const Switches start = before.value(it.key());
+        total.voluntary += it.value().voluntary - start.voluntary;
+        total.involuntary += it.value().involuntary - start.involuntary;
+    }
     return total;
 }
 
@@ -167,10 +182,10 @@ void idleWindow(benchmark::State &state)
         }
         const qint64 pid = velmora.processId();
         QThread::sleep(static_cast<unsigned long>(state.range(0)));
-        const QHash<QString, qint64> switchesBefore = switchesOf(pid);
+        const QHash<QString, Switches> switchesBefore = switchesOf(pid);
         const double cpuBefore = cpuOf(pid);
         QThread::sleep(static_cast<unsigned long>(state.range(1)));
-        const double switches = double(switchesBetween(switchesBefore, switchesOf(pid)));
+        const Switches switches = switchesBetween(switchesBefore, switchesOf(pid));
         const double cpu = cpuOf(pid) - cpuBefore;
         const bool running = velmora.state() == QProcess::Running;
         velmora.terminate();
@@ -183,7 +198,9 @@ void idleWindow(benchmark::State &state)
             return;
         }
         const double seconds = double(state.range(1));
-        state.counters["wakeupsPerSecond"] = switches / seconds;
+        state.counters["wakeupsPerSecond"] = double(switches.voluntary) / seconds;
+        state.counters["preemptionsPerSecond"] = double(switches.involuntary) / seconds;
+        state.counters["switchesPerSecond"] = double(switches.voluntary + switches.involuntary) / seconds;
         state.counters["cpuSecondsPerMinute"] = cpu * 60 / seconds;
     }
 }

@@ -1,10 +1,12 @@
 #include "StoreFixture.h"
 
+#include "Services/RequestsOnWire.h"
 #include "Store/WarmupPlan.h"
 #include "Support/ManualClock.h"
 #include "Support/testing/SyncWait.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -78,6 +80,8 @@ protected:
             record(QStringLiteral("market ") + flag(force));
             if (marketGate)
                 co_await marketGate->wait();
+            if (stepsYield)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         };
         plan.listingReport = appStep(QStringLiteral("report"));
         plan.suggestions = appStep(QStringLiteral("suggestions"));
@@ -87,7 +91,8 @@ protected:
         plan.rankingScan = appStep(QStringLiteral("scan"));
         plan.monetization = [this](QString term, QString code, bool force) -> QCoro::Task<> {
             record(QStringLiteral("money ") + term + QLatin1Char('|') + code + QLatin1Char(' ') + flag(force));
-            co_return;
+            if (stepsYield)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         };
         return plan;
     }
@@ -96,8 +101,22 @@ protected:
     {
         return [this, name](TrackedApp &app, bool force) -> QCoro::Task<> {
             record(name + QLatin1Char(' ') + QString::number(app.trackId()) + QLatin1Char(' ') + flag(force));
-            co_return;
+            if (stepsYield)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         };
+    }
+
+    // Requests of the store's App Store client coming back as the client tells them: 'u' one that
+    // never reached the service, 'a' one that was answered.
+    void comeBack(const char *outcomes)
+    {
+        for (const char *o = outcomes; *o; ++o) {
+            Services::RequestsOnWire::Request request(appStoreClient.requestsOnWire());
+            if (*o == 'u')
+                request.unreached();
+            else
+                request.answered();
+        }
     }
 
     void record(const QString &entry)
@@ -130,6 +149,8 @@ protected:
     QStringList log;
     QHash<QString, std::function<void()>> hooks;
     std::shared_ptr<Support::Wakeup> marketGate;
+    // Steps give the event loop a turn before they end, as steps whose requests go out do.
+    bool stepsYield = false;
 };
 
 } // namespace
@@ -461,4 +482,124 @@ TEST_F(AppStoreWarmupTest, TheSelectedAppIsWarmedAfterAPauseAndOnlyForTheLastSel
     hooks.insert(QStringLiteral("report 20 plain"), [&store, second] { store.deleteApp(second); });
     manual->advance(AppStore::selectedAppWarmDelay);
     EXPECT_EQ(log, QStringList{QStringLiteral("report 20 plain")});
+}
+
+TEST_F(AppStoreWarmupTest, TheSelectedAppsWarmUpEndsOnceTheAppStoreCannotBeReached)
+{
+    TrackedApp *first = addApp(10, 0);
+    TrackedApp *second = addApp(20, 1);
+    AppStore &store = makeWarmStore();
+    stepsYield = true;
+    // Three requests in a row never reach the store: the steps after the one they came back in are left.
+    hooks.insert(QStringLiteral("scan 10 plain"), [this] { comeBack("uuu"); });
+    store.setSelectedApp(first);
+    manual->advance(AppStore::selectedAppWarmDelay);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("report 10 plain"), QStringLiteral("scan 10 plain")}));
+
+    // Reached again, the next selection is warmed whole.
+    comeBack("a");
+    log.clear();
+    store.setSelectedApp(second);
+    manual->advance(AppStore::selectedAppWarmDelay);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("report 20 plain"), QStringLiteral("scan 20 plain"),
+                                QStringLiteral("suggestions 20 plain"), QStringLiteral("competitors 20 plain"),
+                                QStringLiteral("trending 20 plain")}));
+}
+
+TEST_F(AppStoreWarmupTest, APassEndsOnceTheAppStoreCannotBeReachedAndTheNextComesADayLater)
+{
+    LocalZone zone("UTC");
+    TrackedApp *app = addApp(10, 0);
+    addApp(20, 1);
+    addKeyword(app, QStringLiteral("a"));
+    ASSERT_TRUE(context().save());
+    settings->setWeeklyRefreshWeekday(1);
+    settings->setLastWeeklyRefresh(utc(2026, 3, 2, 0));
+    AppStore &store = makeWarmStore();
+    settings->setAutoRefreshEnabled(false);
+    stepsYield = true;
+    const QStringList whole{QStringLiteral("daily"), QStringLiteral("market plain"),
+                            QStringLiteral("report 10 plain"), QStringLiteral("suggestions 10 plain"),
+                            QStringLiteral("competitors 10 plain"), QStringLiteral("trending 10 plain"),
+                            QStringLiteral("money a|us plain"), QStringLiteral("space 10 plain"),
+                            QStringLiteral("report 20 plain"), QStringLiteral("suggestions 20 plain"),
+                            QStringLiteral("competitors 20 plain"), QStringLiteral("trending 20 plain"),
+                            QStringLiteral("space 20 plain")};
+
+    struct Case
+    {
+        const char *name;
+        const char *during; // the step whose requests come back so
+        const char *outcomes;
+        qsizetype steps; // how much of the whole pass runs
+    };
+    const Case cases[] = {
+        // Three refused in a row end the pass after the step they came back in.
+        {"three refused in the market", "market plain", "uuu", 2},
+        {"three refused in a report", "report 10 plain", "uuu", 3},
+        {"the third refused in a keyword", "money a|us plain", "u", 7},
+        // A store that answers between failures is reachable, whatever it answered.
+        {"two refused, an answer, one refused", "report 10 plain", "uuau", whole.size()},
+        {"answered", "report 10 plain", "aaa", whole.size()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        comeBack("a");
+        if (QByteArray(c.name).startsWith("the third"))
+            hooks.insert(QStringLiteral("trending 10 plain"), [this] { comeBack("uu"); });
+        hooks.insert(QString::fromLatin1(c.during), [this, &c] { comeBack(c.outcomes); });
+        log.clear();
+        syncWait(store.globalWarmupPass());
+        EXPECT_EQ(log, whole.mid(0, c.steps));
+        hooks.clear();
+    }
+
+    // The daily loop: the pass that gave up is not run again until a day after it ended.
+    comeBack("uuu");
+    hooks.insert(QStringLiteral("report 10 plain"), [this] { comeBack("u"); });
+    log.clear();
+    store.startGlobalWarmup();
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, whole.mid(0, 3));
+    comeBack("a");
+    log.clear();
+    manual->advance(std::chrono::hours(24) - std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+    manual->advance(std::chrono::seconds(1));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(log, whole);
+}
+
+TEST_F(AppStoreWarmupTest, AWeeklyRebuildCutShortByAnUnreachableStoreIsNotRecorded)
+{
+    LocalZone zone("UTC");
+    addApp(10, 0);
+    addApp(20, 1);
+    settings->setWeeklyRefreshEnabled(true);
+    settings->setWeeklyRefreshWeekday(1);
+    settings->setLastWeeklyRefresh(utc(2026, 2, 22, 0));
+    AppStore &store = makeWarmStore();
+    settings->setAutoRefreshEnabled(false);
+    stepsYield = true;
+    hooks.insert(QStringLiteral("suggestions 10 forced"), [this] { comeBack("uuu"); });
+    syncWait(store.globalWarmupPass());
+    // The rebuild stops, and the plain walk that would follow it is not started.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("daily"), QStringLiteral("market forced"),
+                                QStringLiteral("report 10 forced"), QStringLiteral("suggestions 10 forced")}));
+    EXPECT_EQ(settings->lastWeeklyRefresh(), utc(2026, 2, 22, 0));
+
+    // Reached again, the next pass rebuilds and records it.
+    comeBack("a");
+    log.clear();
+    syncWait(store.globalWarmupPass());
+    EXPECT_TRUE(log.contains(QStringLiteral("space 20 forced")));
+    EXPECT_TRUE(log.contains(QStringLiteral("space 20 plain")));
+    EXPECT_EQ(settings->lastWeeklyRefresh(), manual->now());
 }

@@ -73,33 +73,58 @@ QSize RingGauge::sizeHint() const
     return QSize(qCeil(m_size), qCeil(m_size));
 }
 
-void RingGauge::paintEvent(QPaintEvent *)
+RingGauge::Look RingGauge::look() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPalette &pal = palette();
+    const QColor colour = m_color.resolve(pal);
+    Look look;
+    look.pixelRatio = devicePixelRatioF();
+    look.fraction = m_fraction->value();
+    look.track = Palette::track(pal).rgba();
+    look.colour = colour.rgba();
+    look.textColour = (m_value < 0 && !m_valueText ? Palette::secondary(pal) : Palette::readableText(colour, pal)).rgba();
+    look.text = centreText(m_value, m_valueText);
+    return look;
+}
+
+void RingGauge::drawLook(QPainter &p, const Look &look) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
     const qreal w = lineWidth(m_size);
     const QRectF frame(0, 0, m_size, m_size);
     const QRectF ring = frame.adjusted(w / 2, w / 2, -w / 2, -w / 2);
 
-    p.setPen(QPen(Palette::track(pal), w, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(QColor::fromRgba(look.track), w, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(ring);
 
-    const QColor colour = m_color.resolve(pal);
-    const qreal f = m_fraction->value();
-    if (f > 0) {
-        p.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
+    if (look.fraction > 0) {
+        p.setPen(QPen(QColor::fromRgba(look.colour), w, Qt::SolidLine, Qt::RoundCap));
         // Qt counts angles counter-clockwise from three o'clock, in sixteenths.
-        p.drawArc(ring, 90 * 16, -qRound(f * 360 * 16));
+        p.drawArc(ring, 90 * 16, -qRound(look.fraction * 360 * 16));
     }
 
-    const QString text = centreText(m_value, m_valueText);
     const qreal inner = m_size - 2 * (w + 1);
     QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
-    font = Typography::fitted(font, text, inner, 0.6, true);
+    font = Typography::fitted(font, look.text, inner, 0.6, true);
     p.setFont(font);
-    p.setPen(m_value < 0 && !m_valueText ? Palette::secondary(pal) : Palette::readableText(colour, pal));
-    Typography::drawText(p, frame, Qt::AlignCenter, text, true);
+    p.setPen(QColor::fromRgba(look.textColour));
+    Typography::drawText(p, frame, Qt::AlignCenter, look.text, true);
+}
+
+void RingGauge::paintEvent(QPaintEvent *)
+{
+    const Look current = look();
+    if (m_picture.isNull() || !(m_pictureLook == current)) {
+        const QSize pixels = (QSizeF(size()) * current.pixelRatio).toSize();
+        m_picture = QPixmap(pixels);
+        m_picture.setDevicePixelRatio(current.pixelRatio);
+        m_picture.fill(Qt::transparent);
+        QPainter painter(&m_picture);
+        drawLook(painter, current);
+        m_pictureLook = current;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
 }
 
 } // namespace Velmora::Views

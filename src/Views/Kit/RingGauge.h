@@ -2,6 +2,8 @@
 
 #include "Views/Kit/ThemeColor.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -44,11 +46,29 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What the gauge draws: its picture is kept while this stays the same, so a gauge painted again
+    // (its row repainted around it) copies the picture instead of drawing its antialiased ring anew,
+    // which Qt's raster engine spreads over its thread pool.
+    struct Look
+    {
+        qreal pixelRatio = 0;
+        qreal fraction = 0;
+        QRgb track = 0;
+        QRgb colour = 0;
+        QRgb textColour = 0;
+        QString text;
+        bool operator==(const Look &) const = default;
+    };
+    Look look() const;
+    void drawLook(QPainter &painter, const Look &look) const;
+
     int m_value;
     ThemeColor m_color;
     qreal m_size;
     std::optional<QString> m_valueText;
     AnimatedValue *m_fraction;
+    Look m_pictureLook;
+    QPixmap m_picture;
 };
 
 } // namespace Velmora::Views

@@ -1,7 +1,11 @@
 #include "Views/Kit/MetricBar.h"
+#include "Views/Kit/Motion.h"
 #include "Views/Kit/RingGauge.h"
 #include "Views/Kit/ScoreBands.h"
 
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace Velmora::Views;
@@ -45,6 +49,101 @@ TEST(GaugesTest, RingGeometryAndText)
     EXPECT_EQ(RingGauge::centreText(-1, std::nullopt), "—");
     EXPECT_EQ(RingGauge::centreText(-1, QString("n/a")), "n/a");
     EXPECT_EQ(RingGauge::centreText(55, QString("55%")), "55%");
+}
+
+namespace {
+
+// A paint device that counts what reaches it: pictures copied, and shapes or texts drawn.
+class DrawingCounter final : public QPaintDevice
+{
+public:
+    explicit DrawingCounter(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    int pictures() const { return m_engine.pictures; }
+    int drawn() const { return m_engine.drawn; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine
+    {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        Type type() const override { return User; }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pictures; }
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pictures; }
+        void drawPath(const QPainterPath &) override { ++drawn; }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++drawn; }
+        void drawEllipse(const QRectF &) override { ++drawn; }
+        void drawLines(const QLineF *, int) override { ++drawn; }
+        void drawTextItem(const QPointF &, const QTextItem &) override { ++drawn; }
+        int pictures = 0;
+        int drawn = 0;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+QImage pixelsOf(RingGauge &gauge)
+{
+    QImage image(gauge.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    gauge.render(&image);
+    return image;
+}
+
+} // namespace
+
+TEST(GaugesTest, AGaugeKeepsItsPictureUntilWhatItShowsChanges)
+{
+    Motion::setEnabled(false);
+    RingGauge gauge(40, PaletteRole::good, 30);
+    // Painted again around an unchanged gauge (its row repainted), it copies its picture: its
+    // antialiased ring is not drawn anew, which Qt's raster engine spreads over its threads.
+    for (int paint = 0; paint < 2; ++paint) {
+        DrawingCounter counter(gauge.size());
+        gauge.render(&counter, QPoint(), QRegion(), QWidget::RenderFlags()); // the gauge alone, no background
+        EXPECT_EQ(counter.drawn(), 0) << paint;
+        EXPECT_EQ(counter.pictures(), 1) << paint;
+    }
+
+    // Whatever it shows changes its picture: the value, the text, the colour and the palette.
+    QImage last = pixelsOf(gauge);
+    EXPECT_EQ(pixelsOf(gauge), last);
+    const std::function<void()> changes[] = {
+        [&] { gauge.setValue(75); },
+        [&] { gauge.setValueText(QStringLiteral("75%")); },
+        [&] { gauge.setColor(PaletteRole::poor); },
+        [&] {
+            QPalette palette = gauge.palette();
+            palette.setColor(QPalette::WindowText, Qt::red);
+            palette.setColor(QPalette::Text, Qt::red);
+            palette.setColor(QPalette::Mid, Qt::green);
+            palette.setColor(QPalette::Base, Qt::blue);
+            palette.setColor(QPalette::Window, Qt::blue);
+            gauge.setPalette(palette);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        const QImage now = pixelsOf(gauge);
+        EXPECT_NE(now, last) << "change " << i;
+        last = now;
+    }
+    Motion::setEnabled(true);
 }
 
 TEST(GaugesTest, FactoriesColourByBandAndSizeTheFrame)
