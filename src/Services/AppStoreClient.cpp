@@ -188,9 +188,12 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
     if (RequestLog::isEnabled())
         RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), granted, RequestLog::Outcome::sent,
                            RequestLog::targetOf(request.url));
+    // How the request came back, answered or never reaching the service, is told to the count of
+    // requests on the wire: the warm-up gives up on a store it cannot reach.
+    RequestsOnWire::Request onWire(m_onWire);
     try {
-        const RequestsOnWire::Request onWire(m_onWire);
         HttpResponse response = co_await m_http.send(std::move(request), context.cancel);
+        onWire.answered();
         // A refusal that says when to come back holds every later request to this service until then.
         if (response.status >= 400) {
             if (const auto wait = retryAfter(response, m_clock->now()))
@@ -204,12 +207,16 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
         case HttpError::Kind::badUrl:
             throw iTunesError::badURL();
         case HttpError::Kind::tooLarge:
+            onWire.answered();
             throw iTunesError::decoding(); // refused unread: too large to be a reply of the service
         case HttpError::Kind::timeout:
+            onWire.unreached();
             throw iTunesError::transport(QStringLiteral("the request timed out"));
         case HttpError::Kind::transport:
+            onWire.unreached();
             throw iTunesError::transport(error.detail);
         }
+        onWire.unreached();
         throw iTunesError::transport(error.detail);
     }
 }

@@ -141,6 +141,30 @@ TEST_F(AppStoreClientTest, FailedSearchesThrowTheMatchingError)
                  "Could not reach the App Store: connection refused.");
 }
 
+// The count of requests on the wire hears how each came back: one that never reached the service
+// (here the server hangs up) counts in a row, and an answer of any status, an error page included,
+// starts the count again. The warm-up reads it to give up on a store it cannot reach.
+TEST_F(AppStoreClientTest, RequestsThatNeverReachTheServiceAreCountedInARowUntilAnAnswer)
+{
+    RequestsOnWire &wire = client.requestsOnWire();
+    int told = 0;
+    QObject::connect(&wire, &RequestsOnWire::requestUnreached, [&] { ++told; });
+    FakeReply hangUp;
+    hangUp.hangUp = true;
+    server.route("GET", "/search", hangUp);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, {}); }),
+                  iTunesError::Kind::transport);
+    EXPECT_EQ(wire.unreachedInARow(), 2);
+    EXPECT_EQ(told, 2);
+
+    server.route("GET", "/search", FakeReply::json("{}", 500));
+    EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, {}); }),
+              iTunesError::Kind::http);
+    EXPECT_EQ(wire.unreachedInARow(), 0) << "an error page is an answer";
+    EXPECT_EQ(told, 2);
+}
+
 TEST_F(AppStoreClientTest, MergedSearchAppendsNewIpadRecordsAndToleratesTheirFailure)
 {
     server.route("GET", "/search", FakeReply::json(searchReply({1, 2, 3})));
