@@ -55,16 +55,16 @@ RateLimiter::Waiter *RateLimiter::next() const
 }
 
 RateLimiter::Lift::Lift(Lift &&other) noexcept
-    : m_limiter(std::exchange(other.m_limiter, nullptr)), m_work(std::move(other.m_work))
+    : m_limiter(std::move(other.m_limiter)), m_work(std::move(other.m_work))
 {
 }
 
 RateLimiter::Lift &RateLimiter::Lift::operator=(Lift &&other) noexcept
 {
     if (this != &other) {
-        if (m_limiter)
-            m_limiter->unlift(m_work);
-        m_limiter = std::exchange(other.m_limiter, nullptr);
+        if (const auto limiter = m_limiter.lock())
+            (*limiter)->unlift(m_work);
+        m_limiter = std::move(other.m_limiter);
         m_work = std::move(other.m_work);
     }
     return *this;
@@ -72,24 +72,24 @@ RateLimiter::Lift &RateLimiter::Lift::operator=(Lift &&other) noexcept
 
 RateLimiter::Lift::~Lift()
 {
-    if (m_limiter)
-        m_limiter->unlift(m_work);
+    if (const auto limiter = m_limiter.lock())
+        (*limiter)->unlift(m_work);
 }
 
 RateLimiter::UserHold &RateLimiter::UserHold::operator=(UserHold &&other) noexcept
 {
     if (this != &other) {
-        if (m_limiter)
-            m_limiter->release();
-        m_limiter = std::exchange(other.m_limiter, nullptr);
+        if (const auto limiter = m_limiter.lock())
+            (*limiter)->release();
+        m_limiter = std::move(other.m_limiter);
     }
     return *this;
 }
 
 RateLimiter::UserHold::~UserHold()
 {
-    if (m_limiter)
-        m_limiter->release();
+    if (const auto limiter = m_limiter.lock())
+        (*limiter)->release();
 }
 
 RateLimiter::Lift RateLimiter::lift(Support::CancelToken work)
@@ -110,7 +110,7 @@ RateLimiter::Lift RateLimiter::lift(Support::CancelToken work)
     }
     if (next() != before)
         wakeNext();
-    return Lift(this, std::move(work));
+    return Lift(m_anchor, std::move(work));
 }
 
 void RateLimiter::unlift(const Support::CancelToken &work)
@@ -130,7 +130,7 @@ FetchPriority RateLimiter::priorityOf(const Support::FetchContext &context) cons
 RateLimiter::UserHold RateLimiter::holdForUser()
 {
     ++m_userHolds;
-    return UserHold(this);
+    return UserHold(m_anchor);
 }
 
 void RateLimiter::release()

@@ -40,8 +40,12 @@ public:
 
     private:
         friend class RateLimiter;
-        Lift(RateLimiter *limiter, Support::CancelToken work) : m_limiter(limiter), m_work(std::move(work)) {}
-        RateLimiter *m_limiter = nullptr;
+        Lift(std::weak_ptr<RateLimiter *> limiter, Support::CancelToken work)
+            : m_limiter(std::move(limiter)), m_work(std::move(work))
+        {
+        }
+        // The pacer may go first (its client with it) while work that holds this still winds down.
+        std::weak_ptr<RateLimiter *> m_limiter;
         Support::CancelToken m_work;
     };
     // Holds background requests back while it lives. Move-only.
@@ -49,7 +53,7 @@ public:
     {
     public:
         UserHold() = default;
-        UserHold(UserHold &&other) noexcept : m_limiter(std::exchange(other.m_limiter, nullptr)) {}
+        UserHold(UserHold &&other) noexcept : m_limiter(std::move(other.m_limiter)) {}
         UserHold &operator=(UserHold &&other) noexcept;
         UserHold(const UserHold &) = delete;
         UserHold &operator=(const UserHold &) = delete;
@@ -57,8 +61,8 @@ public:
 
     private:
         friend class RateLimiter;
-        explicit UserHold(RateLimiter *limiter) : m_limiter(limiter) {}
-        RateLimiter *m_limiter = nullptr;
+        explicit UserHold(std::weak_ptr<RateLimiter *> limiter) : m_limiter(std::move(limiter)) {}
+        std::weak_ptr<RateLimiter *> m_limiter;
     };
 
     RateLimiter(std::chrono::milliseconds spacing, std::shared_ptr<Support::Clock> clock);
@@ -112,6 +116,8 @@ private:
     // Lifted work, once per live lift.
     std::vector<Support::CancelToken> m_lifted;
     int m_userHolds = 0;
+    // What lifts and holds reach the pacer through; gone with it.
+    std::shared_ptr<RateLimiter *> m_anchor = std::make_shared<RateLimiter *>(this);
 };
 
 } // namespace Velmora::Services

@@ -179,6 +179,23 @@ TEST_F(Pacing, AUserHoldKeepsBackgroundRequestsBackUntilItsLastHoldEnds)
     EXPECT_EQ(grants.last(), (Grant{"b1", 7500}));
 }
 
+// Work winding down after its client (and so the pacer) went, as a store's tasks do on quitting,
+// lets its lift and hold go without reaching a pacer that is no longer there (the address sanitizer
+// of the test build reports any use of the freed pacer).
+TEST_F(Pacing, LiftsAndHoldsThatOutliveTheirPacerAreLetGoHarmlessly)
+{
+    CancelSource work;
+    std::optional<RateLimiter::Lift> lift;
+    std::optional<RateLimiter::UserHold> hold;
+    {
+        RateLimiter pacer(1000ms, clock);
+        lift.emplace(pacer.lift(work.token()));
+        hold.emplace(pacer.holdForUser());
+    }
+    lift.reset();
+    hold.reset();
+}
+
 TEST(BackgroundPriority, RunsTheOperationWithABackgroundContext)
 {
     CancelSource source;
