@@ -51,6 +51,23 @@ void RingGauge::setValueText(std::optional<QString> text)
     update();
 }
 
+void RingGauge::setBackdrop(ThemeColor fill)
+{
+    m_backdrop = fill;
+    update();
+}
+
+QColor RingGauge::figureColour() const
+{
+    const QPalette &pal = palette();
+    if (m_value < 0 && !m_valueText)
+        return Palette::secondary(pal);
+    const QColor text = Palette::readableText(m_color.resolve(pal), pal);
+    if (!m_backdrop)
+        return text;
+    return Palette::readableOn(text, Palette::over(m_backdrop->resolve(pal), pal.color(QPalette::Window)));
+}
+
 qreal RingGauge::lineWidth(qreal size)
 {
     return std::max(0.11 * size, 2.5);
@@ -98,7 +115,7 @@ void RingGauge::paintEvent(QPaintEvent *)
     QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
     font = Typography::fitted(font, text, inner, 0.6, true);
     p.setFont(font);
-    p.setPen(m_value < 0 && !m_valueText ? Palette::secondary(pal) : Palette::readableText(colour, pal));
+    p.setPen(figureColour());
     Typography::drawText(p, frame, Qt::AlignCenter, text, true);
 }
 

@@ -27,9 +27,14 @@ public:
     void setValue(int value);
     void setColor(ThemeColor color);
     void setValueText(std::optional<QString> text);
+    // The translucent fill the gauge stands on, over the window (a card's): its figure is made to
+    // read on that fill too, not only on the bare text backgrounds.
+    void setBackdrop(ThemeColor fill);
     int value() const { return m_value; }
     // What the centre shows.
     QString shownText() const { return centreText(m_value, m_valueText); }
+    // The colour the centre text is drawn in.
+    QColor figureColour() const;
 
     // The larger of 0.11 × size and 2.5.
     static qreal lineWidth(qreal size);
@@ -48,6 +53,7 @@ private:
     ThemeColor m_color;
     qreal m_size;
     std::optional<QString> m_valueText;
+    std::optional<ThemeColor> m_backdrop;
     AnimatedValue *m_fraction;
 };
 

@@ -1,6 +1,9 @@
+#include "Views/Kit/GaugeCard.h"
 #include "Views/Kit/MetricBar.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/RingGauge.h"
 #include "Views/Kit/ScoreBands.h"
+#include "Views/Kit/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -67,4 +70,29 @@ TEST(GaugesTest, BarFillKeepsAStubForMeasuredZero)
     EXPECT_DOUBLE_EQ(MetricBar::fillWidth(-1, 70), 0.0);
     EXPECT_EQ(MetricBar::valueText(-1), "—");
     EXPECT_EQ(MetricBar::valueText(130), "130");
+}
+
+// A card lays its gauge on a grey fill darker (in Light) or lighter (in Dark) than the backgrounds
+// a bare text is made readable on: the figure in the band's hue still reads there at 4.5:1.
+TEST(GaugesTest, TheFigureOnACardReadsOnTheCardInItsOwnHueInBothAppearances)
+{
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        const bool dark = Palette::appearanceOf(palette) == Appearance::dark;
+        for (const R role : {R::good, R::fair, R::poor, R::accent, R::attention}) {
+            GaugeCard card(QStringLiteral("Demand"), role, 55, std::nullopt, std::nullopt, true);
+            card.setPalette(palette);
+            const QColor figure = card.gauge()->figureColour();
+            EXPECT_GE(Palette::contrastRatio(figure, GaugeCard::cardColour(palette)), 4.5)
+                << (dark ? "dark" : "light") << " role " << int(role);
+            EXPECT_NEAR(figure.hslHueF(), Palette::color(role, palette).hslHueF(), 0.01) << dark << " role " << int(role);
+        }
+        // Not measured: the dash in the secondary colour, as on a bare gauge.
+        GaugeCard unmeasured(QStringLiteral("Popularity"), R::track, -1);
+        unmeasured.setPalette(palette);
+        EXPECT_EQ(unmeasured.gauge()->figureColour(), Palette::secondary(palette));
+    }
+    // A bare gauge keeps the colour made for the text backgrounds.
+    RingGauge bare(55, R::good, 38);
+    bare.setPalette(Theme::lightPalette());
+    EXPECT_EQ(bare.figureColour(), Palette::text(R::good, Theme::lightPalette()));
 }
