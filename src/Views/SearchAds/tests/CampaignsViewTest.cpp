@@ -1,6 +1,9 @@
 #include "AdsViewsFixture.h"
 
 #include "SearchAds/ASAChange.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
+#include "Views/Kit/Theme.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
 #include "Views/SearchAds/AdGroupRow.h"
 #include "Views/SearchAds/CampaignDetailView.h"
@@ -455,4 +458,26 @@ TEST_F(CampaignsViewTest, ExcludedTermsAreLaidOutWholeEachTimeTheirListChanges)
                          QStringLiteral("EXACT"));
     confirmAndWait();
     EXPECT_TRUE(waitFor([&] { return laidOutWhole(detail, live.excluded); })) << "the list read again";
+}
+
+// The chosen group's row is tinted in the accent; its "Pause" in the accent still reads on the tint
+// at 4.5:1 in both appearances and keeps the accent's hue.
+TEST_F(CampaignsViewTest, TheChosenGroupsPauseReadsOnItsTintedRowInBothAppearances)
+{
+    CampaignsView &screen = brandChosen();
+    AdGroupRow *group = screen.detail()->adGroupRows().first();
+    group->choose();
+    ASSERT_TRUE(group->isSelected());
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        screen.setPalette(palette);
+        const bool dark = Palette::appearanceOf(group->palette()) == Appearance::dark;
+        // The row lies in the list box's faint fill over the detail's base.
+        const QColor box = Palette::over(Palette::withOpacity(Palette::primary(palette), 0.02), palette.color(QPalette::Base));
+        const QColor row = Palette::over(Palette::withOpacity(Palette::accent(palette), 0.06), box);
+        const QColor ink = group->statusButton()->inkColour();
+        EXPECT_GE(Palette::contrastRatio(ink, row), 4.5) << (dark ? "dark" : "light");
+        EXPECT_NEAR(ink.hslHueF(), Palette::accent(palette).hslHueF(), 0.01) << dark;
+    }
+    group->setSelected(false);
+    EXPECT_EQ(group->statusButton()->inkColour(), Palette::accent(Theme::darkPalette())) << "off the tint, the accent as it is";
 }
