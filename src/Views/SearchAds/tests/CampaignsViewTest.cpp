@@ -4,7 +4,9 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/SheetButton.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/AddTermsButton.h"
 #include "Views/SearchAds/AdGroupRow.h"
 #include "Views/SearchAds/CampaignDetailView.h"
 #include "Views/SearchAds/CampaignRow.h"
@@ -15,10 +17,13 @@
 #include "Views/SearchAds/KeywordSection.h"
 #include "Views/SearchAds/MoneyField.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QTest>
 
 using namespace Velmora;
@@ -458,6 +463,46 @@ TEST_F(CampaignsViewTest, ExcludedTermsAreLaidOutWholeEachTimeTheirListChanges)
                          QStringLiteral("EXACT"));
     confirmAndWait();
     EXPECT_TRUE(waitFor([&] { return laidOutWhole(detail, live.excluded); })) << "the list read again";
+}
+
+// What a screen reader gets on the campaigns screen with a campaign and its ad group chosen, and in
+// the two term popovers: every control has a name, taken from what it shows.
+TEST_F(CampaignsViewTest, EveryControlOfTheChosenCampaignAndItsPopoversHasAName)
+{
+    CampaignsView &screen = brandChosen();
+    CampaignDetailView *detail = screen.detail();
+    AdGroupRow *group = detail->adGroupRows().first();
+    group->choose();
+    ASSERT_TRUE(waitFor([&] { return detail->keywordSection() != nullptr; }));
+    const auto nameOf = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    const auto reread = screen.findChild<QToolButton *>(QStringLiteral("rereadButton"));
+    const auto more = detail->findChild<QToolButton *>();
+    const auto list = qobject_cast<QScrollArea *>(screen.rows().first()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(reread && more && list && detail->dailyCapField());
+    const std::pair<QWidget *, QString> named[] = {
+        {detail, QStringLiteral("Brand")},
+        {screen.rows()[0], QStringLiteral("Brand")},
+        {screen.rows()[1], QStringLiteral("Search")},
+        {list, QStringLiteral("Campaigns")},
+        {reread, QStringLiteral("Re-read the account")},
+        {more, QStringLiteral("More")},
+        {detail->dailyCapField()->field(), QStringLiteral("daily cap")},
+        {group->bidField()->field(), QStringLiteral("default bid")},
+    };
+    for (const auto &[widget, name] : named)
+        EXPECT_EQ(nameOf(widget).toStdString(), name.toStdString()) << widget->metaObject()->className();
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(&screen, QStringLiteral("campaigns")))
+        ADD_FAILURE() << finding.toString().toStdString();
+
+    for (AddTermsButton *button : {detail->excludeButton(), detail->keywordSection()->addButton()}) {
+        button->open();
+        ASSERT_TRUE(waitFor([&] { return button->popover()->isVisible(); }));
+        for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(button->popover(), button->text()))
+            ADD_FAILURE() << finding.toString().toStdString();
+        button->cancel();
+    }
 }
 
 // The chosen group's row is tinted in the accent; its "Pause" in the accent still reads on the tint
