@@ -64,7 +64,6 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     setObjectName(QStringLiteral("campaignDetail"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content->setBackgroundRole(QPalette::Base);
     const QPalette pal = palette();
     auto *column = new QVBoxLayout(m_content);

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTest>
 
@@ -525,4 +526,18 @@ TEST_F(CampaignsViewTest, TheChosenGroupsPauseReadsOnItsTintedRowInBothAppearanc
     }
     group->setSelected(false);
     EXPECT_EQ(group->statusButton()->inkColour(), Palette::accent(Theme::darkPalette())) << "off the tint, the accent as it is";
+}
+
+// A campaign list and a detail that fit show no scroll bar: nothing to scroll.
+TEST_F(CampaignsViewTest, TheListAndTheDetailShowAScrollBarOnlyWhenTheyScroll)
+{
+    CampaignsView &screen = brandChosen();
+    QCoreApplication::processEvents();
+    const auto list = qobject_cast<QScrollArea *>(screen.rows().first()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(screen.detail()->verticalScrollBar()->isVisible());
+    screen.resize(1000, 160);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.detail()->verticalScrollBar()->isVisible()) << "a detail taller than its room scrolls";
 }
