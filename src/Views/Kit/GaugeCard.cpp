@@ -14,6 +14,12 @@ GaugeCard::GaugeCard(const QString &label, ThemeColor color, int value, std::opt
       m_gauge(new RingGauge(value, color, gaugeSize(compact), std::move(valueText), this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_gauge->setBackdrop(PaletteRole::track);
+}
+
+QColor GaugeCard::cardColour(const QPalette &palette)
+{
+    return Palette::over(Palette::track(palette), palette.color(QPalette::Window));
 }
 
 void GaugeCard::setValue(int value, std::optional<QString> valueText, std::optional<QString> caption)
@@ -73,8 +79,7 @@ void GaugeCard::paintEvent(QPaintEvent *)
     if (m_caption) {
         y += labelHeight + 2;
         p.setFont(captionFont);
-        const QColor card = Palette::over(Palette::track(pal), pal.color(QPalette::Window));
-        p.setPen(Palette::readableOn(m_color.resolve(pal), card));
+        p.setPen(Palette::readableOn(m_color.resolve(pal), cardColour(pal)));
         p.drawText(QRectF(x, y, available, captionHeight - 2), Qt::AlignLeft | Qt::AlignVCenter,
                    Typography::elided(captionFont, *m_caption, available));
     }

@@ -27,6 +27,9 @@ public:
     // Sizes of the two variants.
     static qreal gaugeSize(bool compact) { return compact ? 38 : 48; }
     static qreal padding(bool compact) { return compact ? 10 : 14; }
+    // The card's fill as drawn over the window, the background of its gauge's figure and caption.
+    static QColor cardColour(const QPalette &palette);
+    const RingGauge *gauge() const { return m_gauge; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

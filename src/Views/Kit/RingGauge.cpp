@@ -51,6 +51,23 @@ void RingGauge::setValueText(std::optional<QString> text)
     update();
 }
 
+void RingGauge::setBackdrop(ThemeColor fill)
+{
+    m_backdrop = fill;
+    update();
+}
+
+QColor RingGauge::figureColour() const
+{
+    const QPalette &pal = palette();
+    if (m_value < 0 && !m_valueText)
+        return Palette::secondary(pal);
+    const QColor text = Palette::readableText(m_color.resolve(pal), pal);
+    if (!m_backdrop)
+        return text;
+    return Palette::readableOn(text, Palette::over(m_backdrop->resolve(pal), pal.color(QPalette::Window)));
+}
+
 qreal RingGauge::lineWidth(qreal size)
 {
     return std::max(0.11 * size, 2.5);
@@ -82,7 +99,8 @@ RingGauge::Look RingGauge::look() const
     look.fraction = m_fraction->value();
     look.track = Palette::track(pal).rgba();
     look.colour = colour.rgba();
-    look.textColour = (m_value < 0 && !m_valueText ? Palette::secondary(pal) : Palette::readableText(colour, pal)).rgba();
+    // The figure's colour follows the backdrop too, which a palette change moves.
+    look.textColour = figureColour().rgba();
     look.text = centreText(m_value, m_valueText);
     return look;
 }
@@ -102,7 +120,12 @@ void RingGauge::drawLook(QPainter &p, const Look &look) const
         // Qt counts angles counter-clockwise from three o'clock, in sixteenths.
         p.drawArc(ring, 90 * 16, -qRound(look.fraction * 360 * 16));
     }
+}
 
+void RingGauge::drawFigure(QPainter &p, const Look &look) const
+{
+    const qreal w = lineWidth(m_size);
+    const QRectF frame(0, 0, m_size, m_size);
     const qreal inner = m_size - 2 * (w + 1);
     QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
     font = Typography::fitted(font, look.text, inner, 0.6, true);
@@ -125,6 +148,9 @@ void RingGauge::paintEvent(QPaintEvent *)
     }
     QPainter p(this);
     p.drawPixmap(0, 0, m_picture);
+    // The figure is text, drawn each time: what reads the text a widget paints (a screen reader's
+    // view, the screen audit) finds it, and a glyph costs little beside the ring.
+    drawFigure(p, current);
 }
 
 } // namespace Velmora::Views

@@ -29,9 +29,14 @@ public:
     void setValue(int value);
     void setColor(ThemeColor color);
     void setValueText(std::optional<QString> text);
+    // The translucent fill the gauge stands on, over the window (a card's): its figure is made to
+    // read on that fill too, not only on the bare text backgrounds.
+    void setBackdrop(ThemeColor fill);
     int value() const { return m_value; }
     // What the centre shows.
     QString shownText() const { return centreText(m_value, m_valueText); }
+    // The colour the centre text is drawn in.
+    QColor figureColour() const;
 
     // The larger of 0.11 × size and 2.5.
     static qreal lineWidth(qreal size);
@@ -60,12 +65,15 @@ private:
         bool operator==(const Look &) const = default;
     };
     Look look() const;
+    // The ring, kept as a picture, and the figure over it.
     void drawLook(QPainter &painter, const Look &look) const;
+    void drawFigure(QPainter &painter, const Look &look) const;
 
     int m_value;
     ThemeColor m_color;
     qreal m_size;
     std::optional<QString> m_valueText;
+    std::optional<ThemeColor> m_backdrop;
     AnimatedValue *m_fraction;
     Look m_pictureLook;
     QPixmap m_picture;

@@ -42,17 +42,23 @@ QSize SelectionBarButton::sizeHint() const
     return QSize(qCeil(w) + 2, 24);
 }
 
+QColor SelectionBarButton::shownColour() const
+{
+    if (!isEnabled())
+        return Palette::tertiary(palette());
+    const QColor colour = m_tint ? m_tint->resolveText(palette()) : Palette::primary(palette());
+    if (isDown())
+        return Palette::withOpacity(colour, 0.6);
+    if (m_hovered)
+        return Palette::withOpacity(colour, 0.8);
+    return colour;
+}
+
 void SelectionBarButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor colour = m_tint ? m_tint->resolve(palette()) : Palette::primary(palette());
-    if (!isEnabled())
-        colour = Palette::tertiary(palette());
-    else if (isDown())
-        colour = Palette::withOpacity(colour, 0.6);
-    else if (m_hovered)
-        colour = Palette::withOpacity(colour, 0.8);
+    const QColor colour = shownColour();
     const qreal top = (height() - m_symbolSide) / 2;
     Symbols::draw(p, QRectF(1, top, m_symbolSide, m_symbolSide), m_symbol, m_symbolSide, colour);
     if (!text().isEmpty()) {

@@ -20,6 +20,9 @@ public:
     void setTint(ThemeColor tint) { m_tint = tint; update(); }
     void setSymbolSize(qreal side, QFont::Weight weight);
     QString symbol() const { return m_symbol; }
+    // The colour symbol and title are drawn in: the tint (or the primary colour) made readable on the
+    // window and the base the bar floats over, fainter while hovered or pressed.
+    QColor shownColour() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -82,6 +82,18 @@ void SheetButton::focusInEvent(QFocusEvent *event)
     QPushButton::focusInEvent(event);
 }
 
+QColor SheetButton::inkColour() const
+{
+    const QPalette &pal = palette();
+    if (!isEnabled())
+        return Palette::tertiary(pal);
+    if (isFlat()) {
+        const QColor tint = m_tint.resolve(pal);
+        return m_rowTint ? Palette::textOnTint(tint, *m_rowTint, pal) : tint;
+    }
+    return m_look == Look::prominent ? QColor(Qt::white) : Palette::primary(pal);
+}
+
 void SheetButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -92,15 +104,12 @@ void SheetButton::paintEvent(QPaintEvent *)
     shape.addRoundedRect(body, cornerRadius, cornerRadius);
 
     QColor fill;
-    QColor ink;
     if (isFlat()) {
         // Borderless: the tinted label alone, with a faint backing only while pressed.
         if (isDown())
             p.fillPath(shape, Palette::withOpacity(Palette::primary(pal), 0.08));
-        ink = isEnabled() ? m_tint.resolve(pal) : Palette::tertiary(pal);
     } else if (m_look == Look::prominent && isEnabled()) {
         fill = Palette::fillForWhiteLabel(m_tint.resolve(pal));
-        ink = Qt::white;
         if (isDown())
             fill = fill.darker(115);
         else if (m_hovered)
@@ -116,8 +125,8 @@ void SheetButton::paintEvent(QPaintEvent *)
         p.fillPath(shape, fill);
         p.setPen(QPen(Palette::withOpacity(Palette::primary(pal), dark ? 0.12 : 0.18), 1));
         p.drawPath(shape);
-        ink = isEnabled() ? Palette::primary(pal) : Palette::tertiary(pal);
     }
+    const QColor ink = inkColour();
     // Only keyboard focus gets a ring; a button focused by a click or by opening its window does not.
     // On a prominent fill an accent ring would vanish: it is drawn in the label's white, inset.
     if (hasFocus() && m_keyboardFocus) {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPushButton>
+#include <optional>
 
 namespace Velmora::Views {
 
@@ -23,6 +24,11 @@ public:
     Look look() const { return m_look; }
     ThemeColor tint() const { return m_tint; }
     void setTint(ThemeColor tint) { m_tint = tint; update(); }
+    // A flat button on a row tinted in the button's own hue at this opacity (a chosen row): its
+    // title is made to read on the tint as well. Without one it is drawn in the tint as it is.
+    void setRowTint(std::optional<qreal> opacity) { m_rowTint = opacity; update(); }
+    // The colour of the title.
+    QColor inkColour() const;
     void setSymbol(const QString &symbolName) { m_symbol = symbolName; updateGeometry(); update(); }
     QString symbol() const { return m_symbol; }
     void setLabelFont(const QFont &font);
@@ -44,6 +50,7 @@ protected:
 private:
     Look m_look;
     ThemeColor m_tint;
+    std::optional<qreal> m_rowTint;
     QString m_symbol;
     QFont m_font;
     int m_verticalPadding = 0;

@@ -22,6 +22,11 @@ namespace Velmora::Views {
 
 using SearchAds::ASAChange;
 
+namespace {
+// A chosen group's row is tinted in the accent at this opacity.
+constexpr qreal chosenTint = 0.06;
+} // namespace
+
 AdGroupRow::AdGroupRow(SearchAds::ASACampaignStore &store, const SearchAds::ASAAdGroup &group, bool isSelected,
                        std::function<void()> onSelect, QWidget *parent)
     : QWidget(parent), m_store(store), m_group(group), m_isSelected(isSelected), m_onSelect(std::move(onSelect)),
@@ -46,11 +51,11 @@ AdGroupRow::AdGroupRow(SearchAds::ASACampaignStore &store, const SearchAds::ASAA
         m_store.propose(ASAChange::updateAdGroup(m_group, bid, std::nullopt).change);
     }, this);
     row->addWidget(m_bid);
-    auto *status = new SheetButton(toggleTitle(group.status), SheetButton::Look::bordered, PaletteRole::accent, this);
-    status->setFlat(true);
-    status->setAutoDefault(false);
-    status->setLabelFont(Typography::systemFont(11, QFont::Medium));
-    m_status = status;
+    m_status = new SheetButton(toggleTitle(group.status), SheetButton::Look::bordered, PaletteRole::accent, this);
+    m_status->setFlat(true);
+    m_status->setAutoDefault(false);
+    m_status->setLabelFont(Typography::systemFont(11, QFont::Medium));
+    m_status->setRowTint(m_isSelected ? std::optional(chosenTint) : std::nullopt);
     connect(m_status, &QPushButton::clicked, this, &AdGroupRow::toggleStatus);
     row->addWidget(m_status);
     refreshChevron();
@@ -63,6 +68,7 @@ void AdGroupRow::setSelected(bool selected)
     if (selected == m_isSelected)
         return;
     m_isSelected = selected;
+    m_status->setRowTint(selected ? std::optional(chosenTint) : std::nullopt);
     refreshChevron();
     update();
 }
@@ -99,7 +105,7 @@ void AdGroupRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_isSelected)
-        painter.fillRect(rect(), Palette::withOpacity(Palette::accent(palette()), 0.06));
+        painter.fillRect(rect(), Palette::withOpacity(Palette::accent(palette()), chosenTint));
     painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Palette::subtleFill(palette()));
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 
 class QLabel;
-class QPushButton;
 
 namespace Velmora::SearchAds {
 class ASACampaignStore;
@@ -16,6 +15,7 @@ class ASACampaignStore;
 namespace Velmora::Views {
 
 class MoneyField;
+class SheetButton;
 class StatusPill;
 
 // One ad group of a campaign: chevron, name and status (pressing them chooses the group), its
@@ -34,7 +34,7 @@ public:
     bool isSelected() const { return m_isSelected; }
     void setSelected(bool selected);
     MoneyField *bidField() const { return m_bid; }
-    QPushButton *statusButton() const { return m_status; }
+    SheetButton *statusButton() const { return m_status; }
     void choose();
     void toggleStatus();
     void deleteGroup();
@@ -53,7 +53,7 @@ private:
     std::function<void()> m_onSelect;
     QLabel *m_chevron;
     MoneyField *m_bid;
-    QPushButton *m_status;
+    SheetButton *m_status;
 };
 
 } // namespace Velmora::Views

@@ -37,6 +37,7 @@ AddTermsButton::AddTermsButton(const QString &title, const QString &prompt, cons
     m_editor->setFont(Typography::monoFont(12));
     m_editor->setFixedSize(280, 120);
     m_editor->setTabChangesFocus(true);
+    m_editor->setAccessibleName(title);
     column->addWidget(m_editor);
     column->addWidget(m_match);
     auto *row = new QHBoxLayout;

@@ -64,7 +64,6 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     setObjectName(QStringLiteral("campaignDetail"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_content->setBackgroundRole(QPalette::Base);
     const QPalette pal = palette();
     auto *column = new QVBoxLayout(m_content);
@@ -91,6 +90,7 @@ CampaignDetailView::CampaignDetailView(SearchAds::ASACampaignStore &store, const
     m_more = new QToolButton(m_content);
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setAccessibleName(tr("More"));
     m_more->setIcon(QIcon(QPixmap::fromImage(Symbols::image(QStringLiteral("ellipsis.circle"), 15, Palette::secondary(pal), 2.0))));
     auto *menu = new QMenu(m_more);
     connect(menu->addAction(tr("Delete Campaign")), &QAction::triggered, this, &CampaignDetailView::deleteCampaign);
@@ -292,6 +292,7 @@ QStringList CampaignDetailView::figureValues() const
 void CampaignDetailView::refresh()
 {
     m_name->setText(m_campaign.name);
+    setAccessibleName(m_campaign.name);
     m_pill->setStatus(m_campaign.status);
     m_status->setText(toggleTitle(m_campaign.status, tr("campaign")));
     if (m_campaign.dailyBudget) {

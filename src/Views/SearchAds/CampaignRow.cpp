@@ -1,6 +1,7 @@
 #include "Views/SearchAds/CampaignRow.h"
 
 #include "SearchAds/ASAMoney.h"
+#include "Views/Kit/Accessibility.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 #include "Views/SearchAds/StatusPill.h"
@@ -17,6 +18,7 @@ CampaignRow::CampaignRow(const SearchAds::ASACampaign &campaign, std::optional<S
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setCursor(Qt::PointingHandCursor);
+    Accessibility::describe(this, QAccessible::ListItem, [this] { return m_campaign.name; });
 }
 
 CampaignRow::~CampaignRow() = default;

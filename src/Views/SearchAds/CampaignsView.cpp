@@ -69,6 +69,7 @@ QToolButton *symbolButton(const QString &symbol, qreal side, const QString &help
         Symbols::image(symbol, side, Palette::secondary(parent->palette()), 2.0))));
     button->setIconSize(QSize(int(side), int(side)));
     button->setToolTip(help);
+    button->setAccessibleName(help);
     return button;
 }
 
@@ -214,9 +215,9 @@ QWidget *CampaignsView::buildList()
     column->addWidget(header);
     column->addWidget(new HairlineDivider(listPane));
     auto *scroll = new QScrollArea(listPane);
+    scroll->setAccessibleName(tr("Campaigns"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_rowsBox = new QWidget(scroll);
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,7 @@ MoneyField::MoneyField(const QString &label, double value, const QString &curren
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_field->setFixedWidth(58 + 12);
     m_field->setTextMargins(0, 0, 0, 0);
+    m_field->setAccessibleName(label);
     m_field->installEventFilter(this);
     row->addWidget(m_field);
     // Typing, even the text handled last, is a new entry; Return is the user asking for it.

@@ -8,7 +8,9 @@
 #include "Views/Kit/SelectionBarButton.h"
 #include "Views/Keywords/TagSheet.h"
 #include "Views/Kit/InfoLabel.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/RingGauge.h"
+#include "Views/Kit/Theme.h"
 #include "Views/Kit/audit/AccessibilityAudit.h"
 
 #include <QAccessible>
@@ -221,6 +223,30 @@ TEST_F(KeywordTableTest, ActionBarShowsWithTheSelectionAndSelectsAll)
     store->setSearchText({});
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->countText(), QStringLiteral("1 selected"));
+}
+
+// The bar's capsule is the window colour, all but opaque, over the table's base: the red "Delete"
+// keeps its hue and reads there at 4.5:1 in both appearances, as the other titles do.
+TEST_F(KeywordTableTest, ActionBarTitlesReadOnTheCapsuleInBothAppearances)
+{
+    makeTable();
+    click(0);
+    SelectionActionBar *bar = table->selectionBar();
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        table->setPalette(palette);
+        const bool dark = Palette::appearanceOf(bar->palette()) == Appearance::dark;
+        const QColor capsule = Palette::withOpacity(palette.color(QPalette::Window), 0.96);
+        for (const QColor &under : {palette.color(QPalette::Base), palette.color(QPalette::Window)}) {
+            const QColor fill = Palette::over(capsule, under);
+            for (const SelectionActionBar::Item item : {SelectionActionBar::Item::remove, SelectionActionBar::Item::copy}) {
+                const QColor ink = bar->button(item)->shownColour();
+                EXPECT_GE(Palette::contrastRatio(Palette::over(ink, fill), fill), 4.5)
+                    << (dark ? "dark " : "light ") << bar->button(item)->text().toStdString() << " on "
+                    << fill.name().toStdString();
+            }
+        }
+        EXPECT_NEAR(bar->button(SelectionActionBar::Item::remove)->shownColour().hslHueF(), Palette::poor().hslHueF(), 0.01);
+    }
 }
 
 TEST_F(KeywordTableTest, ActionBarCopiesTagsAndDeletesTheVisibleSelection)

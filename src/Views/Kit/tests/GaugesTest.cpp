@@ -1,7 +1,10 @@
+#include "Views/Kit/GaugeCard.h"
 #include "Views/Kit/MetricBar.h"
 #include "Views/Kit/Motion.h"
+#include "Views/Kit/Palette.h"
 #include "Views/Kit/RingGauge.h"
 #include "Views/Kit/ScoreBands.h"
+#include "Views/Kit/Theme.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -61,6 +64,7 @@ public:
     QPaintEngine *paintEngine() const override { return &m_engine; }
     int pictures() const { return m_engine.pictures; }
     int drawn() const { return m_engine.drawn; }
+    int texts() const { return m_engine.texts; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -89,8 +93,9 @@ private:
         void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++drawn; }
         void drawEllipse(const QRectF &) override { ++drawn; }
         void drawLines(const QLineF *, int) override { ++drawn; }
-        void drawTextItem(const QPointF &, const QTextItem &) override { ++drawn; }
+        void drawTextItem(const QPointF &, const QTextItem &) override { ++texts; }
         int pictures = 0;
+        int texts = 0;
         int drawn = 0;
     };
     QSize m_size;
@@ -118,6 +123,7 @@ TEST(GaugesTest, AGaugeKeepsItsPictureUntilWhatItShowsChanges)
         gauge.render(&counter, QPoint(), QRegion(), QWidget::RenderFlags()); // the gauge alone, no background
         EXPECT_EQ(counter.drawn(), 0) << paint;
         EXPECT_EQ(counter.pictures(), 1) << paint;
+        EXPECT_GE(counter.texts(), 1) << paint << ": the figure is text, for whatever reads a widget's text";
     }
 
     // Whatever it shows changes its picture: the value, the text, the colour and the palette.
@@ -166,4 +172,29 @@ TEST(GaugesTest, BarFillKeepsAStubForMeasuredZero)
     EXPECT_DOUBLE_EQ(MetricBar::fillWidth(-1, 70), 0.0);
     EXPECT_EQ(MetricBar::valueText(-1), "—");
     EXPECT_EQ(MetricBar::valueText(130), "130");
+}
+
+// A card lays its gauge on a grey fill darker (in Light) or lighter (in Dark) than the backgrounds
+// a bare text is made readable on: the figure in the band's hue still reads there at 4.5:1.
+TEST(GaugesTest, TheFigureOnACardReadsOnTheCardInItsOwnHueInBothAppearances)
+{
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        const bool dark = Palette::appearanceOf(palette) == Appearance::dark;
+        for (const R role : {R::good, R::fair, R::poor, R::accent, R::attention}) {
+            GaugeCard card(QStringLiteral("Demand"), role, 55, std::nullopt, std::nullopt, true);
+            card.setPalette(palette);
+            const QColor figure = card.gauge()->figureColour();
+            EXPECT_GE(Palette::contrastRatio(figure, GaugeCard::cardColour(palette)), 4.5)
+                << (dark ? "dark" : "light") << " role " << int(role);
+            EXPECT_NEAR(figure.hslHueF(), Palette::color(role, palette).hslHueF(), 0.01) << dark << " role " << int(role);
+        }
+        // Not measured: the dash in the secondary colour, as on a bare gauge.
+        GaugeCard unmeasured(QStringLiteral("Popularity"), R::track, -1);
+        unmeasured.setPalette(palette);
+        EXPECT_EQ(unmeasured.gauge()->figureColour(), Palette::secondary(palette));
+    }
+    // A bare gauge keeps the colour made for the text backgrounds.
+    RingGauge bare(55, R::good, 38);
+    bare.setPalette(Theme::lightPalette());
+    EXPECT_EQ(bare.figureColour(), Palette::text(R::good, Theme::lightPalette()));
 }

@@ -1,7 +1,12 @@
 #include "AdsViewsFixture.h"
 
 #include "SearchAds/ASAChange.h"
+#include "Views/Kit/Palette.h"
+#include "Views/Kit/SheetButton.h"
+#include "Views/Kit/Theme.h"
+#include "Views/Kit/audit/AccessibilityAudit.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/AddTermsButton.h"
 #include "Views/SearchAds/AdGroupRow.h"
 #include "Views/SearchAds/CampaignDetailView.h"
 #include "Views/SearchAds/CampaignRow.h"
@@ -12,10 +17,14 @@
 #include "Views/SearchAds/KeywordSection.h"
 #include "Views/SearchAds/MoneyField.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 using namespace Velmora;
@@ -455,4 +464,80 @@ TEST_F(CampaignsViewTest, ExcludedTermsAreLaidOutWholeEachTimeTheirListChanges)
                          QStringLiteral("EXACT"));
     confirmAndWait();
     EXPECT_TRUE(waitFor([&] { return laidOutWhole(detail, live.excluded); })) << "the list read again";
+}
+
+// What a screen reader gets on the campaigns screen with a campaign and its ad group chosen, and in
+// the two term popovers: every control has a name, taken from what it shows.
+TEST_F(CampaignsViewTest, EveryControlOfTheChosenCampaignAndItsPopoversHasAName)
+{
+    CampaignsView &screen = brandChosen();
+    CampaignDetailView *detail = screen.detail();
+    AdGroupRow *group = detail->adGroupRows().first();
+    group->choose();
+    ASSERT_TRUE(waitFor([&] { return detail->keywordSection() != nullptr; }));
+    const auto nameOf = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    const auto reread = screen.findChild<QToolButton *>(QStringLiteral("rereadButton"));
+    const auto more = detail->findChild<QToolButton *>();
+    const auto list = qobject_cast<QScrollArea *>(screen.rows().first()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(reread && more && list && detail->dailyCapField());
+    const std::pair<QWidget *, QString> named[] = {
+        {detail, QStringLiteral("Brand")},
+        {screen.rows()[0], QStringLiteral("Brand")},
+        {screen.rows()[1], QStringLiteral("Search")},
+        {list, QStringLiteral("Campaigns")},
+        {reread, QStringLiteral("Re-read the account")},
+        {more, QStringLiteral("More")},
+        {detail->dailyCapField()->field(), QStringLiteral("daily cap")},
+        {group->bidField()->field(), QStringLiteral("default bid")},
+    };
+    for (const auto &[widget, name] : named)
+        EXPECT_EQ(nameOf(widget).toStdString(), name.toStdString()) << widget->metaObject()->className();
+    for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(&screen, QStringLiteral("campaigns")))
+        ADD_FAILURE() << finding.toString().toStdString();
+
+    for (AddTermsButton *button : {detail->excludeButton(), detail->keywordSection()->addButton()}) {
+        button->open();
+        ASSERT_TRUE(waitFor([&] { return button->popover()->isVisible(); }));
+        for (const ScreenAudit::Finding &finding : ScreenAudit::unnamedControls(button->popover(), button->text()))
+            ADD_FAILURE() << finding.toString().toStdString();
+        button->cancel();
+    }
+}
+
+// The chosen group's row is tinted in the accent; its "Pause" in the accent still reads on the tint
+// at 4.5:1 in both appearances and keeps the accent's hue.
+TEST_F(CampaignsViewTest, TheChosenGroupsPauseReadsOnItsTintedRowInBothAppearances)
+{
+    CampaignsView &screen = brandChosen();
+    AdGroupRow *group = screen.detail()->adGroupRows().first();
+    group->choose();
+    ASSERT_TRUE(group->isSelected());
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        screen.setPalette(palette);
+        const bool dark = Palette::appearanceOf(group->palette()) == Appearance::dark;
+        // The row lies in the list box's faint fill over the detail's base.
+        const QColor box = Palette::over(Palette::withOpacity(Palette::primary(palette), 0.02), palette.color(QPalette::Base));
+        const QColor row = Palette::over(Palette::withOpacity(Palette::accent(palette), 0.06), box);
+        const QColor ink = group->statusButton()->inkColour();
+        EXPECT_GE(Palette::contrastRatio(ink, row), 4.5) << (dark ? "dark" : "light");
+        EXPECT_NEAR(ink.hslHueF(), Palette::accent(palette).hslHueF(), 0.01) << dark;
+    }
+    group->setSelected(false);
+    EXPECT_EQ(group->statusButton()->inkColour(), Palette::accent(Theme::darkPalette())) << "off the tint, the accent as it is";
+}
+
+// A campaign list and a detail that fit show no scroll bar: nothing to scroll.
+TEST_F(CampaignsViewTest, TheListAndTheDetailShowAScrollBarOnlyWhenTheyScroll)
+{
+    CampaignsView &screen = brandChosen();
+    QCoreApplication::processEvents();
+    const auto list = qobject_cast<QScrollArea *>(screen.rows().first()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(screen.detail()->verticalScrollBar()->isVisible());
+    screen.resize(1000, 160);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen.detail()->verticalScrollBar()->isVisible()) << "a detail taller than its room scrolls";
 }
