@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -309,11 +310,15 @@ QList<Finding> cutText(QWidget *root, const QString &screen)
 QList<Finding> overlap(QWidget *root, const QString &screen)
 {
     QList<Finding> found;
+    // A chip or cell that draws its text itself hides a neighbour's text as a label would.
+    QSet<const QWidget *> drawText;
+    for (const PaintedText &text : paintedTexts(root))
+        drawText.insert(text.widget);
     for (QWidget *parent : shownWidgets(root)) {
         QList<QWidget *> controls;
         for (QObject *child : parent->children()) {
             auto *widget = qobject_cast<QWidget *>(child);
-            if (widget && widget->isVisible() && !widget->isWindow() && isControl(widget)
+            if (widget && widget->isVisible() && !widget->isWindow() && (isControl(widget) || drawText.contains(widget))
                 && !widget->testAttribute(Qt::WA_TransparentForMouseEvents) && !widget->geometry().isEmpty())
                 controls.append(widget);
         }

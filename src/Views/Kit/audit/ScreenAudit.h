@@ -24,7 +24,8 @@ struct Finding {
 // The checks, each over every visible widget under root (root included):
 // cut text (a label or button given less room than its text needs),
 QList<Finding> cutText(QWidget *root, const QString &screen);
-// overlap (two visible sibling controls whose rectangles intersect),
+// overlap (two visible sibling controls, or widgets that paint their own text, whose rectangles
+// intersect),
 QList<Finding> overlap(QWidget *root, const QString &screen);
 // missing symbols (the placeholder circle drawn since the last SymbolAudit forget, while root was drawn),
 QList<Finding> missingSymbols(QWidget *root, const QString &screen);

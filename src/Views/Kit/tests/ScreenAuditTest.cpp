@@ -261,6 +261,31 @@ TEST(ScreenAuditTest, EachCheckFindsItsFaultAndNamesTheWidgetAndText)
     SymbolAudit::forgetMissingSymbols();
 }
 
+// Chips that paint their own text, left where a list placed them for fewer chips: two drawn
+// over each other are found, as two labels would be; side by side, and a text-less backdrop
+// under them, are not.
+TEST(ScreenAuditTest, WidgetsThatPaintTheirOwnTextOverlapLikeLabels)
+{
+    QWidget screen;
+    lightScreen(screen);
+    auto *list = new QWidget(&screen);
+    list->setObjectName("excluded");
+    list->setGeometry(0, 0, 300, 40);
+    auto *backdrop = new QWidget(list);
+    backdrop->setGeometry(0, 0, 300, 40);
+    auto *first = new PaintedChip(QStringLiteral("free"), QColor(0xe0e0e0), Qt::black, list);
+    first->setObjectName("first");
+    auto *second = new PaintedChip(QStringLiteral("ad blocker"), QColor(0xe0e0e0), Qt::black, list);
+    second->setObjectName("second");
+    first->move(4, 8);
+    second->move(40, 8);
+    screen.show();
+    EXPECT_EQ(checksOf(ScreenAudit::overlap(&screen, QStringLiteral("fixture"))),
+              QStringList{QStringLiteral("overlap:screen/excluded/first:")});
+    second->move(100, 8);
+    EXPECT_EQ(checksOf(ScreenAudit::overlap(&screen, QStringLiteral("fixture"))), QStringList{});
+}
+
 TEST(ScreenAuditTest, ContrastRatiosAreThoseOfTheReadabilityGuidelines)
 {
     EXPECT_NEAR(ScreenAudit::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
