@@ -141,7 +141,9 @@ QWidget *ASASetupWizard::buildFooter()
     m_error = new SettingsLabel(QString(), 11, QFont::Normal, PaletteRole::poor, footer);
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_error->setMaximumWidth(errorWidth);
+    // As wide as the two lines it is cut to: a label only as wide as the row's stretch leaves it
+    // wraps those lines into three and loses the last.
+    m_error->setFixedWidth(errorWidth);
     m_error->setMaximumHeight(QFontMetrics(m_error->font()).lineSpacing() * 2 + 2);
     row->addWidget(m_error);
     m_primary = new SettingsButton(QStringLiteral("Continue"), SettingsButton::Look::prominent, footer);

@@ -241,6 +241,32 @@ TEST_F(ASASetupWizardTest, ANewPairThatIsClosedOrFailsLeavesTheWorkingConnection
     }
 }
 
+// A refusal too long for the footer is cut to two lines at the width the footer gives it, and the
+// whole message is in the tool tip; a short one reads whole.
+TEST_F(ASASetupWizardTest, AConnectErrorIsHeldToTwoLinesOfTheFooterAsShown)
+{
+    const QByteArray longRefusal = R"({"error":"invalid_client","error_description":"The client id, team id and key )"
+                                   R"(id do not belong to one API user, or that user has not accepted its invitation."})";
+    for (const QByteArray &refusal : {longRefusal, QByteArray(R"({"error":"invalid_client"})")}) {
+        ads.server.route("POST", QStringLiteral("/auth/oauth2/token"), FakeReply::json(refusal, 401));
+        ASASetupWizard &sheet = openWizard();
+        walkToConnect(sheet, appleBlock());
+        syncWait(sheet.connectAccount());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const SettingsLabel *label = sheet.errorLabel();
+        ASSERT_TRUE(label->isVisible()) << refusal.toStdString();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->width() << " px wide: " << label->text().toStdString();
+        const QString message = QStringLiteral("Authorization failed: ") + QString::fromLatin1(refusal);
+        EXPECT_EQ(label->toolTip().isEmpty(), refusal != longRefusal) << label->toolTip().toStdString();
+        if (refusal != longRefusal) {
+            EXPECT_EQ(label->sourceText(), message);
+        }
+        sheet.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(ASASetupWizardTest, APastedPrivateKeyIsImportedThenClearedAndARefusalIsNamed)
 {
     ASASetupWizard &sheet = openWizard();
