@@ -5,7 +5,9 @@
 // (in this process, on 127.0.0.1) with an Apple Ads account on a fake Apple Ads server, at
 // 1180×760, 1280×800 and 1920×1080 (each window filling a screen of its size, as a maximised window
 // does), in Light, in Dark and after a live switch each way (every page also switched while it is
-// on show), and fails on cut text, overlapping controls, missing symbols, unreadable colours,
+// on show); the Apple Ads screens also empty, failed, disconnected and with excluded terms added
+// while shown, the wizard after a failed connect, and the first window of a start with Dark
+// stored. It fails on cut text, overlapping controls, missing symbols, unreadable colours,
 // popups off their screen and sideways scrolling at the default size. Each finding names the
 // screen, the widget's object path and its text.
 //
@@ -43,6 +45,7 @@
 #include "Views/Rankings/AppKeywordProfileSheet.h"
 #include "Views/Rankings/TermRankingSheet.h"
 #include "Views/SearchAds/ASAConfirmSheet.h"
+#include "Views/SearchAds/ASAReportView.h"
 #include "Views/SearchAds/AdGroupRow.h"
 #include "Views/SearchAds/AddTermsButton.h"
 #include "Views/SearchAds/CampaignRow.h"
@@ -50,11 +53,15 @@
 #include "Views/SearchAds/NewAdGroupButton.h"
 #include "Views/SearchAds/SearchAdsView.h"
 #include "Views/SearchAds/PushToAdsSheet.h"
+#include "Views/Settings/ASAIdStep.h"
+#include "Views/Settings/ASAKeyStep.h"
 #include "Views/Settings/ASASetupWizard.h"
+#include "Views/Settings/ASAWizardParts.h"
 #include "Views/Tour/GuidedSetupView.h"
 #include "Views/Tour/TutorialView.h"
 #include "Views/Assistant/AgentDock.h"
 #include "Views/Assistant/AgentPanel.h"
+#include "SearchAds/ASACampaignStore.h"
 #include "SearchAds/ASAStore.h"
 #include "Research/CompetitorStore.h"
 #include "Research/SpaceStore.h"
@@ -503,6 +510,190 @@ void auditCampaigns(App::VelmoraApp &velmora, const QString &at, bool sidewaysSc
     pump(80);
 }
 
+// The Search Ads page, its campaigns screen and its sheets in the states the connected account
+// with data never shows: an empty report, reads that failed, no campaign, excluded terms that grow
+// while the campaign is on show, and no connection at all; then the Apple Ads wizard after a
+// failed connect. At the default size, in the appearance as it is now. Each state is made on the
+// fake Apple Ads server and put back afterwards.
+void auditAdsStates(App::VelmoraApp &velmora, SearchAds::Testing::FakeAppleAds &appleAds, const QString &appearance)
+{
+    Store::AppStore &store = velmora.store();
+    SearchAds::ASACampaignStore &campaignStore = velmora.workspace().campaigns;
+    App::WorkspaceWindow *window = velmora.window();
+    window->showNormal();
+    window->setGeometry(sizes[0].screen);
+    pump(200);
+    const QString at = appearance + QLatin1Char(' ') + QLatin1String(sizes[0].name) + QLatin1Char(' ');
+    const QString reportPath = QStringLiteral("/v1/reports/apps/searchterms/query");
+    const QString campaignsPath = QStringLiteral("/v1/campaigns/query");
+    const auto notShown = [&](const QString &screen, const QString &why) {
+        findings.append({QStringLiteral("not shown"), screen, QString(), QString(), why});
+    };
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    pump(80);
+    auto *ads = findVisible<Views::SearchAdsView>(window);
+    if (!ads) {
+        notShown(at + QStringLiteral("search ads states"), QStringLiteral("the Search Ads page did not open"));
+        store.setGlobalPage(std::nullopt);
+        return;
+    }
+    // The report read again from the server as it now answers, and judged (with a screen's name).
+    const auto reread = [&](const QString &screen) {
+        click(ads->refreshButton());
+        const bool read = cameWithin(10000, [&] { return !ads->isLoading(); });
+        if (screen.isEmpty())
+            return;
+        if (read)
+            judge(window, screen, true);
+        else
+            notShown(screen, QStringLiteral("the report was still being read"));
+    };
+    appleAds.server.route("POST", reportPath, Support::FakeReply::json(SearchAds::Testing::resultRows({})));
+    reread(at + QStringLiteral("search ads, no search-term data"));
+    appleAds.server.route("POST", reportPath, adsServerFailure());
+    reread(at + QStringLiteral("search ads, the report read failed"));
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    pump(80);
+    Views::ContentView *content = window->content();
+    content->setActiveSheet(Views::WorkspaceSheet::asaReport);
+    pump(80);
+    if (auto *report = qobject_cast<Views::ASAReportView *>(content->presentedSheet());
+        report && cameWithin(10000, [&] { return !report->isLoadingCampaigns() && !report->campaigns().isEmpty(); })) {
+        report->setSelectedCampaign(report->campaigns().first().id);
+        pump(40);
+        click(report->runButton());
+        cameWithin(10000, [&] { return !report->isRunningReport(); });
+        judge(report, at + QStringLiteral("search ads report, the read failed"), false);
+    } else {
+        notShown(at + QStringLiteral("search ads report, the read failed"), QStringLiteral("the report could not be run"));
+    }
+    content->setActiveSheet(std::nullopt);
+    pump(40);
+    routeAdsAccount(appleAds);
+    store.setGlobalPage(Store::AppStore::GlobalPage::searchAds);
+    pump(80);
+    ads = findVisible<Views::SearchAdsView>(window);
+    reread(QString());
+
+    // The campaigns screen with no campaign, then with a read that failed.
+    ads->setSection(Views::SearchAdsView::Section::manage);
+    Views::CampaignsView *campaigns = ads->campaignsView();
+    const auto reloaded = [&](const QString &screen, const std::function<bool()> &shown) {
+        QCoro::Task<> reading = campaignStore.reload();
+        if (cameWithin(10000, [&] { return !campaignStore.isLoading() && shown(); }))
+            judge(window, screen, true);
+        else
+            notShown(screen, QStringLiteral("the campaigns did not read as expected"));
+    };
+    appleAds.routeRows(campaignsPath, QJsonArray{});
+    reloaded(at + QStringLiteral("search ads campaigns, none yet"),
+             [&] { return campaigns->shown() == Views::CampaignsView::Shown::empty; });
+    appleAds.server.route("POST", campaignsPath, adsServerFailure());
+    reloaded(at + QStringLiteral("search ads campaigns, the read failed"),
+             [&] { return campaigns->emptyErrorText().has_value(); });
+    routeAdsAccount(appleAds);
+
+    // The first campaign with two excluded terms, and three more added while it is on show.
+    {
+        QCoro::Task<> reading = campaignStore.reload();
+        if (!cameWithin(10000, [&] {
+                return !campaignStore.isLoading() && campaigns->shown() == Views::CampaignsView::Shown::split
+                       && !campaigns->rows().isEmpty();
+            }))
+            fail(QStringLiteral("the campaigns are read again"));
+    }
+    const SearchAds::ASACampaign campaign = campaigns->rows().first()->campaign();
+    const auto excludedCount = [&] { return campaignStore.negatives().value(campaign.id).size(); };
+    // Read again as after a change to them.
+    const auto rereadExcluded = [&](qsizetype count) {
+        QCoro::Task<> forgetting = campaignStore.rereadAfter(SearchAds::ASAChange::Kind::addNegativeKeywords);
+        QCoro::Task<> reading = campaignStore.loadNegativeKeywords(campaign.id);
+        return cameWithin(10000, [&] { return excludedCount() == count; });
+    };
+    routeExcludedTerms(appleAds, {QStringLiteral("free"), QStringLiteral("habit tracker free")});
+    campaigns->select(campaign);
+    if (!rereadExcluded(2))
+        fail(QStringLiteral("the campaign's excluded terms are read"));
+    pump(200);
+    routeExcludedTerms(appleAds, {QStringLiteral("free"), QStringLiteral("habit tracker free"),
+                                  QStringLiteral("habit tracker for kids"), QStringLiteral("ad blocker"),
+                                  QStringLiteral("budget planner spreadsheet")});
+    const QString excludedScreen = at + QStringLiteral("search ads campaigns, excluded terms added while shown");
+    if (rereadExcluded(5))
+        judge(window, excludedScreen, true);
+    else
+        notShown(excludedScreen, QStringLiteral("the excluded terms were not read"));
+    routeAdsAccount(appleAds);
+    ads->setSection(Views::SearchAdsView::Section::report);
+
+    // No connection: the connect prompt, the campaigns screen and the push sheet.
+    SearchAds::ASAStore &asa = velmora.workspace().asa;
+    asa.setEnabled(false);
+    pump(200);
+    judge(window, at + QStringLiteral("search ads, not connected"), true);
+    ads->setSection(Views::SearchAdsView::Section::manage);
+    pump(80);
+    judge(window, at + QStringLiteral("search ads campaigns, not connected"), true);
+    ads->setSection(Views::SearchAdsView::Section::report);
+    store.setGlobalPage(std::nullopt);
+    store.setViewMode(Store::AppStore::ViewMode::keywords);
+    pump(80);
+    {
+        QPointer<QWidget> push = opened(new Views::PushToAdsSheet(velmora.workspace(), phrases.mid(0, 2),
+                                                                  selectedApp(velmora), content));
+        pump(80);
+        judge(push, at + QStringLiteral("push to ads, not connected"), false);
+        if (push)
+            push->close();
+        pump(40);
+    }
+    asa.setEnabled(true);
+    {
+        QCoro::Task<> connecting = asa.connect();
+        if (!cameWithin(10000, [&] { return asa.state().kind == SearchAds::ASAStore::ConnectionState::Kind::connected; }))
+            fail(QStringLiteral("Apple Ads connects again"));
+    }
+
+    // The wizard, walked to its last step, after Apple refused the candidate key with a long answer.
+    Views::SettingsWindow &settings = velmora.settingsWindow();
+    settings.show();
+    pump(200);
+    appleAds.server.route("POST", QStringLiteral("/auth/oauth2/token"),
+                          Support::FakeReply::json(R"({"error":"invalid_client","error_description":"The client id, )"
+                                                   R"(team id and key id do not belong to one API user, or that user )"
+                                                   R"(has not accepted its invitation yet."})",
+                                                   401));
+    QPointer<Views::ASASetupWizard> wizard = new Views::ASASetupWizard(velmora.workspace(), settings.window());
+    opened(wizard);
+    pump(200);
+    wizard->goForward();
+    wizard->goForward();
+    wizard->keyStep()->generateKeyPair();
+    wizard->goForward();
+    wizard->idStep()->editor()->setPlainText(
+        QStringLiteral("Client ID\nSEARCHADS.aaaaaaaa-1111-2222-3333-444444444444\nTeam ID\n"
+                       "SEARCHADS.bbbbbbbb-5555-6666-7777-888888888888\nKey ID\ncccccccc-9999-aaaa-bbbb-cccccccccccc\n"));
+    pump(80);
+    if (!wizard->parsed())
+        fail(QStringLiteral("the wizard reads the pasted ids"));
+    const QString screen = appearance + QStringLiteral(" apple ads wizard after a failed connect");
+    {
+        QCoro::Task<> connecting = wizard->connectAccount();
+        if (cameWithin(10000, [&] { return wizard && !wizard->isConnecting() && wizard->connectError(); })) {
+            pump(80);
+            judge(wizard, screen, false);
+        } else {
+            notShown(screen, QStringLiteral("the connect did not fail"));
+        }
+    }
+    if (wizard)
+        wizard->close();
+    appleAds.queueTokens(1);
+    settings.close();
+    pump(100);
+}
+
 // Every page switched live while it is on show and judged as it then stands: a page opened after
 // a switch is built in the new appearance, so only this sees what a shown page kept of the old one.
 // At the default size; the appearance is put back after each page.
@@ -712,13 +903,16 @@ int main(int argc, char **argv)
              {QStringLiteral("settings.llmProvider"), QStringLiteral("anthropic")}})
         defaults->setValue(name, value);
     connectToAdsAccount(appleAds, *defaults, *secrets);
-    App::VelmoraApp::Environment environment;
-    environment.configureParts = &App::WorkspaceParts::configure;
-    environment.configureAdsParts = &App::WorkspaceParts::configureAds;
-    environment.trayAvailable = false;
-    environment.quit = [] {};
-    environment.storeEnvironment.appStoreClient = &appStore;
-    std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(std::move(environment), &error);
+    const auto environment = [&appStore] {
+        App::VelmoraApp::Environment made;
+        made.configureParts = &App::WorkspaceParts::configure;
+        made.configureAdsParts = &App::WorkspaceParts::configureAds;
+        made.trayAvailable = false;
+        made.quit = [] {};
+        made.storeEnvironment.appStoreClient = &appStore;
+        return made;
+    };
+    std::unique_ptr<App::VelmoraApp> velmora = App::VelmoraApp::create(environment(), &error);
     if (!velmora)
         fail(error);
     Model::AppSettings &settings = velmora->settings();
@@ -785,6 +979,7 @@ int main(int argc, char **argv)
 
     // Light, then switched live to Dark; a window opened in Dark, then switched live to Light.
     everything(*velmora, QStringLiteral("light"));
+    auditAdsStates(*velmora, appleAds, QStringLiteral("light"));
     auditLiveSwitch(*velmora, settings, true);
     setAppearance(settings, true);
     everything(*velmora, QStringLiteral("light→dark"));
@@ -798,6 +993,30 @@ int main(int argc, char **argv)
     auditLiveSwitch(*velmora, settings, false);
     setAppearance(settings, false);
     everything(*velmora, QStringLiteral("dark→light"));
+
+    // The program started again with Dark stored while the application still has its light
+    // palette, as at a cold start: the window must open in Dark. The page the session stored is
+    // built with the window, so each of two first pages gets a start of its own.
+    for (const Page &first : {pages[0], pages[8]}) {
+        showPage(velmora->store(), first);
+        velmora->window()->close();
+        pump(300);
+        defaults->setValue(Model::AppSettings::appearanceKey,
+                           Model::AppSettings::rawValue(Model::AppSettings::Appearance::dark));
+        velmora.reset();
+        pump(300);
+        velmora = App::VelmoraApp::create(environment(), &error);
+        if (!velmora)
+            fail(error);
+        velmora->openWorkspaceWindow();
+        window = velmora->window();
+        window->setGeometry(sizes[0].screen);
+        waitFor(QStringLiteral("the workspace window opens in the stored appearance"), [&] { return window->isVisible(); },
+                10000);
+        pump(500);
+        judge(window, QStringLiteral("stored dark 1180x760 first window ") + QLatin1String(first.name), true);
+        setAppearance(velmora->settings(), false);
+    }
 
     // The report: every finding, then which of them were known to be open.
     // A known line with "*" stands for every finding it matches, "*" being any text (every size,

@@ -57,6 +57,25 @@ inline void routeAdsAccount(SearchAds::Testing::FakeAppleAds &fake)
     fake.server.route("PUT", QStringLiteral("/v1/campaigns/1"), Support::FakeReply::json(R"({"data":{}})"));
 }
 
+// The campaign's excluded terms as the server reads them.
+inline void routeExcludedTerms(SearchAds::Testing::FakeAppleAds &fake, const QStringList &terms)
+{
+    QJsonArray rows;
+    for (const QString &term : terms)
+        rows.append(QJsonObject{{QStringLiteral("id"), 200 + rows.size()},
+                                {QStringLiteral("text"), term},
+                                {QStringLiteral("matchType"), QStringLiteral("EXACT")}});
+    fake.routeRows(QStringLiteral("/v1/negative-keywords/query"), rows);
+}
+
+// What the server answers a read it cannot serve: a 500 that says so in a sentence.
+inline Support::FakeReply adsServerFailure()
+{
+    return Support::FakeReply::text("Something went wrong on the Apple Ads side while reading this. Try again in a few "
+                                    "minutes.",
+                                    500);
+}
+
 // The settings and the private key that connect the program to the fake account.
 inline void connectToAdsAccount(const SearchAds::Testing::FakeAppleAds &fake, Model::UserDefaults &defaults,
                                 Support::InMemorySecretStore &secrets)
