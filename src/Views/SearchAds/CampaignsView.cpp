@@ -179,6 +179,8 @@ QWidget *CampaignsView::buildEmpty()
     connect(create, &QPushButton::clicked, this, &CampaignsView::showNewCampaign);
     column->insertWidget(column->count() - 1, create, 0, Qt::AlignHCenter);
     m_emptyError = wrappingLabel(QString(), Typography::systemFont(11), Palette::poor(), box, 380, true);
+    // The bright red of the status dots is too faint for a sentence: its readable form.
+    bindReadableText(m_emptyError, Palette::poor());
     column->insertWidget(column->count() - 1, m_emptyError, 0, Qt::AlignHCenter);
     return box;
 }

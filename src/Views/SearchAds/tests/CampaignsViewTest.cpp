@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -526,6 +527,32 @@ TEST_F(CampaignsViewTest, TheChosenGroupsPauseReadsOnItsTintedRowInBothAppearanc
     }
     group->setSelected(false);
     EXPECT_EQ(group->statusButton()->inkColour(), Palette::accent(Theme::darkPalette())) << "off the tint, the accent as it is";
+}
+
+// A failed read with no campaign to show: its message under the empty screen reads at 4.5:1 on
+// every text background in both appearances, in the red of a failure.
+TEST_F(CampaignsViewTest, AFailedReadsMessageReadsInBothAppearances)
+{
+    const QByteArray failure = "Something went wrong on the Apple Ads side while reading this.";
+    Store::Workspace &workspace = ready();
+    fake.server.route("POST", campaignsPath, FakeReply::text(failure, 500));
+    view = std::make_unique<CampaignsView>(workspace);
+    view->resize(1000, 700);
+    view->show();
+    ASSERT_TRUE(waitFor([&] { return view->emptyErrorText().has_value(); }));
+    QLabel *message = nullptr;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        if (label->text() == QString::fromLatin1(failure))
+            message = label;
+    ASSERT_NE(message, nullptr);
+    for (const QPalette &palette : {Theme::lightPalette(), Theme::darkPalette()}) {
+        view->setPalette(palette);
+        const bool dark = Palette::appearanceOf(message->palette()) == Appearance::dark;
+        const QColor ink = message->palette().color(message->foregroundRole());
+        for (const QColor &under : Palette::textBackgrounds(palette))
+            EXPECT_GE(Palette::contrastRatio(ink, under), 4.5) << (dark ? "dark " : "light ") << under.name().toStdString();
+        EXPECT_NEAR(ink.hslHueF(), Palette::poor().hslHueF(), 0.02) << dark;
+    }
 }
 
 // A campaign list and a detail that fit show no scroll bar: nothing to scroll.
