@@ -6,10 +6,18 @@
 
 namespace Velmora::Views {
 
-HairlineDivider::HairlineDivider(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity)
+HairlineDivider::HairlineDivider(QWidget *parent, qreal opacity) : HairlineDivider(Qt::Horizontal, opacity, parent) {}
+
+HairlineDivider::HairlineDivider(Qt::Orientation orientation, qreal opacity, QWidget *parent)
+    : QWidget(parent), m_opacity(opacity)
 {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
 }
 
 void HairlineDivider::paintEvent(QPaintEvent *)

@@ -12,6 +12,7 @@ class HairlineDivider final : public QWidget
 
 public:
     explicit HairlineDivider(QWidget *parent = nullptr, qreal opacity = 0.1);
+    HairlineDivider(Qt::Orientation orientation, qreal opacity, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "Model/AppSettings.h"
 #include "Store/AppStore.h"
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/StorefrontGrid.h"
 #include "Views/Kit/Typography.h"
@@ -80,14 +81,14 @@ GuidedSetupView::GuidedSetupView(Store::AppStore &store, const Model::Country &s
     QVBoxLayout *root = setUpStepSheet(this, tr("Set up Velmora"), {sheetWidth, sheetHeight});
     QWidget *header = stepHeader(tr("Set up Velmora"), 15, 64, 8, m_stepLine, m_indicator, this);
     root->addWidget(header);
-    root->addWidget(new HairLine(Qt::Horizontal, dividerOpacity, this));
+    root->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity, this));
 
     m_pages->setParent(this);
     m_pages->addWidget(introductionPage());
     m_pages->addWidget(storefrontPage());
     m_pages->addWidget(firstAppPage());
     root->addWidget(m_pages, 1);
-    root->addWidget(new HairLine(Qt::Horizontal, dividerOpacity, this));
+    root->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity, this));
 
     auto *footer = new QWidget(this);
     footer->setFixedHeight(64);

@@ -1,5 +1,6 @@
 #include "Views/Tour/MockScreens.h"
 
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/Typography.h"
 #include "Views/Tour/MockLayout.h"
 #include "Views/Tour/MockPrimitives.h"
@@ -91,7 +92,7 @@ MockViewModeMenu::MockViewModeMenu(const QList<MockMode> &modes, QWidget *parent
         rows->addWidget(row);
         m_rows << row;
         if (hasDividerAfter(i, modes.size())) {
-            rows->addWidget(new HairLine(Qt::Horizontal, dividerOpacity * 0.3, menu));
+            rows->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity * 0.3, menu));
             ++m_dividers;
         }
     }
@@ -130,7 +131,7 @@ MockSidebar::MockSidebar(const QList<MockApp> &apps, const QList<MockKeyword> &k
     column->addStretch(1);
 
     row->addWidget(sidebar);
-    row->addWidget(new HairLine(Qt::Vertical, 0.08, this));
+    row->addWidget(new HairlineDivider(Qt::Vertical, 0.08, this));
     row->addWidget(new MockKeywordTable(keywords, this), 1, Qt::AlignTop);
 }
 
@@ -153,7 +154,7 @@ MockSettingsList::MockSettingsList(const QList<MockTab> &tabs, QWidget *parent)
         m_tabs << shape;
     }
     column->addWidget(strip);
-    column->addWidget(new HairLine(Qt::Horizontal, dividerOpacity * 0.4, this));
+    column->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity * 0.4, this));
     for (const QString &label : {tr("Automatically refresh stale keywords"), tr("Rebuild all market data weekly"),
                                  tr("Default storefront")}) {
         auto *row = new QWidget(this);

@@ -1,5 +1,6 @@
 #include "Views/Tour/MockPrimitives.h"
 
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
 #include "Views/Tour/TourWidgets.h"
@@ -150,7 +151,7 @@ QWidget *MockTable::addRow(int spacing)
     cells->setContentsMargins(0, 5, 0, 5);
     cells->setSpacing(spacing);
     m_layout->addWidget(row);
-    m_layout->addWidget(new HairLine(Qt::Horizontal, dividerOpacity * rowDividerOpacity, this));
+    m_layout->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity * rowDividerOpacity, this));
     ++m_rows;
     return row;
 }

@@ -105,23 +105,4 @@ void SymbolMark::paintEvent(QPaintEvent *)
     Symbols::draw(p, QRectF(rect()), m_symbol, m_side, m_colour.resolve(palette()));
 }
 
-HairLine::HairLine(Qt::Orientation orientation, qreal opacity, QWidget *parent)
-    : QWidget(parent)
-    , m_opacity(opacity)
-{
-    if (orientation == Qt::Horizontal) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        setFixedWidth(1);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    }
-}
-
-void HairLine::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Palette::withOpacity(Palette::primary(palette()), m_opacity));
-}
-
 } // namespace Velmora::Views

@@ -89,24 +89,6 @@ private:
     ThemeColor m_colour;
 };
 
-// A one-point rule in the primary colour, horizontal or vertical, faint by default.
-class HairLine final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(HairLine)
-
-public:
-    HairLine(Qt::Orientation orientation, qreal opacity, QWidget *parent = nullptr);
-
-    qreal opacity() const { return m_opacity; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal m_opacity;
-};
-
 // Wraps the label's text at exactly `width`, and keeps the height all its lines need, which a
 // layout would otherwise guess from a narrower width.
 void wrapAt(QLabel *label, int width);

@@ -1,5 +1,6 @@
 #include "Views/Tour/TutorialView.h"
 
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Kit/Motion.h"
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Typography.h"
@@ -63,12 +64,12 @@ TutorialView::TutorialView(Capture capture, QWidget *parent)
     QVBoxLayout *root = setUpStepSheet(this, tr("Velmora Tour"), {sheetWidth, sheetHeight});
     QWidget *header = stepHeader(tr("Velmora Tour"), 14, 56, 12, m_stepLine, m_marks, this);
     root->addWidget(header);
-    root->addWidget(new HairLine(Qt::Horizontal, dividerOpacity, this));
+    root->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity, this));
 
     auto *slot = new QWidget(this);
     m_pageSlot = vstack(slot, 0);
     root->addWidget(slot, 1);
-    root->addWidget(new HairLine(Qt::Horizontal, dividerOpacity, this));
+    root->addWidget(new HairlineDivider(Qt::Horizontal, dividerOpacity, this));
 
     auto *footer = new FilledShape({PaletteRole::primary, 0.03, 0}, this);
     auto *footerRow = hstack(footer, 10, {16, 16, 16, 16});

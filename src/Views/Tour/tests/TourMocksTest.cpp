@@ -1,5 +1,6 @@
 #include "Views/Kit/Palette.h"
 #include "Views/Kit/Theme.h"
+#include "Views/Kit/HairlineDivider.h"
 #include "Views/Tour/InlineMarkdown.h"
 #include "Views/Tour/MockPrimitives.h"
 #include "Views/Tour/MockScreens.h"
@@ -178,7 +179,7 @@ TEST(TourMocksTest, keywordTableColoursChangesAndRingsByRole)
     for (int i = 0; i < rings.size(); ++i)
         EXPECT_TRUE(rings[i]->colour().isRole(i % 2 == 0 ? PaletteRole::good : PaletteRole::fair)) << i;
     // Every row is followed by its divider, the last one included.
-    EXPECT_EQ(table.findChildren<HairLine *>().size(), 3);
+    EXPECT_EQ(table.findChildren<HairlineDivider *>().size(), 3);
 }
 
 TEST(TourMocksTest, sidebarHighlightsOnlyTheSelectedAppBesideTheKeywordTable)
