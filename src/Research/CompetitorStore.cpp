@@ -18,7 +18,6 @@ CompetitorSources workspaceSources(Store::AppStore &store, SuggestionStore &sugg
                                    RankingScanStore &rankingScans)
 {
     CompetitorSources sources;
-    sources.searches = storeSearches(store, "CompetitorStore.search");
     sources.appTerms = [&rankingScans](const Model::TrackedApp &app) { return rankingScans.appTerms(app); };
     sources.competitorSuggestions = [&store, &suggestions](Model::AppStoreApp competitor, qint64 trackedId,
                                                            Support::FetchContext context)
@@ -58,6 +57,7 @@ CompetitorStore::CompetitorStore(Store::AppStore &store, SuggestionStore &sugges
                                  Services::AppStoreClient &, QObject *parent)
     : CompetitorStore(store, workspaceSources(store, suggestions, rankingScans), parent)
 {
+    m_sources.searches = storeSearches(store, "CompetitorStore.search", m_cancel.token());
 }
 
 CompetitorStore::CompetitorStore(Store::AppStore &store, CompetitorSources sources, QObject *parent)
@@ -75,6 +75,9 @@ CompetitorStore::CompetitorStore(Store::AppStore &store, CompetitorSources sourc
 
 CompetitorStore::~CompetitorStore()
 {
+    // A list's searches still waiting at the App Store end now instead of outliving the store (a
+    // warm-up that quits leaves them queued at a client that lives on).
+    m_cancel.cancel();
     if (m_prefetch)
         m_prefetch->cancel.cancel();
 }

@@ -162,6 +162,8 @@ private:
     Store::KeyedTable<Gaps> m_gaps;
     std::optional<Prefetch> m_prefetch;
     quint64 m_prefetchCount = 0;
+    // The store's lifetime: searches of a list still waiting for their turn end with it.
+    Support::CancelSource m_cancel;
 };
 
 } // namespace Velmora::Research

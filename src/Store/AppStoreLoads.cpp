@@ -1,5 +1,7 @@
 #include "Store/AppStore.h"
 
+#include "Support/CancelToken.h"
+
 #include <QLoggingCategory>
 
 namespace Velmora::Store {
@@ -13,6 +15,8 @@ QCoro::Task<> runLoad(QPointer<AppStore> store, std::function<QCoro::Task<>()> w
 {
     try {
         co_await work();
+    } catch (const Support::CancelledError &) {
+        // Stopped on purpose (its store went, or the work was called off): nothing failed.
     } catch (const std::exception &error) {
         qCWarning(lcStore) << "A load failed:" << error.what();
     } catch (...) {

@@ -533,6 +533,43 @@ TEST_F(CompetitorStoreTest, ThePrefetchWaitsAtTheAppStoreAsBackgroundWork)
     competitors.reset(); // before the suggestion store it mines through
 }
 
+// A list whose searches still wait their turn at the App Store when the store goes (the application
+// quitting during a warm-up) ends with it: nothing stays queued at the client, which lives on, and
+// the load that asked returns.
+TEST_F(CompetitorStoreTest, SearchesStillWaitingAtTheAppStoreEndWithTheStore)
+{
+    using Support::FetchPriority;
+    server.route("GET", QStringLiteral("/search"), Support::FakeReply::json(R"({"resultCount":0,"results":[]})"));
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    Store::AppStoreEnvironment env = environment();
+    env.appStoreClient = &paced;
+    competitors.reset();
+    store = std::make_unique<Store::AppStore>(context(), *settings, appleAds, env);
+    Model::TrackedApp *mine = store->trackedApp(100);
+    ASSERT_TRUE(mine);
+    SuggestionStore suggestions(*store, paced, cacheClient);
+    RankingScanStore rankingScans(*store, suggestions, paced, cacheClient);
+    competitors = std::make_unique<CompetitorStore>(*store, suggestions, rankingScans, paced);
+
+    auto loading = competitors->loadCompetitors(
+        mine, {QStringLiteral("habit tracker"), QStringLiteral("daily habits"), QStringLiteral("streak goals")}, false,
+        FetchPriority::background);
+    Services::RateLimiter &pacer = paced.searchPacer();
+    QDeadlineTimer deadline(10'000);
+    while (pacer.waiting(FetchPriority::background) < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_GE(pacer.waiting(FetchPriority::background), 2) << "the clock stands still, so searches queue";
+
+    competitors.reset();
+    EXPECT_EQ(pacer.waiting(FetchPriority::background), 0);
+    deadline = QDeadlineTimer(10'000);
+    while (!loading.isReady() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(loading.isReady());
+}
+
 TEST_F(CompetitorStoreTest, OneRunPerAppAndForceFlagAndNothingWrittenForAnAppDeletedMeanwhile)
 {
     const QString key = store->appKey(*app);
