@@ -159,10 +159,33 @@ protected:
                                                 CompetitorStore::competitorsMaxAge);
     }
 
+    // Builds the store and the competitor store as the application does, on an App Store client of
+    // the fake server whose pacers move only with `pacerClock`; that client.
+    Services::AppStoreClient &usePacedClient()
+    {
+        competitors.reset();
+        paced = std::make_unique<Services::AppStoreClient>(http, pacerClock,
+                                                           Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                                           std::make_shared<Services::HintsCache>());
+        Store::AppStoreEnvironment env = environment();
+        env.appStoreClient = paced.get();
+        env.hints = {}; // the store's own hint requests, on the paced client
+        store = std::make_unique<Store::AppStore>(context(), *settings, appleAds, env);
+        pacedSuggestions = std::make_unique<SuggestionStore>(*store, *paced, cacheClient);
+        pacedScans = std::make_unique<RankingScanStore>(*store, *pacedSuggestions, *paced, cacheClient);
+        competitors = std::make_unique<CompetitorStore>(*store, *pacedSuggestions, *pacedScans, *paced);
+        return *paced;
+    }
+
     ScriptedSearch search;
     ScriptedGaps gaps;
     Model::TrackedApp *selected = nullptr;
     Model::TrackedApp *app = nullptr;
+    // Declared before the competitor store, which mines and searches through them, so they go after it.
+    std::shared_ptr<Support::ManualClock> pacerClock = std::make_shared<Support::ManualClock>();
+    std::unique_ptr<Services::AppStoreClient> paced;
+    std::unique_ptr<SuggestionStore> pacedSuggestions;
+    std::unique_ptr<RankingScanStore> pacedScans;
     std::unique_ptr<CompetitorStore> competitors;
 };
 
@@ -497,19 +520,9 @@ TEST_F(CompetitorStoreTest, ThePrefetchWaitsAtTheAppStoreAsBackgroundWork)
                                  R"({"trackId":302,"trackName":"Habit Tracker Plus"}]})"));
     server.route("GET", QStringLiteral("/WebObjects/MZSearchHints.woa/wa/hints"),
                  FakeReply::text("<plist><dict><key>hints</key><array/></dict></plist>"));
-    auto pacerClock = std::make_shared<Support::ManualClock>();
-    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                   std::make_shared<Services::HintsCache>()};
-    Store::AppStoreEnvironment env = environment();
-    env.appStoreClient = &paced;
-    env.hints = {}; // the store's own hint requests, on the paced client
-    competitors.reset();
-    store = std::make_unique<Store::AppStore>(context(), *settings, appleAds, env);
+    Services::AppStoreClient &paced = usePacedClient();
     Model::TrackedApp *mine = store->trackedApp(100);
     ASSERT_TRUE(mine);
-    SuggestionStore suggestions(*store, paced, cacheClient);
-    RankingScanStore rankingScans(*store, suggestions, paced, cacheClient);
-    competitors = std::make_unique<CompetitorStore>(*store, suggestions, rankingScans, paced);
 
     Model::AppStoreApp rival = storeApp(201, QStringLiteral("Daily Habit Tracker"));
     competitors->prefetchCompetitorGaps({Competitor{rival, 2, {}, 1}}, mine, 5);
@@ -530,7 +543,6 @@ TEST_F(CompetitorStoreTest, ThePrefetchWaitsAtTheAppStoreAsBackgroundWork)
     EXPECT_FALSE(found->isEmpty()) << "the rival's shared phrases were looked up and measured";
     EXPECT_GT(backgroundWaits, 0);
     EXPECT_EQ(userWaits, 0);
-    competitors.reset(); // before the suggestion store it mines through
 }
 
 // A list whose searches still wait their turn at the App Store when the store goes (the application
@@ -540,18 +552,9 @@ TEST_F(CompetitorStoreTest, SearchesStillWaitingAtTheAppStoreEndWithTheStore)
 {
     using Support::FetchPriority;
     server.route("GET", QStringLiteral("/search"), Support::FakeReply::json(R"({"resultCount":0,"results":[]})"));
-    auto pacerClock = std::make_shared<Support::ManualClock>();
-    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                   std::make_shared<Services::HintsCache>()};
-    Store::AppStoreEnvironment env = environment();
-    env.appStoreClient = &paced;
-    competitors.reset();
-    store = std::make_unique<Store::AppStore>(context(), *settings, appleAds, env);
+    Services::AppStoreClient &paced = usePacedClient();
     Model::TrackedApp *mine = store->trackedApp(100);
     ASSERT_TRUE(mine);
-    SuggestionStore suggestions(*store, paced, cacheClient);
-    RankingScanStore rankingScans(*store, suggestions, paced, cacheClient);
-    competitors = std::make_unique<CompetitorStore>(*store, suggestions, rankingScans, paced);
 
     auto loading = competitors->loadCompetitors(
         mine, {QStringLiteral("habit tracker"), QStringLiteral("daily habits"), QStringLiteral("streak goals")}, false,
