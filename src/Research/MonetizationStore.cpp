@@ -73,6 +73,8 @@ QCoro::Task<Probe> probeWith(Services::AppStoreClient &appStore, Services::Cache
     const qint64 id = app.trackId;
     auto asking = cache.fetchAppFacts(id, countryCode);
     const std::optional<Services::PooledAppFacts> facts = co_await asking;
+    // The facts may come after the store, and the App Store client with it, have gone.
+    context.cancel.checkCancelled();
     if (facts && facts->iap)
         co_return Probe{id, fromPooled(*facts->iap)};
     if (facts && facts->iapProbed.value_or(false))

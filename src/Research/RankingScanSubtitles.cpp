@@ -46,6 +46,9 @@ QCoro::Task<> RankingScanStore::refreshSubtitle(qint64 trackId, QString countryC
     try {
         auto asking = cache.fetchAppFacts(trackId, countryCode);
         const std::optional<Services::PooledAppFacts> facts = co_await asking;
+        // The facts may come after the store, and the App Store client with it, have gone.
+        if (!self)
+            co_return;
         if (facts && facts->subtitle) {
             remember(*facts->subtitle);
         } else {
@@ -53,6 +56,8 @@ QCoro::Task<> RankingScanStore::refreshSubtitle(qint64 trackId, QString countryC
             const auto ahead = Support::FetchContext::forBackground("RankingScanStore.subtitles");
             auto fetching = appStore.fetchProductPage(trackId, countryCode, ahead);
             const std::optional<QString> page = co_await fetching;
+            if (!self)
+                co_return;
             const std::optional<QString> subtitle = page ? Services::AppStoreClient::fetchSubtitle(*page) : std::nullopt;
             if (subtitle) {
                 remember(*subtitle);

@@ -455,6 +455,28 @@ TEST_F(MonetizationStoreTest, ReadsInFlightEndWithTheStoreAndRecordNothing)
     EXPECT_EQ(gate.waiting(), 0);
 }
 
+// A pooled-facts answer that comes after the store and its App Store client have gone (the
+// application quitting) asks that client for nothing more.
+TEST_F(MonetizationStoreTest, AFactsAnswerAfterTheStoreAndItsClientHaveGoneAsksThemNothing)
+{
+    cacheServer.respond("GET", appsPath, [](const RecordedRequest &) {
+        FakeReply late = FakeReply::json("{}");
+        late.delay = std::chrono::milliseconds(300);
+        return late;
+    });
+    auto client = std::make_unique<Services::AppStoreClient>(http, clock,
+                                                             Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                                             std::make_shared<Services::HintsCache>());
+    money = std::make_unique<MonetizationStore>(*store, *client, cache, &gate);
+    auto loading = money->loadMonetization("budget", "us", false, user);
+    ASSERT_TRUE(Support::waitUntil([&] { return count(cacheServer, appsPath) >= 1; }));
+
+    money.reset();
+    client.reset();
+    EXPECT_THROW(syncWait(std::move(loading)), Support::CancelledError);
+    EXPECT_EQ(count(server, "/us/app/id13"), 0);
+}
+
 TEST_F(MonetizationStoreTest, OnlyTheFirstFiftyRankedAppsAreExamined)
 {
     // A shared search page of 60 apps (one the store keeps from its own search holds 40).

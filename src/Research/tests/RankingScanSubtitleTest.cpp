@@ -3,7 +3,10 @@
 #include "Model/Keychain.h"
 #include "Research/RankingScanCache.h"
 #include "Support/testing/InMemorySecretStore.h"
+#include "Support/testing/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -144,4 +147,34 @@ TEST_F(RankingScanSubtitleTest, ATestAppAsksNothing)
     settle();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(cacheServer.requests().isEmpty());
+}
+
+// A pooled-facts answer that comes after the store and its App Store client have gone (the
+// application quitting) asks that client for no product page.
+TEST_F(RankingScanSubtitleTest, AFactsAnswerAfterTheStoreAndItsClientHaveGoneAsksNoPage)
+{
+    cacheServer.respond("GET", QStringLiteral("/api/cache/apps"), [](const Support::RecordedRequest &) {
+        FakeReply late = FakeReply::json("{}");
+        late.delay = std::chrono::milliseconds(300);
+        return late;
+    });
+    auto client = std::make_unique<Services::AppStoreClient>(http, clock,
+                                                             Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                                             std::make_shared<Services::HintsCache>());
+    sweepClient = client.get();
+    makeStores();
+    EXPECT_FALSE(scans->loadSubtitle(*app).has_value());
+    ASSERT_TRUE(Support::waitUntil([&] { return cacheServer.requestCount("GET", QStringLiteral("/api/cache/apps")) >= 1; }));
+
+    scans.reset();
+    suggestions.reset();
+    store.reset();
+    client.reset();
+    QDeadlineTimer answered(1'000);
+    while (!answered.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pageRequests(), 0);
+
+    sweepClient = &appStoreClient;
+    makeStores();
 }
