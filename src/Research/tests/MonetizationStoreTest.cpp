@@ -464,9 +464,7 @@ TEST_F(MonetizationStoreTest, AFactsAnswerAfterTheStoreAndItsClientHaveGoneAsksT
         late.delay = std::chrono::milliseconds(300);
         return late;
     });
-    auto client = std::make_unique<Services::AppStoreClient>(http, clock,
-                                                             Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                                             std::make_shared<Services::HintsCache>());
+    auto client = separateAppStoreClient();
     money = std::make_unique<MonetizationStore>(*store, *client, cache, &gate);
     auto loading = money->loadMonetization("budget", "us", false, user);
     ASSERT_TRUE(Support::waitUntil([&] { return count(cacheServer, appsPath) >= 1; }));

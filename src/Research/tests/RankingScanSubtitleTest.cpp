@@ -153,14 +153,10 @@ TEST_F(RankingScanSubtitleTest, ATestAppAsksNothing)
 // application quitting) asks that client for no product page.
 TEST_F(RankingScanSubtitleTest, AFactsAnswerAfterTheStoreAndItsClientHaveGoneAsksNoPage)
 {
-    cacheServer.respond("GET", QStringLiteral("/api/cache/apps"), [](const Support::RecordedRequest &) {
-        FakeReply late = FakeReply::json("{}");
-        late.delay = std::chrono::milliseconds(300);
-        return late;
-    });
-    auto client = std::make_unique<Services::AppStoreClient>(http, clock,
-                                                             Services::AppStoreEndpoints::allAt(server.baseUrl()),
-                                                             std::make_shared<Services::HintsCache>());
+    FakeReply late = FakeReply::json("{}");
+    late.delay = std::chrono::milliseconds(300);
+    cacheServer.route("GET", QStringLiteral("/api/cache/apps"), late);
+    auto client = separateAppStoreClient();
     sweepClient = client.get();
     makeStores();
     EXPECT_FALSE(scans->loadSubtitle(*app).has_value());

@@ -236,6 +236,13 @@ protected:
         return keyword;
     }
 
+    // A client of the fake App Store apart from the fixture's own, for a test that lets it go first.
+    std::unique_ptr<Services::AppStoreClient> separateAppStoreClient()
+    {
+        return std::make_unique<Services::AppStoreClient>(http, clock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                                          std::make_shared<Services::HintsCache>());
+    }
+
     // Every later save fails until the returned app is deleted again: its id clashes with a stored one.
     Model::TrackedApp *breakSaves(qint64 clashingTrackId)
     {
