@@ -24,6 +24,17 @@ QCoro::Task<QHash<QString, Services::AppleAdsKeywordSignal>> keywordSignalsOf(QP
     co_return co_await reading;
 }
 
+// The App Store client goes with the workspace: hints asked once the store has gone (an exploration
+// resumed while the application quits) ask it nothing and are none.
+QCoro::Task<std::optional<QStringList>> hintsOf(QPointer<Store::AppStore> store, Services::AppStoreClient *appStore,
+                                                QString text, qint64 storefrontId, Support::FetchPriority priority)
+{
+    if (!store)
+        co_return std::nullopt;
+    auto asking = appStore->searchHints(std::move(text), storefrontId, {priority, {}, "Workspace.hints"});
+    co_return co_await asking;
+}
+
 QCoro::Task<Services::RankedPage> rankedAppsOf(QPointer<Store::AppStore> store, QString term, QString code,
                                                Support::FetchPriority priority)
 {
@@ -68,8 +79,8 @@ WorkspaceReads workspaceReads(Store::AppStore &store, Services::AppStoreClient &
     WorkspaceReads reads;
     reads.storefront = [guarded] { return guarded ? guarded->selectedCountry() : Model::Country::lookup(QStringLiteral("us")); };
     reads.keywordSignals = [guarded](QString code) { return keywordSignalsOf(guarded, std::move(code)); };
-    reads.hints = [&appStore, priority](QString text, qint64 storefrontId) {
-        return appStore.searchHints(text, storefrontId, {priority, {}, "Workspace.hints"});
+    reads.hints = [guarded, client = &appStore, priority](QString text, qint64 storefrontId) {
+        return hintsOf(guarded, client, std::move(text), storefrontId, priority);
     };
     reads.rankedApps = [guarded, priority](QString term, QString code) {
         return rankedAppsOf(guarded, std::move(term), std::move(code), priority);

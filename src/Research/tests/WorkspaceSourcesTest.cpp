@@ -42,6 +42,21 @@ TEST_F(WorkspaceSourcesTest, ReadTheSelectedStorefrontTrackedPhrasesSignalsAndSe
     EXPECT_TRUE(sources.trackedPhrases(QStringLiteral("gb")).isEmpty());
 }
 
+// Reads that go on after the workspace's store and App Store client have gone (work resumed while
+// the application quits) ask the client nothing.
+TEST_F(WorkspaceSourcesTest, ReadsAfterTheStoreAndItsClientHaveGoneAskNothing)
+{
+    makeStore();
+    auto client = separateAppStoreClient();
+    const ExplorationSources sources = explorationSources(*store, *client, Support::FetchPriority::user);
+    store.reset();
+    client.reset();
+    EXPECT_FALSE(Support::syncWait(sources.hints(QStringLiteral("yoga"), 143441)).has_value());
+    EXPECT_TRUE(Support::syncWait(sources.keywordSignals(QStringLiteral("us"))).isEmpty());
+    EXPECT_TRUE(Support::syncWait(sources.rankedApps(QStringLiteral("yoga"), QStringLiteral("us"))).apps.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 // A niche's market as the Idea Lab weighs it comes from the monetization of its top phrase: the
 // apps read, those that earn (all but the free ones), the review requests; a market where no app
 // was read is none.
