@@ -40,11 +40,23 @@ HttpError cancelledError()
     return HttpError(HttpError::Kind::cancelled, QStringLiteral("The request was cancelled."));
 }
 
+HttpError closedError()
+{
+    return HttpError(HttpError::Kind::transport, QStringLiteral("The HTTP client was closed."));
+}
+
 } // namespace
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // The network layer goes first, while the client is still whole: its replies end now and their
+    // requests fail, and whatever those failures lead to is refused instead of started on it.
+    m_closing = true;
+    delete m_manager;
+    m_manager = nullptr;
+}
 
 HttpClient &HttpClient::shared()
 {
@@ -84,6 +96,8 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
 {
     if (cancel.isCancelled())
         throw cancelledError();
+    if (m_closing)
+        throw closedError();
 
     ReplyOwner owner{detail::startRequest(*m_manager, request)};
     QNetworkReply *reply = owner.reply;
@@ -176,7 +190,7 @@ QCoro::Task<HttpResponse> HttpClient::sendOnce(const HttpRequest &request, std::
     idle->disconnect();
     registration.reset();
     if (!owner.reply)
-        throw HttpError(HttpError::Kind::transport, QStringLiteral("The HTTP client was closed."));
+        throw closedError();
 
     if (cancelled)
         throw cancelledError();
@@ -212,6 +226,8 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::openStream(HttpRequest requ
         throw *error;
     if (cancel.isCancelled())
         throw cancelledError();
+    if (m_closing)
+        throw closedError();
     std::unique_ptr<HttpStream> stream(new HttpStream(detail::startRequest(*m_manager, request), request, cancel));
     co_await stream->waitForHeaders();
     co_return stream;

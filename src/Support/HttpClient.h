@@ -45,6 +45,8 @@ private:
                                        const CancelToken &cancel, bool *staleConnection);
 
     QNetworkAccessManager *m_manager;
+    // Set while the client goes away: what its failed requests lead to is refused at once.
+    bool m_closing = false;
 };
 
 } // namespace Velmora::Support

@@ -1,6 +1,7 @@
 #include "Support/HttpClient.h"
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
+#include "Support/testing/WaitUntil.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -240,6 +241,35 @@ TEST_F(HttpClientTest, ClientClosedDuringARequestFailsItInsteadOfHanging)
     } catch (const HttpError &error) {
         EXPECT_EQ(error.kind, HttpError::Kind::transport);
     }
+}
+
+// Work that goes on from a request the closing client failed (the next request of a walk) is
+// refused at once: it starts nothing on the network layer that is going away.
+TEST_F(HttpClientTest, ARequestAskedOfAClosingClientIsRefusedAtOnce)
+{
+    FakeReply late = FakeReply::json("{}");
+    late.delay = 5s;
+    server.route("GET", QStringLiteral("/late"), late);
+    server.route("GET", QStringLiteral("/next"), FakeReply::json("{}"));
+    auto *closing = new HttpClient;
+    const auto walk = [](HttpClient *client, HttpRequest first, HttpRequest next) -> QCoro::Task<QString> {
+        try {
+            co_await client->send(std::move(first));
+        } catch (const HttpError &) {
+        }
+        try {
+            co_await client->send(std::move(next));
+        } catch (const HttpError &error) {
+            co_return error.detail;
+        }
+        co_return QString();
+    };
+    auto walking = walk(closing, get(QStringLiteral("/late")), get(QStringLiteral("/next")));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("GET", QStringLiteral("/late")) == 1; }));
+    delete closing;
+    ASSERT_TRUE(walking.isReady()) << "the walk ended with the client";
+    EXPECT_EQ(syncWait(std::move(walking)), QStringLiteral("The HTTP client was closed."));
+    EXPECT_EQ(server.requestCount("GET", QStringLiteral("/next")), 0);
 }
 
 TEST_F(HttpClientTest, ClientClosedWhileAStreamWaitsFailsTheReadInsteadOfHanging)
