@@ -13,6 +13,7 @@
 #include "Store/AppStore.h"
 #include "Support/TaskGroup.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -57,22 +58,59 @@ int popularityOf(double competition, std::optional<double> hintPlace)
 
 } // namespace
 
-MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::FetchContext context)
+namespace {
+
+// The App Store client goes with the workspace: a read resumed once the store has gone (the
+// application quitting) asks it nothing, and what it would have read is none.
+QCoro::Task<std::optional<QList<Model::AppStoreApp>>> clientSearch(QPointer<Store::AppStore> store,
+                                                                   Services::AppStoreClient *client, QString term,
+                                                                   QString countryCode, int limit,
+                                                                   Support::FetchContext context)
 {
+    if (!store)
+        co_return std::nullopt;
+    try {
+        auto searching = client->searchApps(std::move(term), std::move(countryCode), limit, context);
+        co_return co_await searching;
+    } catch (const Services::iTunesError &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<QStringList>> clientHints(QPointer<Store::AppStore> store, Services::AppStoreClient *client,
+                                                    QString text, qint64 storefrontId, Support::FetchContext context)
+{
+    if (!store)
+        co_return std::nullopt;
+    auto asking = client->searchHints(std::move(text), storefrontId, context);
+    co_return co_await asking;
+}
+
+QCoro::Task<QList<Services::AppReview>> clientReviews(QPointer<Store::AppStore> store, ReviewPageReader read,
+                                                      qint64 trackId, QString countryCode)
+{
+    if (!store)
+        co_return QList<Services::AppReview>{};
+    auto reading = read(trackId, std::move(countryCode));
+    co_return co_await reading;
+}
+
+} // namespace
+
+MarketReadSources marketReadSources(Store::AppStore &store, Services::AppStoreClient &client,
+                                    Support::FetchContext context)
+{
+    const QPointer<Store::AppStore> guarded(&store);
     MarketReadSources sources;
-    sources.search = [&client, context](QString term, QString countryCode,
-                                        int limit) -> QCoro::Task<std::optional<QList<Model::AppStoreApp>>> {
-        try {
-            auto searching = client.searchApps(std::move(term), std::move(countryCode), limit, context);
-            co_return co_await searching;
-        } catch (const Services::iTunesError &) {
-            co_return std::nullopt;
-        }
+    sources.search = [guarded, client = &client, context](QString term, QString countryCode, int limit) {
+        return clientSearch(guarded, client, std::move(term), std::move(countryCode), limit, context);
     };
-    sources.hints = [&client, context](QString text, qint64 storefrontId) {
-        return client.searchHints(std::move(text), storefrontId, context);
+    sources.hints = [guarded, client = &client, context](QString text, qint64 storefrontId) {
+        return clientHints(guarded, client, std::move(text), storefrontId, context);
     };
-    sources.reviews = reviewPageReader(client, context);
+    sources.reviews = [guarded, read = reviewPageReader(client, context)](qint64 trackId, QString countryCode) {
+        return clientReviews(guarded, read, trackId, std::move(countryCode));
+    };
     return sources;
 }
 

@@ -39,8 +39,10 @@ struct MarketReadSources
     ReviewPageReader reviews;
 };
 
-// The App Store client's search, memoised hints and review feed, with the given priority.
-MarketReadSources marketReadSources(Services::AppStoreClient &client, Support::FetchContext context);
+// The App Store client's search, memoised hints and review feed, with the given priority; none of
+// them asks the client once the workspace store has gone.
+MarketReadSources marketReadSources(Store::AppStore &store, Services::AppStoreClient &client,
+                                    Support::FetchContext context);
 // A market read's search through the workspace store (see Store::AppStore::searchResults) under
 // `context`; `anew` for a read the person forced.
 MarketReadSources::Search marketSearch(Store::AppStore &store, Support::FetchContext context, bool anew);

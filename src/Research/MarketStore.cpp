@@ -22,7 +22,7 @@ QCoro::Task<std::optional<MarketStore::Terms>> noTerms()
 MarketStore::MarketStore(Store::AppStore &store, Services::AppStoreClient &appStore, CategorySummarySources summaries,
                          QObject *parent)
     : MarketStore(store, explorationSources(store, appStore, Support::FetchPriority::user), summaries,
-                  marketReadSources(appStore, Support::FetchContext::forUser("MarketStore.readMarket")), parent)
+                  marketReadSources(store, appStore, Support::FetchContext::forUser("MarketStore.readMarket")), parent)
 {
     m_backgroundSources = explorationSources(store, appStore, Support::FetchPriority::background);
     const auto context = Support::FetchContext::forUser("MarketStore.readMarket");

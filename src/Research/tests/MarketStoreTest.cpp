@@ -95,6 +95,21 @@ TEST_F(MarketStoreTest, ExploresTheCategoryReportsProgressAndCachesForSevenDays)
     EXPECT_EQ(modelCalls, 2);
 }
 
+// A market read that goes on after the workspace's store and App Store client have gone (work
+// resumed while the application quits) asks the client nothing.
+TEST_F(MarketStoreTest, ReadsAfterTheStoreAndItsClientHaveGoneAskNothing)
+{
+    auto client = separateAppStoreClient();
+    const MarketReadSources sources = marketReadSources(*store, *client, {});
+    markets.reset();
+    store.reset();
+    client.reset();
+    EXPECT_FALSE(Support::syncWait(sources.search(QStringLiteral("chess"), QStringLiteral("us"), 200)).has_value());
+    EXPECT_FALSE(Support::syncWait(sources.hints(QStringLiteral("chess"), 143441)).has_value());
+    EXPECT_TRUE(Support::syncWait(sources.reviews(51, QStringLiteral("us"))).isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(MarketStoreTest, AForcedLoadThatFindsNothingKeepsTheEarlierList)
 {
     Support::syncWait(markets->loadCategoryTerms(QStringLiteral("Games"), false, Support::FetchPriority::user));
@@ -146,7 +161,7 @@ protected:
     void makeMarkets()
     {
         markets = std::make_unique<MarketStore>(*store, sources(), CategorySummarySources{},
-                                                marketReadSources(appStoreClient, {}));
+                                                marketReadSources(*store, appStoreClient, {}));
     }
 
     // The terms the App Store was searched for, sorted, and the storefronts asked.
