@@ -54,6 +54,8 @@ QCoro::Task<> RankingScanStore::runRankingScan(Run run)
     try {
         auto sweeping = self->sweep(run);
         co_await sweeping;
+    } catch (const Support::CancelledError &) {
+        // The store went with the sweep.
     } catch (const std::exception &error) {
         qCWarning(lcRankingScan) << "A ranking sweep stopped:" << error.what();
     }
@@ -141,7 +143,7 @@ QCoro::Task<> RankingScanStore::sweep(Run run)
 
     Sweep result;
     // The sweep runs on its own, behind whatever a person is waiting for.
-    const auto sweeping = Support::FetchContext::forBackground("RankingScanStore.sweep");
+    const auto sweeping = Support::FetchContext::forBackground("RankingScanStore.sweep", m_cancel.token());
     for (qsizetype index = 0; index < terms.size(); ++index) {
         // Cancelled, started again or the app deleted: what was stored so far stays.
         if (!self || !self->isCurrent(run))

@@ -37,6 +37,14 @@ RankingScanStore::RankingScanStore(Store::AppStore &store, SuggestionStore &sugg
     connect(&m_store, &Store::AppStore::appDeleted, this, &RankingScanStore::cancelApp);
 }
 
+RankingScanStore::~RankingScanStore()
+{
+    // No run is current any more, and a sweep's requests still waiting at the App Store end now
+    // instead of outliving the store (its clients live on).
+    m_generations.clear();
+    m_cancel.cancel();
+}
+
 QString RankingScanStore::rankingScanKey(qint64 trackId, const QString &countryCode)
 {
     return QStringLiteral("rankscan|") + QString::number(trackId) + QLatin1Char('|') + countryCode;

@@ -3,6 +3,7 @@
 #include "Research/RankingScanCandidates.h"
 #include "Research/RankingScanCache.h"
 #include "Research/RankingScanState.h"
+#include "Support/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -82,6 +83,7 @@ public:
     // The clients must outlive the store.
     RankingScanStore(Store::AppStore &store, SuggestionStore &suggestions, Services::AppStoreClient &appStore,
                      Services::CacheClient &cache, RankingScanEnvironment environment = {}, QObject *parent = nullptr);
+    ~RankingScanStore() override;
 
     static QString rankingScanKey(qint64 trackId, const QString &countryCode);
     QString rankingScanKey(const Model::TrackedApp &app) const;
@@ -173,6 +175,8 @@ private:
     QHash<QString, quint64> m_tasks;
     QHash<QString, quint64> m_generations;
     quint64 m_lastGeneration = 0;
+    // The store's lifetime: a sweep's requests still waiting for their turn end with it.
+    Support::CancelSource m_cancel;
     int m_subtitleFetches = 0;
 };
 

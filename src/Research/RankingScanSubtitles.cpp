@@ -53,7 +53,7 @@ QCoro::Task<> RankingScanStore::refreshSubtitle(qint64 trackId, QString countryC
             remember(*facts->subtitle);
         } else {
             // Fetched ahead of need: waiting user requests go first.
-            const auto ahead = Support::FetchContext::forBackground("RankingScanStore.subtitles");
+            const auto ahead = Support::FetchContext::forBackground("RankingScanStore.subtitles", m_cancel.token());
             auto fetching = appStore.fetchProductPage(trackId, countryCode, ahead);
             const std::optional<QString> page = co_await fetching;
             if (!self)

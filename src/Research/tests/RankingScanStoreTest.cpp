@@ -1,6 +1,7 @@
 #include "RankingScanFixture.h"
 
 #include "Research/RankingScanCache.h"
+#include "Support/ManualClock.h"
 #include "Support/testing/SyncWait.h"
 
 using namespace Velmora;
@@ -170,4 +171,34 @@ TEST_F(RankingScanStoreTest, AppTermsGatherTheAppsOwnTermsInOrderEachOnce)
     EXPECT_EQ(later.value(0), QStringLiteral("britain only"));
     EXPECT_FALSE(later.contains(QStringLiteral("streak app")));
     EXPECT_FALSE(later.contains(QStringLiteral("sleep sounds")));
+}
+
+// A sweep whose requests still wait their turn at the App Store when the store goes (the application
+// quitting) ends with it: nothing stays queued at the client, which lives on.
+TEST_F(RankingScanStoreTest, ASweepsRequestsStillWaitingAtTheAppStoreEndWithTheStore)
+{
+    auto pacerClock = std::make_shared<Support::ManualClock>();
+    Services::AppStoreClient paced{http, pacerClock, Services::AppStoreEndpoints::allAt(server.baseUrl()),
+                                   std::make_shared<Services::HintsCache>()};
+    sweepClient = &paced;
+    makeStores();
+    addKeyword(app, QStringLiteral("habit tracker"));
+    addKeyword(app, QStringLiteral("calm habits"));
+    holdSuggestions({{QStringLiteral("habit streaks"), 5, false}, {QStringLiteral("daily habits"), 4, false}});
+    holdSubtitle(QString());
+    const auto waiting = [&] {
+        int count = 0;
+        for (Services::RateLimiter *pacer : {&paced.searchPacer(), &paced.hintsPacer()})
+            count += pacer->waiting(Support::FetchPriority::background) + pacer->waiting(Support::FetchPriority::user);
+        return count;
+    };
+    scans->startRankingScan(app, false);
+    ASSERT_TRUE(waitUntil([&] { return waiting() > 0; })) << "the clock stands still, so the sweep queues";
+
+    scans.reset();
+    EXPECT_EQ(waiting(), 0);
+    suggestions.reset();
+    store.reset();
+    sweepClient = &appStoreClient;
+    makeStores();
 }
