@@ -56,10 +56,6 @@ int popularityOf(double competition, std::optional<double> hintPlace)
     return Services::roundHalfAwayFromZero(14 * competition);
 }
 
-} // namespace
-
-namespace {
-
 // The App Store client goes with the workspace: a read resumed once the store has gone (the
 // application quitting) asks it nothing, and what it would have read is none.
 QCoro::Task<std::optional<QList<Model::AppStoreApp>>> clientSearch(QPointer<Store::AppStore> store,
