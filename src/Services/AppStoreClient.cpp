@@ -326,9 +326,8 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
     if (const auto found = m_hintsInFlight.find(key); found != m_hintsInFlight.end() && !found->reply.isFinished()) {
         HintsInFlight shared = *found;
         // A person sharing a request that waits at background priority lifts it: it is theirs now.
-        if (!shared.lift && m_hintsPacer.priorityOf(context) == Support::FetchPriority::user) {
+        if (!shared.lift && (shared.lift = m_hintsPacer.liftFor(context, {shared.priority, shared.cancel}))) {
             // Lifting may let the request go at once, and what runs then may change the table.
-            shared.lift = std::make_shared<RateLimiter::Lift>(m_hintsPacer.lift(shared.cancel));
             if (const auto again = m_hintsInFlight.find(key); again != m_hintsInFlight.end() && again->reply == shared.reply)
                 again->lift = shared.lift;
         }
@@ -349,12 +348,9 @@ QCoro::Task<std::optional<QStringList>> AppStoreClient::requestHints(QString tex
     }
 
     // The request has a cancellation of its own, so that lifting it lifts nothing else of the asker.
-    const auto own = std::make_shared<Support::CancelSource>();
-    const Support::CancelRegistration followsAsker = context.cancel.onCancel([own] { own->cancel(); });
-    FetchContext requestContext = context;
-    requestContext.cancel = own->token();
-    const HintsInFlight started{
-        Support::SharedTask<QStringList>(fetchHints(normalised, storefrontId, requestContext)), own->token(), {}};
+    const Support::SharedWorkContext own(context);
+    const HintsInFlight started{Support::SharedTask<QStringList>(fetchHints(normalised, storefrontId, own.context)),
+                                own.context.cancel, context.priority, {}};
     // Entries whose first asker went away before the answer came are dropped here.
     m_hintsInFlight.removeIf([](const auto &entry) { return entry.value().reply.isFinished(); });
     m_hintsInFlight.insert(key, started);

@@ -150,11 +150,12 @@ private:
     AppStoreEndpoints m_endpoints;
     std::shared_ptr<HintsCache> m_hintsCache;
     // Hints requests on their way, by storefront id and text: the request's own cancellation, which
-    // follows the asker that started it, and while a person shares a request that began in the
-    // background, its lift to user priority.
+    // follows the asker that started it, that asker's priority and, while a person shares a request
+    // that began in the background, its lift to user priority.
     struct HintsInFlight {
         Support::SharedTask<QStringList> reply;
         Support::CancelToken cancel;
+        Support::FetchPriority priority = Support::FetchPriority::user;
         std::shared_ptr<RateLimiter::Lift> lift;
     };
     QHash<QString, HintsInFlight> m_hintsInFlight;

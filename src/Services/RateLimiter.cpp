@@ -113,6 +113,14 @@ RateLimiter::Lift RateLimiter::lift(Support::CancelToken work)
     return Lift(m_anchor, std::move(work));
 }
 
+std::shared_ptr<RateLimiter::Lift> RateLimiter::liftFor(const Support::FetchContext &asker,
+                                                        const Support::FetchContext &work)
+{
+    if (priorityOf(asker) != FetchPriority::user || priorityOf(work) != FetchPriority::background)
+        return nullptr;
+    return std::make_shared<Lift>(lift(work.cancel));
+}
+
 void RateLimiter::unlift(const Support::CancelToken &work)
 {
     if (const auto found = std::find(m_lifted.begin(), m_lifted.end(), work); found != m_lifted.end())

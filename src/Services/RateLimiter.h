@@ -80,6 +80,9 @@ public:
     // back of the user queue, later ones join it. A default token, shared by all work without a
     // cancellation, lifts nothing.
     [[nodiscard]] Lift lift(Support::CancelToken work);
+    // A person (`asker` at user priority) who comes to share `work` that waits at background priority
+    // lifts it: the lift to keep while they share it, or none when there is nothing to lift.
+    [[nodiscard]] std::shared_ptr<Lift> liftFor(const Support::FetchContext &asker, const Support::FetchContext &work);
     // The priority a request under `context` waits at.
     Support::FetchPriority priorityOf(const Support::FetchContext &context) const;
     // While a hold lives no background request is let through; the last one released lets them

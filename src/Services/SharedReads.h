@@ -166,17 +166,6 @@ private:
                 inFlight.erase(reads);
         }
 
-        // The reads of `address` still on their way besides the one of `stop`.
-        QList<std::shared_ptr<Support::CancelSource>> othersOf(const QString &address,
-                                                                const std::shared_ptr<Support::CancelSource> &stop) const
-        {
-            QList<std::shared_ptr<Support::CancelSource>> others;
-            for (const InFlight &read : inFlight.value(address)) {
-                if (read.stop != stop)
-                    others.append(read.stop);
-            }
-            return others;
-        }
     };
 
     // The read runs under a cancellation of its own: its starter's, or the first answer of another
@@ -184,12 +173,11 @@ private:
     static InFlight start(const std::shared_ptr<State> &state, const QString &address, Support::FetchContext context,
                           const Read &read)
     {
-        auto stop = std::make_shared<Support::CancelSource>();
-        Support::CancelRegistration starterGone = context.cancel.onCancel([stop] { stop->cancel(); });
-        Support::FetchContext own = context;
-        own.cancel = stop->token();
-        InFlight started{Support::SharedTask<T>(run(state, address, own, read, stop, std::move(starterGone))), stop,
-                         context.priority};
+        Support::SharedWorkContext own(context);
+        const std::shared_ptr<Support::CancelSource> stop = own.stop;
+        const Support::FetchContext runContext = own.context;
+        InFlight started{Support::SharedTask<T>(run(state, address, runContext, read, stop, std::move(own.followsAsker))),
+                         stop, context.priority};
         if (!started.reply.isFinished())
             state->inFlight[address].append(started);
         return started;
@@ -210,10 +198,11 @@ private:
         starterGone.reset();
         if (const auto state = weak.lock()) {
             state->forget(address, stop);
-            // The others need not go out any more: their askers ask again and find this answer.
+            // The others need not go out any more: their askers ask again and find this answer. (The
+            // list is a copy: a cancelled read leaves it as it ends.)
             if (state->keep(address, *answer)) {
-                for (const auto &other : state->othersOf(address, stop))
-                    other->cancel();
+                for (const InFlight &other : state->inFlight.value(address))
+                    other.stop->cancel();
             }
         }
         co_return std::move(*answer);

@@ -140,10 +140,8 @@ QCoro::Task<AppStore::SearchAnswer> AppStore::sharedSearch(QString key, QString 
         // one request serves both and nobody asks it twice.
         SearchInFlight shared = *found;
         Services::RateLimiter &pacer = m_environment.appStoreClient->searchPacer();
-        if (!shared.lift && pacer.priorityOf(context) == Support::FetchPriority::user
-            && pacer.priorityOf(Support::FetchContext{shared.priority, shared.cancel}) == Support::FetchPriority::background) {
+        if (!shared.lift && (shared.lift = pacer.liftFor(context, {shared.priority, shared.cancel}))) {
             // Lifting may let the search go at once, and what runs then may change the table.
-            shared.lift = std::make_shared<Services::RateLimiter::Lift>(pacer.lift(shared.cancel));
             if (const auto again = m_searchesInFlight.find(key);
                 again != m_searchesInFlight.end() && again->results == shared.results)
                 again->lift = shared.lift;
@@ -165,14 +163,11 @@ QCoro::Task<AppStore::SearchAnswer> AppStore::sharedSearch(QString key, QString 
     QPointer<AppStore> self(this);
     // The search has a cancellation of its own that follows its first asker, so that lifting it
     // lifts nothing else that asker waits for.
-    const auto own = std::make_shared<Support::CancelSource>();
-    const Support::CancelRegistration followsAsker = context.cancel.onCancel([own] { own->cancel(); });
-    Support::FetchContext searchContext = context;
-    searchContext.cancel = own->token();
+    const Support::SharedWorkContext own(context);
     const SearchInFlight started{
         Support::SharedTask<QList<Model::AppStoreApp>>(
-            m_environment.appStoreClient->searchApps(term, code, searchLimit, searchContext, rankedPageApps)),
-        own->token(), context.priority, {}};
+            m_environment.appStoreClient->searchApps(term, code, searchLimit, own.context, rankedPageApps)),
+        own.context.cancel, context.priority, {}};
     m_searchesInFlight.insert(key, started);
     const auto forget = [&] {
         if (!self)

@@ -2,6 +2,7 @@
 
 #include "Support/CancelToken.h"
 
+#include <memory>
 #include <string_view>
 
 namespace Velmora::Support {
@@ -35,6 +36,23 @@ struct FetchContext
         return copy;
     }
     bool operator==(const FetchContext &) const = default;
+};
+
+// Work that several askers share runs under a cancellation of its own, which follows the asker that
+// starts it: lifting the work to another priority, or ending it for another reason, then touches
+// nothing else of that asker. Keep `followsAsker` for as long as the work runs.
+struct SharedWorkContext
+{
+    std::shared_ptr<CancelSource> stop;
+    CancelRegistration followsAsker;
+    FetchContext context;
+
+    explicit SharedWorkContext(const FetchContext &asker)
+        : stop(std::make_shared<CancelSource>()),
+          followsAsker(asker.cancel.onCancel([stop = stop] { stop->cancel(); })),
+          context{asker.priority, stop->token(), asker.origin}
+    {
+    }
 };
 
 } // namespace Velmora::Support
