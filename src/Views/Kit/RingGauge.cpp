@@ -90,67 +90,64 @@ QSize RingGauge::sizeHint() const
     return QSize(qCeil(m_size), qCeil(m_size));
 }
 
-RingGauge::Look RingGauge::look() const
+RingGauge::Ring RingGauge::ring() const
 {
     const QPalette &pal = palette();
-    const QColor colour = m_color.resolve(pal);
-    Look look;
-    look.pixelRatio = devicePixelRatioF();
-    look.fraction = m_fraction->value();
-    look.track = Palette::track(pal).rgba();
-    look.colour = colour.rgba();
-    // The figure's colour follows the backdrop too, which a palette change moves.
-    look.textColour = figureColour().rgba();
-    look.text = centreText(m_value, m_valueText);
-    return look;
+    Ring ring;
+    ring.pixelRatio = devicePixelRatioF();
+    ring.fraction = m_fraction->value();
+    ring.track = Palette::track(pal).rgba();
+    ring.colour = m_color.resolve(pal).rgba();
+    return ring;
 }
 
-void RingGauge::drawLook(QPainter &p, const Look &look) const
+void RingGauge::drawRing(QPainter &p, const Ring &ring) const
 {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = lineWidth(m_size);
     const QRectF frame(0, 0, m_size, m_size);
-    const QRectF ring = frame.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+    const QRectF circle = frame.adjusted(w / 2, w / 2, -w / 2, -w / 2);
 
-    p.setPen(QPen(QColor::fromRgba(look.track), w, Qt::SolidLine, Qt::FlatCap));
-    p.drawEllipse(ring);
+    p.setPen(QPen(QColor::fromRgba(ring.track), w, Qt::SolidLine, Qt::FlatCap));
+    p.drawEllipse(circle);
 
-    if (look.fraction > 0) {
-        p.setPen(QPen(QColor::fromRgba(look.colour), w, Qt::SolidLine, Qt::RoundCap));
+    if (ring.fraction > 0) {
+        p.setPen(QPen(QColor::fromRgba(ring.colour), w, Qt::SolidLine, Qt::RoundCap));
         // Qt counts angles counter-clockwise from three o'clock, in sixteenths.
-        p.drawArc(ring, 90 * 16, -qRound(look.fraction * 360 * 16));
+        p.drawArc(circle, 90 * 16, -qRound(ring.fraction * 360 * 16));
     }
 }
 
-void RingGauge::drawFigure(QPainter &p, const Look &look) const
+void RingGauge::drawFigure(QPainter &p) const
 {
     const qreal w = lineWidth(m_size);
     const QRectF frame(0, 0, m_size, m_size);
     const qreal inner = m_size - 2 * (w + 1);
+    const QString text = shownText();
     QFont font = Typography::systemFont(0.36 * m_size, QFont::Bold);
-    font = Typography::fitted(font, look.text, inner, 0.6, true);
+    font = Typography::fitted(font, text, inner, 0.6, true);
     p.setFont(font);
-    p.setPen(QColor::fromRgba(look.textColour));
-    Typography::drawText(p, frame, Qt::AlignCenter, look.text, true);
+    p.setPen(figureColour());
+    Typography::drawText(p, frame, Qt::AlignCenter, text, true);
 }
 
 void RingGauge::paintEvent(QPaintEvent *)
 {
-    const Look current = look();
-    if (m_picture.isNull() || !(m_pictureLook == current)) {
+    const Ring current = ring();
+    if (m_picture.isNull() || !(m_pictureRing == current)) {
         const QSize pixels = (QSizeF(size()) * current.pixelRatio).toSize();
         m_picture = QPixmap(pixels);
         m_picture.setDevicePixelRatio(current.pixelRatio);
         m_picture.fill(Qt::transparent);
         QPainter painter(&m_picture);
-        drawLook(painter, current);
-        m_pictureLook = current;
+        drawRing(painter, current);
+        m_pictureRing = current;
     }
     QPainter p(this);
     p.drawPixmap(0, 0, m_picture);
     // The figure is text, drawn each time: what reads the text a widget paints (a screen reader's
     // view, the screen audit) finds it, and a glyph costs little beside the ring.
-    drawFigure(p, current);
+    drawFigure(p);
 }
 
 } // namespace Velmora::Views

@@ -51,23 +51,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // What the gauge draws: its picture is kept while this stays the same, so a gauge painted again
-    // (its row repainted around it) copies the picture instead of drawing its antialiased ring anew,
-    // which Qt's raster engine spreads over its thread pool.
-    struct Look
+    // What the ring looks like: its picture is kept while this stays the same, so a gauge painted
+    // again (its row repainted around it) copies the picture instead of drawing its antialiased ring
+    // anew, which Qt's raster engine spreads over its thread pool.
+    struct Ring
     {
         qreal pixelRatio = 0;
         qreal fraction = 0;
         QRgb track = 0;
         QRgb colour = 0;
-        QRgb textColour = 0;
-        QString text;
-        bool operator==(const Look &) const = default;
+        bool operator==(const Ring &) const = default;
     };
-    Look look() const;
-    // The ring, kept as a picture, and the figure over it.
-    void drawLook(QPainter &painter, const Look &look) const;
-    void drawFigure(QPainter &painter, const Look &look) const;
+    Ring ring() const;
+    // The ring, kept as a picture, and the figure drawn over it each time.
+    void drawRing(QPainter &painter, const Ring &ring) const;
+    void drawFigure(QPainter &painter) const;
 
     int m_value;
     ThemeColor m_color;
@@ -75,7 +73,7 @@ private:
     std::optional<QString> m_valueText;
     std::optional<ThemeColor> m_backdrop;
     AnimatedValue *m_fraction;
-    Look m_pictureLook;
+    Ring m_pictureRing;
     QPixmap m_picture;
 };
 
