@@ -225,12 +225,13 @@ QCoro::Task<> AppStore::warmApp(qint64 trackId, bool force, Support::CancelToken
 
     auto refreshing = autoRefresh(app());
     co_await refreshing;
-    // Cancellation is checked before every load but the report, which follows the refresh at once.
+    // Cancellation is checked before every load, the report after the refresh included: warm-ups
+    // stopped at quit while a refresh was under way must not start a load of a store that has gone.
     const QList<WarmupPlan::AppStep> loads{plan.listingReport, plan.suggestions, plan.competitors, plan.trending};
-    for (qsizetype i = 0; i < loads.size(); ++i) {
-        if (i > 0 && cancel.isCancelled())
+    for (const WarmupPlan::AppStep &load : loads) {
+        if (cancel.isCancelled())
             co_return;
-        auto loading = runAppStep(loads[i], app(), force);
+        auto loading = runAppStep(load, app(), force);
         co_await loading;
     }
 

@@ -286,6 +286,27 @@ TEST_F(AppStoreWarmupTest, ACancelledPassStopsAtTheNextCheck)
     }
 }
 
+TEST_F(AppStoreWarmupTest, APassStoppedWhileAnAppsRefreshRunsStartsNothingMoreForIt)
+{
+    TrackedApp *app = addApp(10, 0);
+    addApp(20, 1);
+    addKeyword(app, QStringLiteral("focus timer"));
+    AppStore &store = makeWarmStore();
+    auto gate = std::make_shared<Support::Wakeup>();
+    measurement.gates.insert(QStringLiteral("focus timer"), gate);
+    measurement.live.insert(QStringLiteral("focus timer"), {metricsOf(3, 20, 20, 20), {}});
+    Support::CancelSource source;
+    auto warming = store.warmAllApps(false, source.token());
+    for (int i = 0; i < 50 && measurement.liveCalls.isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(measuredTerms(), QStringList{QStringLiteral("focus timer")});
+    // As at quit: the pass is stopped while the refresh it waits for is still measuring.
+    source.cancel();
+    gate->fire();
+    syncWait(std::move(warming));
+    EXPECT_EQ(log, QStringList{QStringLiteral("market plain")});
+}
+
 TEST_F(AppStoreWarmupTest, AnAppDeletedDuringItsWarmUpGetsNothingMore)
 {
     TrackedApp *doomed = addApp(10, 0);
