@@ -313,9 +313,13 @@ QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term
         emit monetizationChanged(runningKey);
 
     // Any read that fails leaves the summary short of the market: it is then returned, never kept.
-    bool partial = false;
+    // While the App Store cannot be reached an estimate in the background does not wait its turn to
+    // ask it: it ends at once, short of its market, and its row shows the dash and asks again later.
+    // A person's estimate still asks.
+    const bool heldOff = priority == Support::FetchPriority::background && appStore.requestsOnWire().holdsBackgroundOff();
+    bool partial = heldOff;
     Services::RankedPage page;
-    if (store) {
+    if (store && !heldOff) {
         auto reading = store->searchPage(term, countryCode, context);
         const std::optional<Services::RankedPage> found = co_await reading;
         cancel.checkCancelled();

@@ -135,6 +135,7 @@ AppStoreClient::AppStoreClient(Support::HttpClient &http, std::shared_ptr<Suppor
       m_reviewsPacer(reviewsSpacing, m_clock),
       m_chartsPacer(chartsSpacing, m_clock),
       m_productPagePacer(productPageSpacing, m_clock),
+      m_onWire(m_clock),
       m_reviewPages(m_clock, pagesKeptFor, reviewPagesBudget, reviewsWeight),
       m_productPages(m_clock, pagesKeptFor, productPagesBudget,
                      [](const std::optional<QString> &page) { return page ? page->size() : qsizetype(1); })

@@ -25,7 +25,17 @@ void RequestsOnWire::Request::unreached()
     if (!m_wire)
         return;
     ++m_wire->m_unreachedInARow;
+    m_wire->m_lastUnreachedAt = m_wire->m_clock->now();
     emit m_wire->requestUnreached();
+}
+
+bool RequestsOnWire::holdsBackgroundOff() const
+{
+    if (m_unreachedInARow < unreachableAfter || !m_lastUnreachedAt.isValid())
+        return false;
+    const qint64 since = m_lastUnreachedAt.msecsTo(m_clock->now());
+    // A clock set back counts as time passed.
+    return since >= 0 && since < std::chrono::milliseconds(unreachableRetry).count();
 }
 
 } // namespace Velmora::Services

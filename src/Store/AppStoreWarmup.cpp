@@ -41,10 +41,6 @@ QCoro::Task<> runAppStep(WarmupPlan::AppStep step, Model::TrackedApp *app, bool 
     co_await running;
 }
 
-// Requests in a row that never reached the App Store before a walk over the apps gives up: one
-// refused or timed-out request may be a blip, three are a store that cannot be reached.
-constexpr int unreachedToGiveUp = 3;
-
 // The cancellation of a walk over every app: the walk's own (the store's lifetime), or the App
 // Store becoming unreachable while it runs. Without the latter, a walk against a store that refuses
 // every request would go on for hours, one failing search a pacer turn, for every app and keyword.
@@ -57,7 +53,7 @@ public:
     {
         QObject::connect(&wire, &Services::RequestsOnWire::requestUnreached, &m_receiver,
                          [this, onWire = QPointer<Services::RequestsOnWire>(&wire)] {
-                             if (onWire && onWire->unreachedInARow() >= unreachedToGiveUp && !m_source.isCancelled()) {
+                             if (onWire && onWire->unreachedInARow() >= Services::unreachableAfter && !m_source.isCancelled()) {
                                  m_gaveUp = true;
                                  m_source.cancel();
                              }

@@ -6,6 +6,7 @@
 #include "Services/DerivedCache.h"
 #include "Services/RankedPage.h"
 #include "Services/RequestLog.h"
+#include "Services/RequestsOnWire.h"
 #include "Store/tests/StoreFixture.h"
 #include "Support/testing/InMemorySecretStore.h"
 #include "Support/testing/SyncWait.h"
@@ -549,6 +550,34 @@ TEST_F(MonetizationStoreTest, AReadThatFailsKeepsNoSummaryAndIsAskedAgain)
         money = std::make_unique<MonetizationStore>(*store, appStoreClient, cache, &gate);
         derived.removeEntry(Section::monetize, "monetize|budget|us");
     }
+}
+
+TEST_F(MonetizationStoreTest, WhileTheAppStoreCannotBeReachedAnEstimateInTheBackgroundEndsWithoutAsking)
+{
+    const auto storeGoesDown = [this] {
+        for (int i = 0; i < Services::unreachableAfter; ++i) {
+            Services::RequestsOnWire::Request request(appStoreClient.requestsOnWire());
+            request.unreached();
+        }
+        server.clearRequests();
+    };
+    storeGoesDown();
+    const MonetizationSummary ended = syncWait(money->loadMonetization("budget", "us", false, Support::FetchPriority::background));
+    EXPECT_TRUE(ended.apps.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(money->monetization("budget", "us")) << "short of its market: nothing kept, the row shows its dash";
+
+    // A person's estimate asks, and its answer ends the hold for the background too.
+    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", false, user)).apps.size(), 3);
+    EXPECT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.size(), 3);
+
+    // Down again: a minute after the last failure the background asks again.
+    storeGoesDown();
+    clock->advance(Services::unreachableRetry.count() - 1);
+    EXPECT_TRUE(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.isEmpty());
+    clock->advance(1);
+    EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.size(), 3);
 }
 
 TEST_F(MonetizationStoreTest, AnEstimateWorkedOutAheadAsksEveryRequestAtBackgroundPriority)

@@ -165,6 +165,39 @@ TEST_F(AppStoreClientTest, RequestsThatNeverReachTheServiceAreCountedInARowUntil
     EXPECT_EQ(told, 2);
 }
 
+TEST_F(AppStoreClientTest, AStoreThatCannotBeReachedHoldsBackgroundWorkOffUntilAnAnswerOrAMinute)
+{
+    RequestsOnWire &wire = client.requestsOnWire();
+    const auto search = [&] {
+        return failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, {}); });
+    };
+    FakeReply hangUp;
+    hangUp.hangUp = true;
+    server.route("GET", "/search", hangUp);
+    for (int i = 0; i < unreachableAfter - 1; ++i)
+        EXPECT_EQ(search(), iTunesError::Kind::transport);
+    EXPECT_FALSE(wire.holdsBackgroundOff()) << "fewer failures in a row than a store that is down";
+    EXPECT_EQ(search(), iTunesError::Kind::transport);
+    EXPECT_TRUE(wire.holdsBackgroundOff());
+
+    // An answer of any status ends the hold.
+    server.route("GET", "/search", FakeReply::json("{}", 503));
+    EXPECT_EQ(search(), iTunesError::Kind::http);
+    EXPECT_FALSE(wire.holdsBackgroundOff());
+
+    // So does the time: a minute after the last failure.
+    server.route("GET", "/search", hangUp);
+    for (int i = 0; i < unreachableAfter; ++i)
+        EXPECT_EQ(search(), iTunesError::Kind::transport);
+    syncWait(clock->sleep(unreachableRetry - 1s));
+    EXPECT_TRUE(wire.holdsBackgroundOff());
+    syncWait(clock->sleep(1s));
+    EXPECT_FALSE(wire.holdsBackgroundOff());
+    // One more failure holds it off again for a minute.
+    EXPECT_EQ(search(), iTunesError::Kind::transport);
+    EXPECT_TRUE(wire.holdsBackgroundOff());
+}
+
 TEST_F(AppStoreClientTest, MergedSearchAppendsNewIpadRecordsAndToleratesTheirFailure)
 {
     server.route("GET", "/search", FakeReply::json(searchReply({1, 2, 3})));
