@@ -300,7 +300,11 @@ QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term
     QPointer<Store::AppStore> store(&m_store);
     Services::AppStoreClient &appStore = m_appStore;
     Services::CacheClient &cacheClient = m_cache;
-    const Support::FetchContext context{priority, m_cancel.token(), "MonetizationStore.compute"};
+    // While the App Store cannot be reached an estimate in the background does not wait its turn to
+    // ask it: its reads end at once, the estimate is short of its market, and its row shows the dash
+    // and asks again later. A person's estimate still asks.
+    const Support::FetchContext context{priority, m_cancel.token(), "MonetizationStore.compute",
+                                        priority == Support::FetchPriority::background};
     const Support::CancelToken &cancel = context.cancel;
     auto acquiring = m_gate.acquire();
     Support::GateSlot slot = co_await acquiring;
@@ -313,13 +317,9 @@ QCoro::Task<MonetizationStore::Computed> MonetizationStore::compute(QString term
         emit monetizationChanged(runningKey);
 
     // Any read that fails leaves the summary short of the market: it is then returned, never kept.
-    // While the App Store cannot be reached an estimate in the background does not wait its turn to
-    // ask it: it ends at once, short of its market, and its row shows the dash and asks again later.
-    // A person's estimate still asks.
-    const bool heldOff = priority == Support::FetchPriority::background && appStore.requestsOnWire().holdsBackgroundOff();
-    bool partial = heldOff;
+    bool partial = false;
     Services::RankedPage page;
-    if (store && !heldOff) {
+    if (store) {
         auto reading = store->searchPage(term, countryCode, context);
         const std::optional<Services::RankedPage> found = co_await reading;
         cancel.checkCancelled();

@@ -104,6 +104,13 @@ std::chrono::milliseconds productPageBackOff(int retry, const HttpResponse &resp
 
 constexpr int maxProductPageRetries = 2;
 
+// A request that gave way to a store that cannot be reached, told as it is named after "Could not
+// reach the App Store:".
+iTunesError gaveWay()
+{
+    return iTunesError::transport(QStringLiteral("no answer to the last requests"));
+}
+
 qsizetype reviewsWeight(const QList<AppReview> &reviews)
 {
     qsizetype weight = 1;
@@ -184,8 +191,22 @@ HttpRequest AppStoreClient::hintsRequest(const QString &normalised, qint64 store
 
 QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest request, FetchContext context)
 {
+    // Work that gives way to a store that cannot be reached fails at once instead of asking it: when it
+    // comes, at its turn, and while it waits for its turn as the store becomes unreachable.
+    const bool mayGiveWay = context.givesWayWhenUnreachable && context.priority == Support::FetchPriority::background;
+    if (mayGiveWay && m_onWire.holdsBackgroundOff())
+        throw gaveWay();
+    const Support::CancelToken givesWayOn = mayGiveWay ? m_onWire.becameUnreachable() : Support::CancelToken();
     FetchContext granted = context;
-    granted.priority = co_await pacer.acquire(context);
+    try {
+        granted.priority = co_await pacer.acquire(context, givesWayOn);
+    } catch (const Support::CancelledError &) {
+        if (!context.cancel.isCancelled() && givesWayOn.isCancelled())
+            throw gaveWay();
+        throw;
+    }
+    if (mayGiveWay && granted.priority == Support::FetchPriority::background && m_onWire.holdsBackgroundOff())
+        throw gaveWay();
     if (RequestLog::isEnabled())
         RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), granted, RequestLog::Outcome::sent,
                            RequestLog::targetOf(request.url));

@@ -184,7 +184,7 @@ std::optional<QDateTime> RateLimiter::dueTime(const QDateTime &now)
     return due;
 }
 
-QCoro::Task<FetchPriority> RateLimiter::acquire(Support::FetchContext context)
+QCoro::Task<FetchPriority> RateLimiter::acquire(Support::FetchContext context, Support::CancelToken givesWayOn)
 {
     context.cancel.checkCancelled();
 
@@ -205,10 +205,18 @@ QCoro::Task<FetchPriority> RateLimiter::acquire(Support::FetchContext context)
         }
     } leave{this, &self};
 
-    const Support::CancelRegistration onCancel = context.cancel.onCancel([&self] { self.fire(); });
+    // The wait ends with the work, or when it is to give way while it still waits in the background.
+    Support::CancelSource ended;
+    const Support::CancelRegistration onCancel = context.cancel.onCancel([&ended] { ended.cancel(); });
+    const Support::CancelRegistration onGiveWay = givesWayOn.onCancel([&self, &ended] {
+        if (self.priority == FetchPriority::background)
+            ended.cancel();
+    });
+    const Support::CancelToken wait = ended.token();
+    const Support::CancelRegistration onEnded = wait.onCancel([&self] { self.fire(); });
 
     for (;;) {
-        context.cancel.checkCancelled();
+        wait.checkCancelled();
         if (next() != &self) {
             co_await self.signal();
             continue;
@@ -217,7 +225,7 @@ QCoro::Task<FetchPriority> RateLimiter::acquire(Support::FetchContext context)
         if (const std::optional<QDateTime> due = dueTime(now); due && now < *due) {
             // A user request that arrives meanwhile becomes next and sleeps to the
             // same time; whoever wakes checks again who is next.
-            co_await m_clock->sleep(std::chrono::milliseconds(now.msecsTo(*due)), context.cancel);
+            co_await m_clock->sleep(std::chrono::milliseconds(now.msecsTo(*due)), wait);
             continue;
         }
         m_lastGrant = now;

@@ -72,8 +72,9 @@ public:
 
     // Returns when this request may go out, with the priority it was let through at (user for
     // background work lifted meanwhile). A cancelled context leaves the queue and throws
-    // Support::CancelledError.
-    QCoro::Task<Support::FetchPriority> acquire(Support::FetchContext context);
+    // Support::CancelledError; so does `givesWayOn` firing while the request waits at background
+    // priority.
+    QCoro::Task<Support::FetchPriority> acquire(Support::FetchContext context, Support::CancelToken givesWayOn = {});
 
     // The requests under `work` (the cancellation of one piece of background work, which nothing
     // else shares) count as user requests while the returned lift lives: those waiting move to the

@@ -26,7 +26,24 @@ void RequestsOnWire::Request::unreached()
         return;
     ++m_wire->m_unreachedInARow;
     m_wire->m_lastUnreachedAt = m_wire->m_clock->now();
+    // Queued: the waiters that give way end after this request's own failure is handled.
+    if (m_wire->m_unreachedInARow >= unreachableAfter && !m_wire->m_becameUnreachable.isCancelled()) {
+        QMetaObject::invokeMethod(
+            m_wire.data(),
+            [wire = m_wire] {
+                if (wire && wire->holdsBackgroundOff())
+                    wire->m_becameUnreachable.cancel();
+            },
+            Qt::QueuedConnection);
+    }
     emit m_wire->requestUnreached();
+}
+
+Support::CancelToken RequestsOnWire::becameUnreachable()
+{
+    if (m_becameUnreachable.isCancelled() && !holdsBackgroundOff())
+        m_becameUnreachable = Support::CancelSource();
+    return m_becameUnreachable.token();
 }
 
 bool RequestsOnWire::holdsBackgroundOff() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/CancelToken.h"
 #include "Support/Clock.h"
 
 #include <QDateTime>
@@ -44,6 +45,10 @@ public:
     // unreachableRetry ago. Any answer ends the hold; so does the time, after which the next
     // request in the background asks again.
     bool holdsBackgroundOff() const;
+    // Fires once the service counts as one that cannot be reached, a moment after the failure that
+    // made it so: background work that gives way and still waits its turn ends with it. The token
+    // handed out after the hold is over is a new one.
+    Support::CancelToken becameUnreachable();
 
     // Held for the life of one request on the wire; harmless when the wire's client went first (a
     // request's frame may outlive the client that sent it).
@@ -75,6 +80,7 @@ private:
     int m_count = 0;
     int m_unreachedInARow = 0;
     QDateTime m_lastUnreachedAt;
+    Support::CancelSource m_becameUnreachable;
 };
 
 } // namespace Velmora::Services

@@ -17,6 +17,10 @@ struct FetchContext
     FetchPriority priority = FetchPriority::user;
     CancelToken cancel;
     std::string_view origin = {};
+    // Background work that leaves a service alone while it cannot be reached: its requests then end
+    // at once as failures on the way, before and after their turn at the pacer, instead of asking.
+    // Lifted to user priority (a person shares the request), a request asks as usual.
+    bool givesWayWhenUnreachable = false;
 
     // Work a person waits on, or work that runs on its own, asked for by `origin`.
     static FetchContext forUser(std::string_view origin, CancelToken cancel = {})
@@ -50,7 +54,7 @@ struct SharedWorkContext
     explicit SharedWorkContext(const FetchContext &asker)
         : stop(std::make_shared<CancelSource>()),
           followsAsker(asker.cancel.onCancel([stop = stop] { stop->cancel(); })),
-          context{asker.priority, stop->token(), asker.origin}
+          context{asker.priority, stop->token(), asker.origin, asker.givesWayWhenUnreachable}
     {
     }
 };

@@ -572,12 +572,16 @@ TEST_F(MonetizationStoreTest, WhileTheAppStoreCannotBeReachedAnEstimateInTheBack
     EXPECT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.size(), 3);
 
-    // Down again: a minute after the last failure the background asks again.
+    // Down again: what is kept is still used, and a minute after the last failure the background asks
+    // again for what is not.
     storeGoesDown();
     clock->advance(Services::unreachableRetry.count() - 1);
-    EXPECT_TRUE(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.isEmpty());
-    clock->advance(1);
     EXPECT_EQ(syncWait(money->loadMonetization("budget", "us", true, Support::FetchPriority::background)).apps.size(), 3);
+    EXPECT_TRUE(syncWait(money->loadMonetization("savings", "us", false, Support::FetchPriority::background)).apps.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+    clock->advance(1);
+    EXPECT_EQ(syncWait(money->loadMonetization("savings", "us", false, Support::FetchPriority::background)).apps.size(), 3);
+    EXPECT_FALSE(server.requests().isEmpty());
 }
 
 TEST_F(MonetizationStoreTest, AnEstimateWorkedOutAheadAsksEveryRequestAtBackgroundPriority)

@@ -11,6 +11,7 @@
 #include "Support/testing/FakeHttpServer.h"
 #include "Support/testing/SyncWait.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace Velmora::Services;
@@ -177,13 +178,34 @@ TEST_F(AppStoreClientTest, AStoreThatCannotBeReachedHoldsBackgroundWorkOffUntilA
     for (int i = 0; i < unreachableAfter - 1; ++i)
         EXPECT_EQ(search(), iTunesError::Kind::transport);
     EXPECT_FALSE(wire.holdsBackgroundOff()) << "fewer failures in a row than a store that is down";
+    const Velmora::Support::CancelToken told = wire.becameUnreachable();
     EXPECT_EQ(search(), iTunesError::Kind::transport);
     EXPECT_TRUE(wire.holdsBackgroundOff());
+    EXPECT_FALSE(told.isCancelled()) << "told a moment after the failure, once it is handled";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(told.isCancelled());
+
+    // Work that gives way fails at once and asks nothing; other work, and a person's, still asks.
+    auto givingWay = Velmora::Support::FetchContext::forBackground("AppStoreClientTest");
+    givingWay.givesWayWhenUnreachable = true;
+    const qsizetype sent = server.requests().size();
+    EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, givingWay); }),
+              iTunesError::Kind::transport);
+    EXPECT_EQ(server.requests().size(), sent);
+    EXPECT_EQ(wire.unreachedInARow(), unreachableAfter) << "a request that gave way is no failure more";
+    for (const auto &asks : {Velmora::Support::FetchContext::forBackground("AppStoreClientTest"),
+                             Velmora::Support::FetchContext::forUser("AppStoreClientTest")}) {
+        const qsizetype before = server.requests().size();
+        EXPECT_EQ(failure([&] { return client.searchApps(QStringLiteral("yoga"), QStringLiteral("us"), 10, asks); }),
+                  iTunesError::Kind::transport);
+        EXPECT_GT(server.requests().size(), before);
+    }
 
     // An answer of any status ends the hold.
     server.route("GET", "/search", FakeReply::json("{}", 503));
     EXPECT_EQ(search(), iTunesError::Kind::http);
     EXPECT_FALSE(wire.holdsBackgroundOff());
+    EXPECT_FALSE(wire.becameUnreachable().isCancelled());
 
     // So does the time: a minute after the last failure.
     server.route("GET", "/search", hangUp);

@@ -41,18 +41,19 @@ protected:
 
     // Starts a request at the pacer; it records when it is let through.
     void request(RateLimiter &pacer, const QString &name, FetchPriority priority = FetchPriority::user,
-                 Velmora::Support::CancelToken cancel = {})
+                 Velmora::Support::CancelToken cancel = {}, Velmora::Support::CancelToken givesWayOn = {})
     {
-        [](RateLimiter &pacer, QString name, FetchContext context, Pacing *self) -> QCoro::Task<> {
+        [](RateLimiter &pacer, QString name, FetchContext context, Velmora::Support::CancelToken givesWayOn,
+           Pacing *self) -> QCoro::Task<> {
             try {
-                const FetchPriority granted = co_await pacer.acquire(context);
+                const FetchPriority granted = co_await pacer.acquire(context, givesWayOn);
                 self->grants.append({name, self->start.msecsTo(self->clock->now())});
                 if (granted != context.priority)
                     self->liftedGrants.append(name);
             } catch (const CancelledError &) {
                 self->cancelled.append(name);
             }
-        }(pacer, name, FetchContext{priority, cancel}, this);
+        }(pacer, name, FetchContext{priority, cancel}, givesWayOn, this);
     }
 };
 
@@ -127,6 +128,32 @@ TEST_F(Pacing, CancelledRequestsLeaveTheQueueWithoutHoldingOthersUp)
     request(pacer, QStringLiteral("e"), FetchPriority::user, already.token());
     EXPECT_EQ(cancelled.last(), QStringLiteral("e"));
     EXPECT_EQ(pacer.waiting(FetchPriority::user), 0);
+}
+
+TEST_F(Pacing, BackgroundRequestsThatGiveWayLeaveTheQueueWhenToldWhileOthersWait)
+{
+    RateLimiter pacer(1000ms, clock);
+    CancelSource unreachable;
+    CancelSource lifted;
+    request(pacer, QStringLiteral("b0"), background, {}, unreachable.token()); // let through at once
+    request(pacer, QStringLiteral("b1"), background, {}, unreachable.token());
+    request(pacer, QStringLiteral("b2"), background, {}, unreachable.token());
+    request(pacer, QStringLiteral("shared"), background, lifted.token(), unreachable.token());
+    request(pacer, QStringLiteral("plain"), background);
+    request(pacer, QStringLiteral("u1"), FetchPriority::user, {}, unreachable.token());
+    const RateLimiter::Lift lift = pacer.lift(lifted.token());
+    clock->advance(300ms);
+
+    // Only those still waiting at background priority give way; a person's and lifted work wait on.
+    unreachable.cancel();
+    EXPECT_EQ(cancelled, (QStringList{"b1", "b2"}));
+    clock->advance(5s);
+    EXPECT_EQ(grants, (QList<Grant>{{"b0", 0}, {"u1", 1000}, {"shared", 2000}, {"plain", 3000}}));
+
+    // Told already: a request that gives way on it does not wait at all.
+    request(pacer, QStringLiteral("late"), background, {}, unreachable.token());
+    EXPECT_EQ(cancelled.last(), QStringLiteral("late"));
+    EXPECT_EQ(pacer.waiting(background), 0);
 }
 
 TEST_F(Pacing, LiftedWorkWaitsAsUserWorkWhileTheLiftLives)
