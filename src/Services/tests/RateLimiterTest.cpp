@@ -152,7 +152,7 @@ TEST_F(Pacing, BackgroundRequestsThatGiveWayLeaveTheQueueWhenToldWhileOthersWait
 
     // Told already: a request that gives way on it does not wait at all.
     request(pacer, QStringLiteral("late"), background, {}, unreachable.token());
-    EXPECT_EQ(cancelled.last(), QStringLiteral("late"));
+    EXPECT_EQ(cancelled, (QStringList{"b1", "b2", "late"}));
     EXPECT_EQ(pacer.waiting(background), 0);
 }
 
