@@ -193,10 +193,12 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
 {
     // Work that gives way to a store that cannot be reached fails at once instead of asking it: when it
     // comes, at its turn, and while it waits for its turn as the store becomes unreachable.
-    const bool mayGiveWay = context.givesWayWhenUnreachable && context.priority == Support::FetchPriority::background;
-    if (mayGiveWay && m_onWire.holdsBackgroundOff())
+    const auto givesWayAt = [&context](Support::FetchPriority priority) {
+        return context.givesWayWhenUnreachable && priority == Support::FetchPriority::background;
+    };
+    if (givesWayAt(context.priority) && m_onWire.holdsBackgroundOff())
         throw gaveWay();
-    const Support::CancelToken givesWayOn = mayGiveWay ? m_onWire.becameUnreachable() : Support::CancelToken();
+    const Support::CancelToken givesWayOn = givesWayAt(context.priority) ? m_onWire.becameUnreachable() : Support::CancelToken();
     FetchContext granted = context;
     try {
         granted.priority = co_await pacer.acquire(context, givesWayOn);
@@ -205,7 +207,7 @@ QCoro::Task<HttpResponse> AppStoreClient::send(RateLimiter &pacer, HttpRequest r
             throw gaveWay();
         throw;
     }
-    if (mayGiveWay && granted.priority == Support::FetchPriority::background && m_onWire.holdsBackgroundOff())
+    if (givesWayAt(granted.priority) && m_onWire.holdsBackgroundOff())
         throw gaveWay();
     if (RequestLog::isEnabled())
         RequestLog::record(m_clock->now(), serviceOf(pacer, request.url), granted, RequestLog::Outcome::sent,

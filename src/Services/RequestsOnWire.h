@@ -29,7 +29,7 @@ class RequestsOnWire final : public QObject
     Q_DISABLE_COPY_MOVE(RequestsOnWire)
 
 public:
-    explicit RequestsOnWire(std::shared_ptr<Support::Clock> clock = Support::Clock::system(), QObject *parent = nullptr)
+    explicit RequestsOnWire(std::shared_ptr<Support::Clock> clock, QObject *parent = nullptr)
         : QObject(parent), m_clock(std::move(clock))
     {
     }
