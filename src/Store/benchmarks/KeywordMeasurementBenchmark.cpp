@@ -3,8 +3,9 @@
 // pacers' waits skipped (a clock that jumps over them) and the shared cache service off.
 // The App Store runs on a thread of its own: the CPU column is the whole process, and the counters
 // split it per keyword into the application's share (appMs, every other thread) and the loopback
-// server's (serverMs); cacheWrites counts the derived cache's file writes per refresh. The allocator
-// is set up as in the program's own start.
+// server's (serverMs). Of appMs, netThreadMs is Qt's HTTP thread and cacheWriterMs the derived cache's
+// writer; cacheWrites counts the derived cache's file writes per refresh. The allocator is set up as
+// in the program's own start.
 // curlFetchesTheSameRequests is the yardstick: curl (where installed) fetching every request a run of
 // measureKeywords sent, from the same server, its processor time per measured keyword in curlMs.
 #include "BenchmarkWorkspace.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDir>
 #include <ctime>
 #include <memory>
 #include <pthread.h>
@@ -132,6 +134,26 @@ double cpuSeconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// The processor time so far of this process's threads named `name` (as the kernel keeps it, cut to
+// 15 characters), summed.
+double threadsCpuSeconds(const QByteArray &name)
+{
+    double seconds = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return seconds;
+}
+
+const QByteArray networkThread = QByteArrayLiteral("QNetworkAccessM");
+const QByteArray cacheWriterThread = QByteArrayLiteral("DerivedCacheWri");
+
 // The loopback App Store on a thread of its own, and the processor time that thread has used.
 class ServerThread
 {
@@ -193,6 +215,8 @@ void measureKeywords(benchmark::State &state)
     int round = 0;
     double process = 0;
     double served = 0;
+    double network = 0;
+    double cacheWriter = 0;
     int cacheWrites = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -200,6 +224,9 @@ void measureKeywords(benchmark::State &state)
         // What setting the workspace up left for the event loop (the settings file's write of the
         // selected app) is no part of a measurement.
         QCoreApplication::sendPostedEvents();
+        // The threads' own figures are read outside the process's, which their reading would add to.
+        const double networkBefore = threadsCpuSeconds(networkThread);
+        const double cacheWriterBefore = threadsCpuSeconds(cacheWriterThread);
         state.ResumeTiming();
         const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double servedBefore = server.cpuSeconds();
@@ -210,6 +237,8 @@ void measureKeywords(benchmark::State &state)
         process += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
         served += server.cpuSeconds() - servedBefore;
         state.PauseTiming();
+        network += threadsCpuSeconds(networkThread) - networkBefore;
+        cacheWriter += threadsCpuSeconds(cacheWriterThread) - cacheWriterBefore;
         cacheWrites += refresh->store->derivedCache().writesPerformed();
         refresh.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -219,6 +248,8 @@ void measureKeywords(benchmark::State &state)
     state.counters["keywords"] = keywordsPerRefresh;
     state.counters["appMs"] = 1000 * (process - served) / keywords;
     state.counters["serverMs"] = 1000 * served / keywords;
+    state.counters["netThreadMs"] = 1000 * network / keywords;
+    state.counters["cacheWriterMs"] = 1000 * cacheWriter / keywords;
     state.counters["cacheWrites"] = double(cacheWrites) / double(state.iterations());
 }
 BENCHMARK(measureKeywords)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
