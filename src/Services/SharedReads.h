@@ -165,7 +165,6 @@ private:
             if (reads->isEmpty())
                 inFlight.erase(reads);
         }
-
     };
 
     // The read runs under a cancellation of its own: its starter's, or the first answer of another
@@ -174,10 +173,9 @@ private:
                           const Read &read)
     {
         Support::SharedWorkContext own(context);
-        const std::shared_ptr<Support::CancelSource> stop = own.stop;
-        const Support::FetchContext runContext = own.context;
-        InFlight started{Support::SharedTask<T>(run(state, address, runContext, read, stop, std::move(own.followsAsker))),
-                         stop, context.priority};
+        InFlight started{
+            Support::SharedTask<T>(run(state, address, own.context, read, own.stop, std::move(own.followsAsker))),
+            own.stop, context.priority};
         if (!started.reply.isFinished())
             state->inFlight[address].append(started);
         return started;

@@ -16,6 +16,7 @@
 #include "Support/testing/JumpingClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QDir>
 #include <ctime>
 #include <memory>
 #include <pthread.h>
